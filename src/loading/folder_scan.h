@@ -1,0 +1,17 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// ".jpg", ".jpeg" or ".png" after lowering ASCII letters; a name whose only
+// dot is its first character has no extension.
+bool has_image_extension(const std::filesystem::path& path);
+
+struct FolderScan {
+  std::vector<std::filesystem::path> paths;  // in the listing order
+  std::string error;                         // plain words; empty when listed
+};
+
+// The folder's image files, not recursively, without testing entry types.
+FolderScan scan_folder(const std::string& folder);

@@ -1,0 +1,55 @@
+#include "loading/info_line.h"
+#include "window/renamer_window.h"
+
+void RenamerWindow::on_worker_notification() {
+  std::deque<LoadedItem> drained;
+  {
+    // Only the swap happens under the lock, so the loader never waits for
+    // the store or the preview.
+    std::lock_guard<std::mutex> lock(queue_mutex);
+    drained.swap(item_queue);
+  }
+  const unsigned run = loader_run.load();
+  for (const LoadedItem& item : drained) {
+    if (item.run != run) continue;  // left over from a stopped load
+    apply_loaded_item(item);
+    ++items_done;
+  }
+  finish_progress();
+  update_preview();
+}
+
+void RenamerWindow::apply_loaded_item(const LoadedItem& item) {
+  if (!item.is_refresh) load_pending.erase(item.file_path);
+  if (item.given_up) return;
+  if (item.is_refresh) {
+    if (Gtk::TreeIter row = row_locator.find(list_store, columns.col_path, item.file_path))
+      (*row)[columns.col_thumbnail] = item.thumbnail;
+    return;
+  }
+  Gtk::TreeRow row = *list_store->append();
+  row[columns.col_path] = item.file_path;
+  row[columns.col_filename] = item.filename;
+  row[columns.col_thumbnail] = item.thumbnail;
+  row[columns.col_selected] = true;
+  row[columns.col_info] = info_line(item.date_text, item.width, item.height, item.file_size);
+  row[columns.col_date_key] = item.date_key;
+}
+
+void RenamerWindow::finish_progress() {
+  if (items_total <= 0) return;
+  progress_bar.show();
+  progress_bar.set_fraction(std::min(1.0, double(items_done) / double(items_total)));
+  if (items_done < items_total) return;
+  progress_bar.hide();
+  items_total = 0;
+  items_done = 0;
+  // A zoom change stopped a folder load to refresh the rows it had made;
+  // the rest of the folder comes now.
+  if (!load_pending.empty()) {
+    std::vector<std::filesystem::path> rest;
+    for (const auto& p : load_paths)
+      if (load_pending.count(p.string())) rest.push_back(p);
+    run_loader(std::move(rest), static_cast<int>(zoom_scale.get_value()), false);
+  }
+}

@@ -1,0 +1,116 @@
+#include "loading/image_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+std::optional<ImageFile> read_image_file(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::optional<ImageFile> file;
+  // The entry may have been swapped between the stat and the open.
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+      static_cast<std::uint64_t>(st.st_size) <= decode_memory_limit) {
+    ImageFile f;
+    f.size = static_cast<std::uintmax_t>(st.st_size);
+    f.mtime = st.st_mtim;
+    f.bytes.resize(f.size);
+    std::size_t got = 0;
+    bool ok = true;
+    while (got < f.bytes.size()) {
+      const ssize_t n = ::read(fd, f.bytes.data() + got, f.bytes.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        ok = n == 0;
+        break;
+      }
+      got += static_cast<std::size_t>(n);
+    }
+    f.bytes.resize(got);
+    if (ok) file = std::move(f);
+  }
+  ::close(fd);
+  return file;
+}
+
+namespace {
+
+int be16(const std::vector<unsigned char>& b, std::size_t at) { return (b[at] << 8) | b[at + 1]; }
+
+std::uint32_t be32(const std::vector<unsigned char>& b, std::size_t at) {
+  return (std::uint32_t{b[at]} << 24) | (std::uint32_t{b[at + 1]} << 16) |
+         (std::uint32_t{b[at + 2]} << 8) | b[at + 3];
+}
+
+std::optional<ImageHeader> png_header(const std::vector<unsigned char>& b) {
+  static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  if (b.size() < 33) return std::nullopt;
+  for (int i = 0; i < 8; ++i)
+    if (b[i] != signature[i]) return std::nullopt;
+  if (b[12] != 'I' || b[13] != 'H' || b[14] != 'D' || b[15] != 'R') return std::nullopt;
+  const std::uint32_t w = be32(b, 16), h = be32(b, 20);
+  if (w == 0 || h == 0 || w > 0x7fffffff || h > 0x7fffffff) return std::nullopt;
+  ImageHeader header;
+  header.kind = ImageKind::Png;
+  header.width = static_cast<int>(w);
+  header.height = static_cast<int>(h);
+  header.channels = 4;
+  return header;
+}
+
+bool is_sof(int marker) {
+  return marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
+}
+
+std::optional<ImageHeader> jpeg_header(const std::vector<unsigned char>& b) {
+  if (b.size() < 4 || b[0] != 0xff || b[1] != 0xd8 || b[2] != 0xff) return std::nullopt;
+  std::optional<ImageHeader> header;
+  int segments = 0, scans = 0;
+  std::size_t at = 2;
+  while (at + 1 < b.size()) {
+    if (b[at] != 0xff) return header && scans > 0 ? header : std::nullopt;
+    while (at < b.size() && b[at] == 0xff) ++at;
+    if (at >= b.size()) break;
+    const int marker = b[at++];
+    if (marker == 0xd9) break;
+    if (marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7)) continue;
+    if (at + 2 > b.size()) break;
+    const int length = be16(b, at);
+    if (length < 2 || at + length > b.size()) break;
+    if (++segments > max_jpeg_segments) return std::nullopt;
+    if (is_sof(marker)) {
+      if (length < 8 || header) return std::nullopt;
+      ImageHeader h;
+      h.height = be16(b, at + 3);
+      h.width = be16(b, at + 5);
+      h.channels = b[at + 7];
+      h.progressive = marker == 0xc2 || marker == 0xc6 || marker == 0xca || marker == 0xce;
+      if (h.width == 0 || h.height == 0 || h.channels == 0) return std::nullopt;
+      header = h;
+    }
+    at += length;
+    if (marker == 0xda) {
+      if (!header || ++scans > max_jpeg_scans) return std::nullopt;
+      // Entropy-coded data runs to the next marker that is neither a stuffed
+      // zero nor a restart marker.
+      while (at + 1 < b.size() &&
+             !(b[at] == 0xff && b[at + 1] != 0x00 && !(b[at + 1] >= 0xd0 && b[at + 1] <= 0xd7)))
+        ++at;
+    }
+  }
+  // A truncated file still goes to the decoder, which decides; a file that
+  // never reached its first scan has no picture to show.
+  if (!header || scans == 0) return std::nullopt;
+  return header;
+}
+
+}  // namespace
+
+std::optional<ImageHeader> read_image_header(const std::vector<unsigned char>& bytes) {
+  if (auto png = png_header(bytes)) return png;
+  return jpeg_header(bytes);
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include <gdkmm/pixbuf.h>
+#include <gtkmm/treepath.h>
+
+// The loader's result for one file, copied from the loader thread to the UI.
+struct LoadedItem {
+  std::string file_path;
+  std::string filename;
+  std::string date_text;
+  long long date_key = 0;
+  Glib::RefPtr<Gdk::Pixbuf> thumbnail;
+  int width = 0;
+  int height = 0;
+  std::uintmax_t file_size = 0;
+  bool is_refresh = false;
+  Gtk::TreePath row_path;
+  // Which loader run made the item: the hand-off drops other runs' items.
+  unsigned run = 0;
+  // The loader gave up on the file: it becomes no row but still counts,
+  // so that the progress of the load reaches its end.
+  bool given_up = false;
+};

@@ -1,0 +1,118 @@
+#include <optional>
+
+#include "loading/date_key.h"
+#include "loading/folder_scan.h"
+#include "loading/image_file.h"
+#include "loading/thumbnail.h"
+#include "window/renamer_window.h"
+
+void RenamerWindow::on_open_folder_clicked() {
+  Gtk::FileChooserDialog dialog(*this, "Open", Gtk::FILE_CHOOSER_ACTION_SELECT_FOLDER);
+  dialog.set_show_hidden(true);
+  dialog.add_button("Cancel", Gtk::RESPONSE_CANCEL);
+  dialog.add_button("Open", Gtk::RESPONSE_OK);
+  if (dialog.run() == Gtk::RESPONSE_OK) start_loading_folder(dialog.get_filename());
+}
+
+void RenamerWindow::start_loading_folder(std::string folder) {
+  current_folder = folder;
+  // Items of the previous run must not land on the new rows, and its
+  // thread must be gone before the store it filled is cleared.
+  stop_loading.store(true);
+  if (loader_thread.joinable()) loader_thread.join();
+  preview_suspended = true;
+  list_store->clear();
+  preview_suspended = false;
+  update_preview();
+  row_locator.invalidate();
+  load_paths.clear();
+  load_pending.clear();
+
+  FolderScan scan = scan_folder(folder);
+  if (!scan.error.empty()) {
+    items_total = 0;
+    items_done = 0;
+    progress_bar.hide();
+    show_status(scan.error);
+    return;
+  }
+  const int size = static_cast<int>(zoom_scale.get_value());
+  // The items must be as wide as the thumbnails this load makes.
+  icon_view.set_item_width(size);
+  load_paths = scan.paths;
+  for (const auto& p : load_paths) load_pending.insert(p.string());
+  run_loader(std::move(scan.paths), size, false);
+}
+
+void RenamerWindow::run_loader(std::vector<std::filesystem::path> files, int thumbnail_size,
+                               bool refresh) {
+  init_metadata_library();
+  items_total = static_cast<int>(files.size());
+  items_done = 0;
+  if (loader_thread.joinable()) {
+    stop_loading.store(true);
+    loader_thread.join();
+  }
+  stop_loading.store(false);
+  ++loader_run;
+  loader_thread = std::thread(&RenamerWindow::worker_thread_logic, this, std::move(files),
+                              thumbnail_size, refresh);
+}
+
+namespace {
+
+// Fills what a full load reads from the file besides the thumbnail.
+void fill_details(LoadedItem& item, const std::filesystem::path& path, const ImageFile& file,
+                  const ImageHeader& header) {
+  item.filename = path.filename().string();
+  item.width = header.width;
+  item.height = header.height;
+  item.file_size = file.size;
+  std::optional<long long> key;
+  if (auto text = exif_date_digitized(file.bytes.data(), file.bytes.size())) {
+    key = date_key_from_text(*text);
+    if (key) item.date_text = *text;
+  }
+  if (key) {
+    item.date_key = *key;
+  } else {
+    item.date_key = file_time_key(file.mtime);
+    item.date_text = "File Date";
+  }
+}
+
+}  // namespace
+
+void RenamerWindow::worker_thread_logic(std::vector<std::filesystem::path> files,
+                                        int thumbnail_size, bool refresh) {
+  const unsigned run = loader_run.load();
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (stop_loading.load()) return;
+    LoadedItem item;
+    item.file_path = files[i].string();
+    item.is_refresh = refresh;
+    item.run = run;
+    if (refresh) item.row_path = Gtk::TreePath(std::to_string(i));
+    item.given_up = true;
+    try {
+      std::optional<ImageFile> file = read_image_file(item.file_path);
+      std::optional<ImageHeader> header;
+      if (file) header = read_image_header(file->bytes);
+      std::optional<Thumbnail> thumbnail;
+      if (header) thumbnail = make_thumbnail(file->bytes, *header, thumbnail_size);
+      if (thumbnail) {
+        item.thumbnail = thumbnail->pixbuf;
+        if (!refresh) fill_details(item, files[i], *file, *header);
+        item.given_up = false;
+      }
+    } catch (const std::exception&) {
+    } catch (const Glib::Exception&) {
+    }
+    if (item.given_up) item.thumbnail.reset();
+    {
+      std::lock_guard<std::mutex> lock(queue_mutex);
+      item_queue.push_back(item);
+    }
+    dispatcher.emit();
+  }
+}

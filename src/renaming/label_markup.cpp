@@ -1,0 +1,36 @@
+#include "renaming/label_markup.h"
+
+#include <glib.h>
+#include <glibmm/convert.h>
+#include <glibmm/markup.h>
+
+std::string display_text(const std::string& bytes) {
+  if (g_utf8_validate(bytes.data(), static_cast<gssize>(bytes.size()), nullptr)) return bytes;
+  return Glib::filename_display_name(bytes);
+}
+
+namespace {
+std::string escaped(const std::string& text) {
+  return Glib::Markup::escape_text(display_text(text)).raw();
+}
+}  // namespace
+
+std::string label_markup(RowState state, const std::string& new_name,
+                         const std::string& current_name, const std::string& info) {
+  std::string markup = "<span font='9'>";
+  switch (state) {
+    case RowState::Conflict:
+      markup += "<span foreground='red' weight='bold'>CONFLICT: " + escaped(new_name) + "</span>";
+      break;
+    case RowState::Changed:
+      markup += "<span foreground='#3584e4' weight='bold'>" + escaped(new_name) + "</span>";
+      break;
+    case RowState::Unchanged:
+      markup += "<span weight='bold'>" + escaped(current_name) + "</span>";
+      break;
+  }
+  markup += "\n<span size='x-small' alpha='70%'>";
+  markup += escaped(info);
+  markup += "</span></span>";
+  return markup;
+}

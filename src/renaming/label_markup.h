@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+
+enum class RowState { Conflict, Changed, Unchanged };
+
+// Pango markup of the label under a thumbnail. Names that are not valid
+// UTF-8 are shown in their display form; the bytes on disk are untouched.
+std::string label_markup(RowState state, const std::string& new_name,
+                         const std::string& current_name, const std::string& info);
+
+// Text safe to show: valid UTF-8, unreadable bytes replaced.
+std::string display_text(const std::string& bytes);

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// Where the number goes in a pattern: from the first '#' to the last, all
+// included. width 0 means the pattern has no '#'.
+struct NumberSpan {
+  std::size_t first = 0;
+  std::size_t width = 0;
+};
+
+NumberSpan number_span(const std::string& pattern);
+
+// The last '.' of a name and everything after it, as written; empty when the
+// name has no '.'.
+std::string extension_of(const std::string& name);
+
+// The name without extension_of(name).
+std::string stem_of(const std::string& name);
+
+// The number in decimal, zero-padded to width; a wider number is not cut.
+std::string padded_number(long long number, std::size_t width);
+
+enum class NamingMode { Sequential = 0, Replace = 1 };
+
+struct NamingSettings {
+  NamingMode mode = NamingMode::Sequential;
+  int start_number = 1;
+  std::string pattern;
+  std::string find;
+  std::string replacement;
+};
+
+// The one rule that both the preview and the batch rename apply, row by row
+// in store order, so that every file gets the name its label showed.
+class NamingRule {
+public:
+  explicit NamingRule(NamingSettings settings);
+
+  // The new name of a row with this current name. Only selected rows in
+  // Sequential mode with a non-empty pattern use up a number.
+  std::string next_name(const std::string& current_name, bool selected);
+
+private:
+  NamingSettings settings;
+  NumberSpan span;
+  long long counter = 0;
+};

@@ -1,0 +1,38 @@
+#include <unordered_set>
+
+#include "renaming/label_markup.h"
+#include "renaming/naming_rule.h"
+#include "window/renamer_window.h"
+
+NamingSettings RenamerWindow::naming_settings() const {
+  NamingSettings settings;
+  settings.mode = mode_combo.get_active_row_number() == 1 ? NamingMode::Replace
+                                                          : NamingMode::Sequential;
+  settings.start_number = start_number_spin.get_value_as_int();
+  settings.pattern = pattern_entry.get_text().raw();
+  settings.find = find_entry.get_text().raw();
+  settings.replacement = replace_entry.get_text().raw();
+  return settings;
+}
+
+void RenamerWindow::update_preview() {
+  if (preview_suspended) return;
+  NamingRule rule(naming_settings());
+  std::unordered_set<std::string> seen;
+  seen.reserve(list_store->children().size());
+  for (auto& row : list_store->children()) {
+    const std::string current = row.get_value(columns.col_filename);
+    const std::string new_name = rule.next_name(current, row.get_value(columns.col_selected));
+    RowState state = RowState::Unchanged;
+    if (new_name != current) state = seen.count(new_name) ? RowState::Conflict : RowState::Changed;
+    std::string markup = label_markup(state, new_name, current, row.get_value(columns.col_info));
+    // An unchanged label needs no row change, which spares the view a redraw.
+    if (row.get_value(columns.col_markup) != markup) row.set_value(columns.col_markup, markup);
+    seen.insert(new_name);
+  }
+}
+
+void RenamerWindow::on_mode_changed() {
+  mode_stack.set_visible_child(mode_combo.get_active_row_number() == 0 ? "Pattern" : "Replace");
+  update_preview();
+}

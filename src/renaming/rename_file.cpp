@@ -1,0 +1,132 @@
+#include "renaming/rename_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include <glib.h>
+
+namespace {
+
+bool flag_refused(int e) { return e == EINVAL || e == ENOSYS || e == ENOTSUP || e == EOPNOTSUPP; }
+
+int rename_by_link(const std::string& from, const std::string& to) {
+  if (::link(from.c_str(), to.c_str()) != 0) return errno;
+  if (::unlink(from.c_str()) != 0) {
+    const int e = errno;
+    ::unlink(to.c_str());
+    return e;
+  }
+  return 0;
+}
+
+bool still_ours(const std::string& path, const struct stat& placeholder) {
+  struct stat now {};
+  return ::lstat(path.c_str(), &now) == 0 && S_ISREG(now.st_mode) && now.st_size == 0 &&
+         now.st_ino == placeholder.st_ino && now.st_dev == placeholder.st_dev;
+}
+
+int rename_over_placeholder(const std::string& from, const std::string& to) {
+  const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return errno;
+  struct stat placeholder {};
+  const bool known = ::fstat(fd, &placeholder) == 0;
+  ::close(fd);
+  if (::rename(from.c_str(), to.c_str()) == 0) return 0;
+  const int e = errno;
+  if (known && still_ours(to, placeholder)) ::unlink(to.c_str());
+  return e;
+}
+
+std::string folded(const std::string& name) {
+  if (!g_utf8_validate(name.data(), static_cast<gssize>(name.size()), nullptr)) {
+    std::string lower = name;
+    for (char& c : lower)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return lower;
+  }
+  gchar* f = g_utf8_casefold(name.data(), static_cast<gssize>(name.size()));
+  std::string result(f);
+  g_free(f);
+  return result;
+}
+
+std::string parent_of(const std::string& path) {
+  return std::filesystem::path(path).parent_path().string();
+}
+
+std::string name_of(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+bool folder_lists(const std::string& folder, const std::string& name) {
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return false;
+  bool found = false;
+  while (const dirent* e = ::readdir(dir))
+    if (name == e->d_name) {
+      found = true;
+      break;
+    }
+  ::closedir(dir);
+  return found;
+}
+
+}  // namespace
+
+int rename_no_replace(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  int e = errno;
+  if (!flag_refused(e)) return e;
+  e = rename_by_link(from, to);
+  if (e == EPERM || flag_refused(e) || e == EMLINK) e = rename_over_placeholder(from, to);
+  return e;
+}
+
+bool is_case_alias(const std::string& folder, const std::string& wanted, const std::string& current) {
+  if (wanted == current || folded(wanted) != folded(current)) return false;
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return false;
+  const std::string key = folded(wanted);
+  bool exact = false, only_current = true, saw_current = false;
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string name = e->d_name;
+    if (name == wanted) exact = true;
+    if (folded(name) != key) continue;
+    if (name == current)
+      saw_current = true;
+    else
+      only_current = false;
+  }
+  ::closedir(dir);
+  return !exact && only_current && saw_current;
+}
+
+int move_file(const std::string& from, const std::string& to) {
+  int e = rename_no_replace(from, to);
+  const std::string folder = parent_of(to);
+  if (e != EEXIST || parent_of(from) != folder || !is_case_alias(folder, name_of(to), name_of(from)))
+    return e;
+  // The file system sees to as from itself: go through a free name.
+  std::string temp;
+  for (int n = 0;; ++n) {
+    temp = (std::filesystem::path(folder) /
+            (".quillmark-" + std::to_string(::getpid()) + "-" + std::to_string(n) + ".tmp"))
+               .string();
+    e = rename_no_replace(from, temp);
+    if (e != EEXIST) break;
+  }
+  if (e != 0) return e;
+  e = rename_no_replace(temp, to);
+  if (e != 0) {
+    rename_no_replace(temp, from);
+    return e;
+  }
+  return folder_lists(folder, name_of(to)) ? 0 : EIO;
+}
+
+std::string failure_reason(int error) { return std::strerror(error); }

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+// Renames from → to without ever replacing an entry at to, also against
+// other programs creating it meanwhile. Returns 0, or an errno value:
+// EEXIST when to is taken. Where the file system lacks the kernel's
+// no-replace rename it falls back to a hard link, and where it lacks hard
+// links too, to claiming the name with an exclusive create first.
+int rename_no_replace(const std::string& from, const std::string& to);
+
+// Whether wanted, in folder, is only current under another letter case on a
+// file system that ignores case: the folder lists no entry named exactly
+// wanted, and the only one matching it regardless of case is current.
+bool is_case_alias(const std::string& folder, const std::string& wanted, const std::string& current);
+
+// rename_no_replace, plus the case-only rename on case-insensitive file
+// systems, made through a free temporary name and checked afterwards.
+int move_file(const std::string& from, const std::string& to);
+
+// The reason for an errno value in plain words.
+std::string failure_reason(int error);

@@ -1,0 +1,20 @@
+#include "window/key_commands.h"
+
+#include <gdk/gdk.h>
+
+KeyCommand key_command(unsigned keyval, unsigned modifier_state) {
+  if (modifier_state & GDK_CONTROL_MASK) {
+    switch (keyval) {
+      case GDK_KEY_o: return KeyCommand::OpenFolder;
+      case GDK_KEY_z: return KeyCommand::Undo;
+      case GDK_KEY_e: return KeyCommand::OpenWith;
+      case GDK_KEY_t: return KeyCommand::Terminal;
+      default: break;
+    }
+  }
+  switch (keyval) {
+    case GDK_KEY_Delete: return KeyCommand::Trash;
+    case GDK_KEY_Return: return KeyCommand::Rename;
+    default: return KeyCommand::None;
+  }
+}

@@ -1,0 +1,15 @@
+#include "window/key_commands.h"
+#include "window/renamer_window.h"
+
+bool RenamerWindow::on_window_key_press(GdkEventKey* event) {
+  switch (key_command(event->keyval, event->state)) {
+    case KeyCommand::OpenFolder: on_open_folder_clicked(); return true;
+    case KeyCommand::Undo: on_undo_clicked(); return true;
+    case KeyCommand::OpenWith: on_open_with_clicked(); return true;
+    case KeyCommand::Terminal: launch_terminal(); return true;
+    case KeyCommand::Trash: on_delete_selected(); return true;
+    case KeyCommand::Rename: on_rename_execute(); return true;
+    case KeyCommand::None: break;
+  }
+  return false;
+}

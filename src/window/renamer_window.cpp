@@ -1,0 +1,160 @@
+#include "window/renamer_window.h"
+
+RenamerWindow::RenamerWindow()
+    : main_box(Gtk::ORIENTATION_VERTICAL),
+      top_bar(Gtk::ORIENTATION_HORIZONTAL),
+      rename_bar(Gtk::ORIENTATION_HORIZONTAL),
+      pattern_box(Gtk::ORIENTATION_HORIZONTAL),
+      replace_box(Gtk::ORIENTATION_HORIZONTAL),
+      open_folder_button("Open Folder"),
+      apply_button("Apply New Names"),
+      undo_button("Undo"),
+      zoom_scale(Gtk::ORIENTATION_HORIZONTAL),
+      start_number_spin(0.0, 0) {
+  // Every value is set before its control is connected, so that building
+  // the window runs none of the handlers.
+  set_title("Quillmark");
+  set_default_size(1280, 850);
+  set_wmclass("quillmark", "quillmark");
+
+  dispatcher.connect(sigc::mem_fun(*this, &RenamerWindow::on_worker_notification));
+
+  main_box.set_orientation(Gtk::ORIENTATION_VERTICAL);
+  add(main_box);
+  top_bar.set_margin_top(5);
+  top_bar.set_margin_bottom(5);
+  top_bar.set_margin_left(10);
+  top_bar.set_margin_right(10);
+  main_box.pack_start(top_bar, Gtk::PACK_SHRINK, 0);
+
+  open_folder_button.set_label("Open Folder");
+  open_folder_button.signal_clicked().connect(
+      sigc::mem_fun(*this, &RenamerWindow::on_open_folder_clicked), true);
+  top_bar.pack_start(open_folder_button, Gtk::PACK_SHRINK, 5);
+  top_bar.pack_start(*Gtk::manage(new Gtk::Label("  Sort: ")), Gtk::PACK_SHRINK, 0);
+  sort_combo.append("Manual (Drag & Drop)");
+  sort_combo.append("Name");
+  sort_combo.append("Oldest (EXIF/File)");
+  sort_combo.append("Newest (EXIF/File)");
+  sort_combo.set_active(0);
+  sort_combo.signal_changed().connect(sigc::mem_fun(*this, &RenamerWindow::on_sort_changed), true);
+  top_bar.pack_start(sort_combo, Gtk::PACK_SHRINK, 5);
+  top_bar.pack_start(*Gtk::manage(new Gtk::Label("  Zoom: ")), Gtk::PACK_SHRINK, 0);
+  zoom_adjustment = Gtk::Adjustment::create(220, 60, 600, 10, 50, 0);
+  zoom_scale.set_adjustment(zoom_adjustment);
+  zoom_scale.set_draw_value(false);
+  zoom_scale.set_size_request(150, -1);
+  zoom_scale.signal_value_changed().connect(sigc::mem_fun(*this, &RenamerWindow::on_size_changed),
+                                            true);
+  top_bar.pack_start(zoom_scale, Gtk::PACK_SHRINK, 5);
+  undo_button.set_label("Undo");
+  undo_button.set_sensitive(false);
+  undo_button.signal_clicked().connect(sigc::mem_fun(*this, &RenamerWindow::on_undo_clicked), true);
+  top_bar.pack_end(undo_button, Gtk::PACK_SHRINK, 5);
+
+  rename_frame.set_shadow_type(Gtk::SHADOW_ETCHED_IN);
+  main_box.pack_start(rename_frame, Gtk::PACK_SHRINK, 0);
+  rename_bar.set_margin_top(10);
+  rename_bar.set_margin_bottom(10);
+  rename_frame.add(rename_bar);
+
+  mode_combo.append("Sequential");
+  mode_combo.append("Replace");
+  mode_combo.set_active(0);
+  mode_combo.signal_changed().connect(sigc::mem_fun(*this, &RenamerWindow::on_mode_changed), true);
+  rename_bar.pack_start(mode_combo, Gtk::PACK_SHRINK, 5);
+
+  pattern_entry.set_text("image_###");
+  pattern_entry.signal_changed().connect(sigc::mem_fun(*this, &RenamerWindow::update_preview),
+                                         true);
+  pattern_box.pack_start(pattern_entry, Gtk::PACK_EXPAND_WIDGET, 0);
+  start_adjustment = Gtk::Adjustment::create(1, 0, 100000, 1, 10, 0);
+  start_number_spin.set_adjustment(start_adjustment);
+  start_number_spin.signal_value_changed().connect(
+      sigc::mem_fun(*this, &RenamerWindow::update_preview), true);
+  pattern_box.pack_start(start_number_spin, Gtk::PACK_SHRINK, 0);
+  mode_stack.add(pattern_box, "Pattern");
+
+  find_entry.set_placeholder_text("Find string");
+  find_entry.signal_changed().connect(sigc::mem_fun(*this, &RenamerWindow::update_preview), true);
+  replace_box.pack_start(*Gtk::manage(new Gtk::Label("Find:")), Gtk::PACK_SHRINK, 5);
+  replace_box.pack_start(find_entry, Gtk::PACK_EXPAND_WIDGET, 5);
+  replace_entry.set_placeholder_text("Replacement string");
+  replace_entry.signal_changed().connect(sigc::mem_fun(*this, &RenamerWindow::update_preview),
+                                         true);
+  replace_box.pack_start(*Gtk::manage(new Gtk::Label("Replace:")), Gtk::PACK_SHRINK, 5);
+  replace_box.pack_start(replace_entry, Gtk::PACK_EXPAND_WIDGET, 5);
+  mode_stack.add(replace_box, "Replace");
+  rename_bar.pack_start(mode_stack, Gtk::PACK_EXPAND_WIDGET, 5);
+
+  apply_button.set_label("Apply New Names");
+  apply_button.get_style_context()->add_class("suggested-action");
+  apply_button.signal_clicked().connect(sigc::mem_fun(*this, &RenamerWindow::on_rename_execute),
+                                        true);
+  rename_bar.pack_end(apply_button, Gtk::PACK_SHRINK, 5);
+
+  scrolled_window.set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_ALWAYS);
+  main_box.pack_start(scrolled_window, Gtk::PACK_EXPAND_WIDGET, 0);
+
+  list_store = Gtk::ListStore::create(columns);
+  list_store->signal_row_deleted().connect(
+      [this](const Gtk::TreeModel::Path&) { update_preview(); }, true);
+  icon_view.set_model(list_store);
+  icon_view.set_reorderable(true);
+
+  icon_view.pack_start(thumbnail_renderer, false);
+  icon_view.add_attribute(thumbnail_renderer, "pixbuf", columns.col_thumbnail);
+  icon_view.pack_start(check_renderer, false);
+  icon_view.add_attribute(check_renderer, "active", columns.col_selected);
+  icon_view.pack_start(label_renderer, false);
+  icon_view.add_attribute(label_renderer, "markup", columns.col_markup);
+  check_renderer.property_activatable() = true;
+  check_renderer.signal_toggled().connect(sigc::mem_fun(*this, &RenamerWindow::on_cell_toggled),
+                                          true);
+  icon_view.set_item_width(220);
+  icon_view.set_spacing(20);
+  icon_view.signal_item_activated().connect(
+      sigc::mem_fun(*this, &RenamerWindow::on_item_activated), true);
+
+  select_all_item.set_label("Select All");
+  select_all_item.signal_activate().connect([this] { on_selection_change(true); }, true);
+  context_menu.append(select_all_item);
+  select_none_item.set_label("Select None");
+  select_none_item.signal_activate().connect([this] { on_selection_change(false); }, true);
+  context_menu.append(select_none_item);
+  context_menu.append(*Gtk::manage(new Gtk::SeparatorMenuItem()));
+  open_with_item.set_label("Open With...");
+  open_with_item.signal_activate().connect(
+      sigc::mem_fun(*this, &RenamerWindow::on_open_with_clicked), true);
+  context_menu.append(open_with_item);
+  terminal_item.set_label("Open Terminal Here");
+  terminal_item.signal_activate().connect([this] { launch_terminal(); }, true);
+  context_menu.append(terminal_item);
+  context_menu.append(*Gtk::manage(new Gtk::SeparatorMenuItem()));
+  trash_item.set_label("Move to Trash");
+  trash_item.signal_activate().connect(sigc::mem_fun(*this, &RenamerWindow::on_delete_selected),
+                                       true);
+  context_menu.append(trash_item);
+  context_menu.show_all();
+  context_menu.attach_to_widget(icon_view);
+
+  icon_view.signal_button_press_event().connect(
+      sigc::mem_fun(*this, &RenamerWindow::on_iconview_button_press), false);
+  scrolled_window.add(icon_view);
+  main_box.pack_start(progress_bar, Gtk::PACK_SHRINK, 0);
+  main_box.pack_end(status_bar, Gtk::PACK_SHRINK, 0);
+  signal_key_press_event().connect(sigc::mem_fun(*this, &RenamerWindow::on_window_key_press),
+                                   false);
+
+  show_all_children(true);
+  progress_bar.hide();
+}
+
+RenamerWindow::~RenamerWindow() {
+  stop_loading.store(true);
+  if (loader_thread.joinable()) loader_thread.join();
+}
+
+void RenamerWindow::show_status(const std::string& text) {
+  status_bar.push(text, 0);
+}

@@ -1,0 +1,136 @@
+#pragma once
+
+#include <atomic>
+#include <deque>
+#include <filesystem>
+#include <mutex>
+#include <stack>
+#include <string>
+#include <thread>
+#include <unordered_set>
+#include <vector>
+
+#include <gtkmm.h>
+
+#include "loading/loaded_item.h"
+#include "loading/row_locator.h"
+#include "render/cell_renderer_frame.h"
+#include "renaming/naming_rule.h"
+#include "renaming/undo_step.h"
+
+// The one window: it owns every widget, the store, the loader and the undo
+// history. Handlers are defined in the folder of their subsystem.
+class RenamerWindow : public Gtk::Window {
+public:
+  // ---- Image loading: the store's column record (columns added in
+  // ---- loading/model_columns.cpp; this order is the declaration order only)
+  class ModelColumns : public Gtk::TreeModelColumnRecord {
+  public:
+    ModelColumns();
+    ~ModelColumns() override;
+
+    Gtk::TreeModelColumn<std::string> col_path;
+    Gtk::TreeModelColumn<std::string> col_filename;
+    Gtk::TreeModelColumn<std::string> col_markup;
+    Gtk::TreeModelColumn<std::string> col_info;
+    Gtk::TreeModelColumn<Glib::RefPtr<Gdk::Pixbuf>> col_thumbnail;
+    Gtk::TreeModelColumn<bool> col_selected;
+    Gtk::TreeModelColumn<long long> col_date_key;
+  };
+
+  RenamerWindow();
+  ~RenamerWindow() override;
+  RenamerWindow(const RenamerWindow&) = delete;
+  RenamerWindow& operator=(const RenamerWindow&) = delete;
+
+  // ---- Application shell: selection, context menu, keys (src/window/)
+  void on_selection_change(bool value);
+  void on_cell_toggled(const Glib::ustring& path);
+  bool on_iconview_button_press(GdkEventButton* event);
+  bool on_window_key_press(GdkEventKey* event);
+
+  // ---- Image loading (src/loading/)
+  void on_open_folder_clicked();
+  void start_loading_folder(std::string folder);
+  void worker_thread_logic(std::vector<std::filesystem::path> files, int thumbnail_size, bool refresh);
+  void on_worker_notification();
+  void on_sort_changed();
+  void on_size_changed();
+
+  // ---- Renaming (src/renaming/)
+  void update_preview();
+  void on_mode_changed();
+  void on_rename_execute();
+  void on_undo_clicked();
+
+  // ---- File actions (src/actions/)
+  void on_item_activated(const Gtk::TreePath& path);
+  void on_open_with_clicked();
+  void launch_terminal();
+  void on_delete_selected();
+
+  // Members are public so that the tests can drive and read the window the
+  // way a user's actions reach it; nothing outside the tests touches them.
+  Gtk::Box main_box;
+  Gtk::Box top_bar;
+  Gtk::Box rename_bar;
+  Gtk::Box pattern_box;
+  Gtk::Box replace_box;
+  Gtk::Frame rename_frame;
+  Gtk::Button open_folder_button;
+  Gtk::Button apply_button;
+  Gtk::Button undo_button;
+  Gtk::Entry pattern_entry;
+  Gtk::Entry find_entry;
+  Gtk::Entry replace_entry;
+  Gtk::ComboBoxText sort_combo;
+  Gtk::ComboBoxText mode_combo;
+  Gtk::Scale zoom_scale;
+  Gtk::SpinButton start_number_spin;
+  Glib::RefPtr<Gtk::Adjustment> start_adjustment;
+  Glib::RefPtr<Gtk::Adjustment> zoom_adjustment;
+  Gtk::Stack mode_stack;
+  Gtk::ScrolledWindow scrolled_window;
+  Gtk::IconView icon_view;
+  Gtk::ProgressBar progress_bar;
+  Gtk::Statusbar status_bar;
+  CellRendererFrame thumbnail_renderer;
+  Gtk::CellRendererText label_renderer;
+  Gtk::CellRendererToggle check_renderer;
+  Gtk::Menu context_menu;
+  Gtk::MenuItem select_all_item;
+  Gtk::MenuItem select_none_item;
+  Gtk::MenuItem trash_item;
+  Gtk::MenuItem open_with_item;
+  Gtk::MenuItem terminal_item;
+  ModelColumns columns;
+  Glib::RefPtr<Gtk::ListStore> list_store;
+  std::string current_folder;
+  std::thread loader_thread;
+  std::atomic<bool> stop_loading{false};
+  std::atomic<int> items_total{0};
+  std::atomic<int> items_done{0};
+  Glib::Dispatcher dispatcher;
+  std::mutex queue_mutex;
+  std::deque<LoadedItem> item_queue;
+  std::stack<UndoStep, std::deque<UndoStep>> undo_stack;
+
+  // ---- Loader bookkeeping beyond the protocol above (UI thread only,
+  // ---- except loader_run, which a new loader reads once as it starts)
+  std::atomic<unsigned> loader_run{0};
+  // Paths of the current folder load that have not come back yet, so a
+  // zoom change in the middle of a load can resume it afterwards.
+  std::vector<std::filesystem::path> load_paths;
+  std::unordered_set<std::string> load_pending;
+  RowLocator row_locator;
+  // Set while the store is cleared: the labels of rows about to vanish
+  // need no recomputing, one update after the clear gives the same result.
+  bool preview_suspended = false;
+
+private:
+  NamingSettings naming_settings() const;
+  void run_loader(std::vector<std::filesystem::path> files, int thumbnail_size, bool refresh);
+  void apply_loaded_item(const LoadedItem& item);
+  void finish_progress();
+  void show_status(const std::string& text);
+};
