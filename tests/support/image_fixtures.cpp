@@ -1,0 +1,69 @@
+#include "support/image_fixtures.h"
+
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <algorithm>
+#include <cctype>
+#include <stdexcept>
+
+#include <exiv2/exiv2.hpp>
+#include <gdkmm/pixbuf.h>
+
+namespace {
+
+Glib::RefPtr<Gdk::Pixbuf> pattern(int width, int height, bool alpha) {
+  auto pixbuf = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, alpha, 8, width, height);
+  const int stride = pixbuf->get_rowstride(), channels = pixbuf->get_n_channels();
+  guint8* pixels = pixbuf->get_pixels();
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      guint8* p = pixels + y * stride + x * channels;
+      p[0] = static_cast<guint8>(x * 255 / std::max(1, width - 1));
+      p[1] = static_cast<guint8>(y * 255 / std::max(1, height - 1));
+      p[2] = static_cast<guint8>((x ^ y) & 0xff);
+      if (alpha) p[3] = 255;
+    }
+  return pixbuf;
+}
+
+void add_exif_date(const std::string& path, const std::string& date) {
+  auto image = Exiv2::ImageFactory::open(path);
+  image->readMetadata();
+  image->exifData()["Exif.Photo.DateTimeDigitized"] = date;
+  image->writeMetadata();
+}
+
+}  // namespace
+
+void write_jpeg(const std::string& path, const ImageSpec& spec) {
+  std::vector<Glib::ustring> keys{"quality"}, values{"85"};
+  if (spec.progressive) {
+    keys.push_back("progressive");  // honoured by gdk-pixbuf 2.42 and later
+    values.push_back("yes");
+  }
+  pattern(spec.width, spec.height, false)->save(path, "jpeg", keys, values);
+  if (spec.exif_date) add_exif_date(path, *spec.exif_date);
+  if (spec.mtime) set_mtime(path, *spec.mtime);
+}
+
+void write_png(const std::string& path, const ImageSpec& spec) {
+  pattern(spec.width, spec.height, true)->save(path, "png");
+  if (spec.exif_date) add_exif_date(path, *spec.exif_date);
+  if (spec.mtime) set_mtime(path, *spec.mtime);
+}
+
+void write_image(const std::string& path, const ImageSpec& spec) {
+  std::string lower = path;
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (lower.size() >= 4 && lower.compare(lower.size() - 4, 4, ".png") == 0)
+    write_png(path, spec);
+  else
+    write_jpeg(path, spec);
+}
+
+void set_mtime(const std::string& path, std::time_t when) {
+  struct utimbuf times {when, when};
+  if (::utime(path.c_str(), &times) != 0) throw std::runtime_error("utime failed: " + path);
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <ctime>
+#include <optional>
+#include <string>
+
+struct ImageSpec {
+  int width = 64;
+  int height = 48;
+  std::optional<std::string> exif_date;  // Exif.Photo.DateTimeDigitized
+  std::optional<std::time_t> mtime;      // modification time, seconds
+  bool progressive = false;              // JPEG only
+};
+
+// Generated images, decoded by the same libraries as the program's files.
+void write_jpeg(const std::string& path, const ImageSpec& spec = {});
+void write_png(const std::string& path, const ImageSpec& spec = {});
+// By the extension of path: ".png" in any case gives a PNG, else a JPEG.
+void write_image(const std::string& path, const ImageSpec& spec = {});
+
+void set_mtime(const std::string& path, std::time_t when);

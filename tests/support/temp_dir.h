@@ -1,0 +1,25 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+// A fresh folder under /tmp (a real disk here, where the trash works),
+// removed with everything in it at the end of the test.
+class TempDir {
+public:
+  explicit TempDir(const std::string& prefix = "quillmark-test");
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::filesystem::path& path() const { return root; }
+  std::string str() const { return root.string(); }
+  std::string operator/(const std::string& name) const { return (root / name).string(); }
+
+private:
+  std::filesystem::path root;
+};
+
+// Writes a file with the given bytes.
+void write_file(const std::string& path, const std::string& bytes);
+std::string read_file(const std::string& path);

@@ -1,0 +1,27 @@
+#include <stdlib.h>
+#include <time.h>
+
+#include <clocale>
+#include <cstdio>
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <gtkmm/main.h>
+
+#include "loading/date_key.h"
+
+int main(int argc, char** argv) {
+  setenv("TZ", "UTC", 1);
+  setenv("LC_ALL", "C.UTF-8", 1);
+  setenv("GSETTINGS_BACKEND", "memory", 1);
+  setenv("NO_AT_BRIDGE", "1", 1);
+  tzset();
+  std::setlocale(LC_ALL, "");
+  ::testing::InitGoogleTest(&argc, argv);
+  if (!gtk_init_check(&argc, &argv)) {
+    std::fprintf(stderr, "window_tests need a display: run them through scripts/test\n");
+    return 1;
+  }
+  Gtk::Main::init_gtkmm_internals();
+  return RUN_ALL_TESTS();
+}

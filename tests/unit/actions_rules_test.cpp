@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include <gdk/gdk.h>
+#include <glibmm/shell.h>
+
+#include "actions/terminal_command.h"
+#include "render/cell_renderer_frame.h"
+#include "window/key_commands.h"
+
+TEST(TerminalCommand, OneArgumentWhateverTheFolderHolds) {
+  for (std::string folder : {"/tmp/plain", "/tmp/with space", "/tmp/it's", "/tmp/\"q\"",
+                             "/tmp/back\\slash", "/tmp/$HOME", "/tmp/100%", "/tmp/%f%u",
+                             "/tmp/new\nline", "/tmp/`cmd`;rm"}) {
+    std::string line = terminal_command_line(folder);
+    ASSERT_EQ(line.rfind("gnome-terminal ", 0), 0u);
+    // The launcher turns %% back into %, then splits like a shell.
+    std::string unescaped;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      unescaped += line[i];
+      if (line[i] == '%') {
+        ASSERT_LT(i + 1, line.size()) << folder;
+        ASSERT_EQ(line[i + 1], '%') << folder;
+        ++i;
+      }
+    }
+    std::vector<std::string> argv = Glib::shell_parse_argv(unescaped);
+    ASSERT_EQ(argv.size(), 2u) << folder;
+    EXPECT_EQ(argv[1], "--working-directory=" + folder);
+  }
+}
+
+TEST(KeyCommands, SixKeys) {
+  struct Case { unsigned key, state; KeyCommand command; } cases[] = {
+      {GDK_KEY_o, GDK_CONTROL_MASK, KeyCommand::OpenFolder},
+      {GDK_KEY_z, GDK_CONTROL_MASK, KeyCommand::Undo},
+      {GDK_KEY_e, GDK_CONTROL_MASK | GDK_MOD1_MASK, KeyCommand::OpenWith},
+      {GDK_KEY_t, GDK_CONTROL_MASK, KeyCommand::Terminal},
+      {GDK_KEY_Delete, 0, KeyCommand::Trash},
+      {GDK_KEY_Delete, GDK_CONTROL_MASK, KeyCommand::Trash},
+      {GDK_KEY_Return, GDK_SHIFT_MASK, KeyCommand::Rename},
+      {GDK_KEY_Return, GDK_CONTROL_MASK, KeyCommand::Rename},
+      {GDK_KEY_O, GDK_CONTROL_MASK | GDK_SHIFT_MASK, KeyCommand::None},
+      {GDK_KEY_O, GDK_CONTROL_MASK | GDK_LOCK_MASK, KeyCommand::None},
+      {GDK_KEY_o, 0, KeyCommand::None},
+      {GDK_KEY_KP_Enter, 0, KeyCommand::None},
+      {GDK_KEY_BackSpace, GDK_CONTROL_MASK, KeyCommand::None},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(key_command(c.key, c.state), c.command) << std::hex << c.key << " " << c.state;
+}
+
+TEST(FrameGrey, LightFrameOnDarkBackgrounds) {
+  EXPECT_EQ(CellRendererFrame::frame_grey(1, 1, 1), 0.5);
+  EXPECT_EQ(CellRendererFrame::frame_grey(0, 0, 0), 0.8);
+  EXPECT_EQ(CellRendererFrame::frame_grey(0.5, 0.5, 0.5), 0.8);
+  EXPECT_EQ(CellRendererFrame::frame_grey(0.6, 0.5, 0.41), 0.5);
+}

@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "loading/folder_scan.h"
+#include "loading/image_file.h"
+#include "loading/thumbnail.h"
+#include "support/image_fixtures.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+std::vector<unsigned char> bytes_of(const std::string& path) {
+  const std::string s = read_file(path);
+  return {s.begin(), s.end()};
+}
+
+// Finds the SOF0 segment of a baseline JPEG and declares another size.
+void patch_jpeg_size(std::vector<unsigned char>& b, int width, int height) {
+  for (std::size_t i = 2; i + 9 < b.size(); ++i)
+    if (b[i] == 0xff && b[i + 1] == 0xc0) {
+      b[i + 5] = height >> 8;
+      b[i + 6] = height & 0xff;
+      b[i + 7] = width >> 8;
+      b[i + 8] = width & 0xff;
+      return;
+    }
+  FAIL() << "no SOF0 segment";
+}
+
+}  // namespace
+
+TEST(FolderScan, ListsImagesByNameOnlyInListingOrder) {
+  TempDir dir;
+  for (const char* name : {"a.JPG", "b.png", "c.Jpeg", ".hidden.jpg", "d.gif", "e.jpe", ".jpg"})
+    write_file(dir / name, "x");
+  std::filesystem::create_directory(dir / "sub");
+  write_file(dir / "sub/inner.jpg", "x");
+  std::filesystem::create_directory(dir / "folder.jpg");
+  FolderScan scan = scan_folder(dir.str());
+  EXPECT_TRUE(scan.error.empty());
+  std::vector<std::string> names, listed;
+  for (const auto& p : scan.paths) names.push_back(p.filename().string());
+  for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+    if (has_image_extension(e.path())) listed.push_back(e.path().filename().string());
+  EXPECT_EQ(names, listed);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{".hidden.jpg", "a.JPG", "b.png", "c.Jpeg", "folder.jpg"}));
+}
+
+TEST(FolderScan, UnlistableFolderGivesReason) {
+  EXPECT_FALSE(scan_folder("").error.empty());
+  FolderScan gone = scan_folder("/nonexistent/quillmark");
+  EXPECT_TRUE(gone.paths.empty());
+  EXPECT_NE(gone.error.find("No such file or directory"), std::string::npos) << gone.error;
+}
+
+TEST(ImageFile, ReadsRegularFilesAndRefusesSpecialOnes) {
+  TempDir dir;
+  write_jpeg(dir / "a.jpg");
+  ASSERT_TRUE(read_image_file(dir / "a.jpg").has_value());
+  std::filesystem::create_symlink(dir / "a.jpg", dir / "link.jpg");
+  EXPECT_TRUE(read_image_file(dir / "link.jpg").has_value());
+  ASSERT_EQ(mkfifo((dir / "fifo.jpg").c_str(), 0600), 0);
+  EXPECT_FALSE(read_image_file(dir / "fifo.jpg").has_value());  // would block forever if opened plainly
+  std::filesystem::create_directory(dir / "dir.jpg");
+  EXPECT_FALSE(read_image_file(dir / "dir.jpg").has_value());
+  EXPECT_FALSE(read_image_file("/dev/null").has_value());
+  const int s = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const std::string sock = dir / "sock.png";
+  std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", sock.c_str());
+  ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  EXPECT_FALSE(read_image_file(sock).has_value());
+  close(s);
+  EXPECT_FALSE(read_image_file(dir / "missing.jpg").has_value());
+}
+
+TEST(ImageHeader, TellsJpegAndPngByContent) {
+  TempDir dir;
+  write_jpeg(dir / "a.png", {.width = 30, .height = 20});  // misnamed on purpose
+  write_png(dir / "b.jpg", {.width = 7, .height = 9});
+  auto jpeg = read_image_header(bytes_of(dir / "a.png"));
+  ASSERT_TRUE(jpeg);
+  EXPECT_EQ(jpeg->kind, ImageKind::Jpeg);
+  EXPECT_EQ(jpeg->width, 30);
+  EXPECT_EQ(jpeg->height, 20);
+  EXPECT_FALSE(jpeg->progressive);
+  auto png = read_image_header(bytes_of(dir / "b.jpg"));
+  ASSERT_TRUE(png);
+  EXPECT_EQ(png->kind, ImageKind::Png);
+  EXPECT_EQ(png->width, 7);
+  EXPECT_EQ(png->height, 9);
+
+  const std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'/>";
+  EXPECT_FALSE(read_image_header({svg.begin(), svg.end()}));
+  EXPECT_FALSE(read_image_header({}));
+  auto truncated = bytes_of(dir / "a.png");
+  truncated.resize(40);
+  EXPECT_FALSE(read_image_header(truncated));
+}
+
+TEST(ImageHeader, RefusesJpegsWithMoreSegmentsOrScansThanCamerasWrite) {
+  TempDir dir;
+  write_jpeg(dir / "a.jpg");
+  auto b = bytes_of(dir / "a.jpg");
+  // Insert many small APP2 segments right after SOI, as a hostile ICC list would.
+  std::vector<unsigned char> many(b.begin(), b.begin() + 2);
+  for (int i = 0; i < max_jpeg_segments + 5; ++i)
+    many.insert(many.end(), {0xff, 0xe2, 0x00, 0x04, 0x00, 0x00});
+  many.insert(many.end(), b.begin() + 2, b.end());
+  EXPECT_FALSE(read_image_header(many));
+
+  std::vector<unsigned char> some(b.begin(), b.begin() + 2);
+  for (int i = 0; i < 20; ++i) some.insert(some.end(), {0xff, 0xe2, 0x00, 0x04, 0x00, 0x00});
+  some.insert(some.end(), b.begin() + 2, b.end());
+  EXPECT_TRUE(read_image_header(some));
+}
+
+TEST(Thumbnail, ExactWidthAndTruncatedHeight) {
+  TempDir dir;
+  struct Case { int w, h, thumb_w, thumb_h; } cases[] = {
+      {100, 50, 220, 110}, {640, 480, 220, 165}, {333, 101, 220, 66}, {3000, 10, 220, 0}};
+  for (const auto& c : cases) {
+    for (const char* ext : {".jpg", ".png"}) {
+      const std::string path = dir / ("i" + std::to_string(c.w) + ext);
+      write_image(path, {.width = c.w, .height = c.h});
+      const auto b = bytes_of(path);
+      auto header = read_image_header(b);
+      ASSERT_TRUE(header) << path;
+      auto thumb = make_thumbnail(b, *header, c.thumb_w);
+      ASSERT_TRUE(thumb) << path;
+      if (c.thumb_h == 0) {
+        EXPECT_FALSE(thumb->pixbuf) << path;
+        continue;
+      }
+      ASSERT_TRUE(thumb->pixbuf) << path;
+      EXPECT_EQ(thumb->pixbuf->get_width(), c.thumb_w) << path;
+      EXPECT_EQ(thumb->pixbuf->get_height(), c.thumb_h) << path;
+    }
+  }
+}
+
+TEST(Thumbnail, HugeDeclaredSizesStayWithinTheMemoryBound) {
+  TempDir dir;
+  write_jpeg(dir / "a.jpg", {.width = 64, .height = 64});
+  auto b = bytes_of(dir / "a.jpg");
+  patch_jpeg_size(b, 65500, 65500);
+  auto header = read_image_header(b);
+  ASSERT_TRUE(header);
+  EXPECT_EQ(header->width, 65500);
+  // A baseline JPEG decodes at an eighth of its size: within the bound.
+  EXPECT_LE(decode_peak_bytes(*header, 220), decode_memory_limit);
+  ImageHeader png{ImageKind::Png, 20000, 20000, 4, false};
+  EXPECT_GT(decode_peak_bytes(png, 220), decode_memory_limit);
+  EXPECT_FALSE(make_thumbnail(b, png, 220));
+  ImageHeader progressive{ImageKind::Jpeg, 30000, 30000, 3, true};
+  EXPECT_GT(decode_peak_bytes(progressive, 220), decode_memory_limit);
+}
+
+TEST(Thumbnail, BrokenAndMislabelledDataGiveNone) {
+  TempDir dir;
+  write_jpeg(dir / "a.jpg", {.width = 64, .height = 64});
+  auto b = bytes_of(dir / "a.jpg");
+  auto header = read_image_header(b);
+  ASSERT_TRUE(header);
+  // PNG header handed to the JPEG loader: the loader is never picked by content.
+  ImageHeader wrong = *header;
+  wrong.kind = ImageKind::Png;
+  EXPECT_FALSE(make_thumbnail(b, wrong, 100));
+  std::vector<unsigned char> garbage(b.begin(), b.begin() + b.size() / 3);
+  garbage.insert(garbage.end(), 2000, 0x42);
+  if (auto h = read_image_header(garbage)) {
+    auto t = make_thumbnail(garbage, *h, 100);
+    if (t) {
+      EXPECT_TRUE(t->pixbuf);  // a decoder may salvage part of it, never crash
+    }
+  }
+}

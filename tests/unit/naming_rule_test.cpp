@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include <glib.h>
+#include <pango/pango.h>
+
+#include "renaming/label_markup.h"
+#include "renaming/naming_rule.h"
+
+namespace {
+
+struct Row {
+  std::string name;
+  bool selected = true;
+};
+
+struct NamingCase {
+  const char* what;
+  NamingSettings settings;
+  std::vector<Row> rows;
+  std::vector<std::string> expected;
+};
+
+NamingSettings sequential(std::string pattern, int start = 1) {
+  NamingSettings s;
+  s.pattern = std::move(pattern);
+  s.start_number = start;
+  return s;
+}
+
+NamingSettings replace(std::string find, std::string replacement) {
+  NamingSettings s;
+  s.mode = NamingMode::Replace;
+  s.pattern = "image_###";
+  s.find = std::move(find);
+  s.replacement = std::move(replacement);
+  return s;
+}
+
+class NamingRuleCases : public ::testing::TestWithParam<NamingCase> {};
+
+TEST_P(NamingRuleCases, GivesEachRowItsName) {
+  const NamingCase& c = GetParam();
+  NamingRule rule(c.settings);
+  std::vector<std::string> got;
+  for (const Row& row : c.rows) got.push_back(rule.next_name(row.name, row.selected));
+  EXPECT_EQ(got, c.expected) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NamingRuleCases,
+    ::testing::Values(
+        NamingCase{"padding, extension kept as written", sequential("image_###"),
+                   {{"a.jpg"}, {"b.PNG"}, {"c.jpeg"}},
+                   {"image_001.jpg", "image_002.PNG", "image_003.jpeg"}},
+        NamingCase{"number wider than the span is not cut", sequential("image_###", 1000),
+                   {{"a.jpg"}, {"b.jpg"}}, {"image_1000.jpg", "image_1001.jpg"}},
+        NamingCase{"start number 0", sequential("image_###", 0), {{"a.jpg"}}, {"image_000.jpg"}},
+        NamingCase{"no span: underscore and bare number", sequential("holiday"),
+                   {{"x.jpg"}, {"y.jpg"}}, {"holiday_1.jpg", "holiday_2.jpg"}},
+        NamingCase{"characters between runs belong to the span", sequential("#x#", 5),
+                   {{"a.jpg"}}, {"005.jpg"}},
+        NamingCase{"span in the middle", sequential("trip-##-day", 7), {{"a.png"}},
+                   {"trip-07-day.png"}},
+        NamingCase{"the current extension is always added", sequential("img_###.jpg"),
+                   {{"photo.jpg"}}, {"img_001.jpg.jpg"}},
+        NamingCase{"no extension in the current name", sequential("n_#"), {{"README"}},
+                   {"n_1"}},
+        NamingCase{"extension is the last dot on", sequential("n_#"), {{"a.b.tar.JPG"}},
+                   {"n_1.JPG"}},
+        NamingCase{"unselected rows use up no number", sequential("image_###"),
+                   {{"a.jpg"}, {"b.jpg", false}, {"c.jpg"}},
+                   {"image_001.jpg", "b.jpg", "image_002.jpg"}},
+        NamingCase{"empty pattern leaves names", sequential(""), {{"a.jpg"}, {"b.jpg"}},
+                   {"a.jpg", "b.jpg"}},
+        NamingCase{"replace the first occurrence only", replace("IMG", "Trip"),
+                   {{"IMG_IMG.jpg"}}, {"Trip_IMG.jpg"}},
+        NamingCase{"find is case-sensitive", replace("IMG", "Trip"), {{"img_1.jpg"}},
+                   {"img_1.jpg"}},
+        NamingCase{"replace may change the extension", replace(".jpg", ".jpeg"), {{"a.jpg"}},
+                   {"a.jpeg"}},
+        NamingCase{"empty replacement deletes", replace("_draft", ""), {{"cat_draft.png"}},
+                   {"cat.png"}},
+        NamingCase{"multi-byte find text", replace("\u00e9", "e"), {{"caf\u00e9.jpg"}},
+                   {"cafe.jpg"}},
+        NamingCase{"empty find text leaves names", replace("", "x"), {{"a.jpg"}}, {"a.jpg"}},
+        NamingCase{"replace ignores unselected rows", replace("a", "b"),
+                   {{"a.jpg", false}, {"a.jpg"}}, {"a.jpg", "b.jpg"}}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
+TEST(NumberSpan, FirstToLastHash) {
+  EXPECT_EQ(number_span("image_###").first, 6u);
+  EXPECT_EQ(number_span("image_###").width, 3u);
+  EXPECT_EQ(number_span("#x#").width, 3u);
+  EXPECT_EQ(number_span("plain").width, 0u);
+  EXPECT_EQ(padded_number(7, 3), "007");
+  EXPECT_EQ(padded_number(12345, 3), "12345");
+}
+
+TEST(LabelMarkup, ThreeStatesExactly) {
+  const std::string info = "File Date | 640x480 | 87KB";
+  const std::string tail = "\n<span size='x-small' alpha='70%'>File Date | 640x480 | 87KB</span></span>";
+  EXPECT_EQ(label_markup(RowState::Changed, "image_001.jpg", "a.jpg", info),
+            "<span font='9'><span foreground='#3584e4' weight='bold'>image_001.jpg</span>" + tail);
+  EXPECT_EQ(label_markup(RowState::Conflict, "image_001.jpg", "b.jpg", info),
+            "<span font='9'><span foreground='red' weight='bold'>CONFLICT: image_001.jpg</span>" +
+                tail);
+  EXPECT_EQ(label_markup(RowState::Unchanged, "x", "a.jpg", info),
+            "<span font='9'><span weight='bold'>a.jpg</span>" + tail);
+}
+
+TEST(LabelMarkup, EscapesNamesAndInfo) {
+  const std::string m = label_markup(RowState::Unchanged, "", "a&b<c>'d\".jpg", "x & <y>");
+  EXPECT_NE(m.find("a&amp;b&lt;c&gt;&apos;d&quot;.jpg"), std::string::npos) << m;
+  EXPECT_NE(m.find("x &amp; &lt;y&gt;"), std::string::npos) << m;
+  EXPECT_TRUE(pango_parse_markup(m.c_str(), -1, 0, nullptr, nullptr, nullptr, nullptr));
+}
+
+TEST(LabelMarkup, NonUtf8NameStaysValidAndReadable) {
+  const std::string latin1 = "caf\xe9.jpg";  // Latin-1 é
+  const std::string m = label_markup(RowState::Unchanged, "", latin1, "File Date | 1x1 | 0KB");
+  ASSERT_TRUE(g_utf8_validate(m.c_str(), -1, nullptr));
+  EXPECT_TRUE(pango_parse_markup(m.c_str(), -1, 0, nullptr, nullptr, nullptr, nullptr));
+  EXPECT_NE(m.find("caf"), std::string::npos);
+  EXPECT_NE(m.find(".jpg"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <filesystem>
+#include <set>
+#include <thread>
+
+#include "renaming/batch.h"
+#include "renaming/free_name.h"
+#include "renaming/rename_file.h"
+#include "support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::set<std::string> names_in(const TempDir& dir) {
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir.path())) names.insert(e.path().filename().string());
+  return names;
+}
+
+// Each file holds its original name, so contents tell who went where.
+void make_files(const TempDir& dir, std::initializer_list<const char*> names) {
+  for (const char* n : names) write_file(dir / n, n);
+}
+
+std::vector<BatchRow> rows_for(const TempDir& dir, std::initializer_list<const char*> names) {
+  std::vector<BatchRow> rows;
+  for (const char* n : names) rows.push_back({dir / n, n, true});
+  return rows;
+}
+
+NamingSettings pattern(const std::string& p, int start = 1) {
+  NamingSettings s;
+  s.pattern = p;
+  s.start_number = start;
+  return s;
+}
+
+}  // namespace
+
+TEST(RenameNoReplace, RenamesAndNeverReplaces) {
+  TempDir dir;
+  make_files(dir, {"a", "b"});
+  EXPECT_EQ(rename_no_replace(dir / "a", dir / "b"), EEXIST);
+  EXPECT_EQ(read_file(dir / "b"), "b");
+  EXPECT_EQ(rename_no_replace(dir / "a", dir / "c"), 0);
+  EXPECT_EQ(read_file(dir / "c"), "a");
+  EXPECT_EQ(rename_no_replace(dir / "a", dir / "d"), ENOENT);
+  fs::create_directory(dir / "sub");
+  EXPECT_EQ(rename_no_replace(dir / "c", dir / "sub"), EEXIST);
+}
+
+TEST(FreeName, SuffixesUntilFree) {
+  TempDir dir;
+  make_files(dir, {"image_001.jpg", "image_001_1.jpg", "own.jpg"});
+  FreeNameSearch search(dir.str(), "image_001.jpg", "own.jpg");
+  EXPECT_EQ(search.next(), "image_001_2.jpg");
+  EXPECT_EQ(search.next(), "image_001_3.jpg");
+  EXPECT_FALSE(name_taken(dir.str(), "own.jpg", "own.jpg"));
+  fs::create_directory(dir / "x.png");
+  EXPECT_TRUE(name_taken(dir.str(), "x.png", "own.jpg"));
+  FreeNameSearch no_ext(dir.str(), "x.png", "own.jpg");
+  EXPECT_EQ(no_ext.next(), "x_1.png");
+}
+
+TEST(RenameBatch, SettlesClashesInStoreOrder) {
+  TempDir dir;
+  make_files(dir, {"p_2.jpg", "p_1.jpg"});
+  BatchOutcome out = rename_batch(rows_for(dir, {"p_2.jpg", "p_1.jpg"}), pattern("p_#"));
+  ASSERT_EQ(out.failures, 0);
+  ASSERT_EQ(out.step.actions.size(), 2u);
+  EXPECT_EQ(out.step.actions[0].old_path, dir / "p_2.jpg");
+  EXPECT_EQ(out.step.actions[0].new_path, dir / "p_1_1.jpg");
+  EXPECT_EQ(out.step.actions[1].old_path, dir / "p_1.jpg");
+  EXPECT_EQ(out.step.actions[1].new_path, dir / "p_2.jpg");
+  EXPECT_EQ(read_file(dir / "p_1_1.jpg"), "p_2.jpg");
+  EXPECT_EQ(read_file(dir / "p_2.jpg"), "p_1.jpg");
+
+  UndoOutcome back = undo_renames(out.step);
+  EXPECT_EQ(back.failures, 0);
+  EXPECT_TRUE(back.kept.actions.empty());
+  EXPECT_EQ(names_in(dir), (std::set<std::string>{"p_1.jpg", "p_2.jpg"}));
+  EXPECT_EQ(read_file(dir / "p_2.jpg"), "p_2.jpg");
+  EXPECT_EQ(read_file(dir / "p_1.jpg"), "p_1.jpg");
+}
+
+TEST(RenameBatch, Examples) {
+  {  // same names twice: an empty step
+    TempDir dir;
+    make_files(dir, {"a.jpg", "b.jpg"});
+    auto first = rename_batch(rows_for(dir, {"a.jpg", "b.jpg"}), pattern("n_#"));
+    EXPECT_EQ(first.step.actions.size(), 2u);
+    auto again = rename_batch(rows_for(dir, {"n_1.jpg", "n_2.jpg"}), pattern("n_#"));
+    EXPECT_TRUE(again.step.actions.empty());
+    EXPECT_EQ(names_in(dir), (std::set<std::string>{"n_1.jpg", "n_2.jpg"}));
+  }
+  {  // a folder and a non-image file holding wanted names; equal new names
+    TempDir dir;
+    make_files(dir, {"a.jpg", "b.jpg", "c.jpg", "x_2.jpg"});
+    fs::create_directory(dir / "x_1.jpg");
+    NamingSettings s;
+    s.mode = NamingMode::Replace;
+    s.find = "a";
+    s.replacement = "x_1";
+    auto out = rename_batch(rows_for(dir, {"a.jpg"}), s);
+    ASSERT_EQ(out.step.actions.size(), 1u);
+    EXPECT_EQ(out.step.actions[0].new_path, dir / "x_1_1.jpg");
+    NamingSettings same = s;
+    same.find = ".jpg";
+    same.replacement = ".png";
+    auto ext = rename_batch(rows_for(dir, {"b.jpg", "c.jpg"}), [] {
+      NamingSettings r;
+      r.mode = NamingMode::Replace;
+      r.find = "b";
+      r.replacement = "c";
+      return r;
+    }());
+    // b.jpg wants c.jpg, which c.jpg still holds.
+    ASSERT_EQ(ext.step.actions.size(), 1u);
+    EXPECT_EQ(ext.step.actions[0].new_path, dir / "c_1.jpg");
+    make_files(dir, {"a.png"});
+    auto changed_ext = rename_batch(rows_for(dir, {"c.jpg"}), [] {
+      NamingSettings r;
+      r.mode = NamingMode::Replace;
+      r.find = "c.jpg";
+      r.replacement = "a.png";
+      return r;
+    }());
+    ASSERT_EQ(changed_ext.step.actions.size(), 1u);
+    EXPECT_EQ(changed_ext.step.actions[0].new_path, dir / "a_1.png");
+  }
+  {  // nothing selected, empty pattern, empty find text
+    TempDir dir;
+    make_files(dir, {"a.jpg"});
+    auto rows = rows_for(dir, {"a.jpg"});
+    rows[0].selected = false;
+    EXPECT_TRUE(rename_batch(rows, pattern("n_#")).step.actions.empty());
+    EXPECT_TRUE(rename_batch(rows_for(dir, {"a.jpg"}), pattern("")).step.actions.empty());
+    NamingSettings r;
+    r.mode = NamingMode::Replace;
+    EXPECT_TRUE(rename_batch(rows_for(dir, {"a.jpg"}), r).step.actions.empty());
+    EXPECT_EQ(names_in(dir), (std::set<std::string>{"a.jpg"}));
+  }
+}
+
+TEST(RenameBatch, NameTakenBetweenSearchAndRenameIsNeverOverwritten) {
+  TempDir dir;
+  make_files(dir, {"a.jpg", "b.jpg"});
+  int intruded = 0;
+  auto out = rename_batch(rows_for(dir, {"a.jpg", "b.jpg"}), pattern("n_#"),
+                          [&](const std::string& target) {
+                            // Another program creates the very name we are about to take.
+                            if (intruded++ < 2) write_file(target, "outsider");
+                          });
+  EXPECT_EQ(out.failures, 0);
+  ASSERT_EQ(out.step.actions.size(), 2u);
+  EXPECT_EQ(read_file(dir / "n_1.jpg"), "outsider");
+  EXPECT_EQ(read_file(dir / "n_1_1.jpg"), "outsider");
+  EXPECT_EQ(read_file(dir / "n_1_2.jpg"), "a.jpg");
+  EXPECT_EQ(read_file(dir / "n_2.jpg"), "b.jpg");
+}
+
+TEST(RenameBatch, ConcurrentCreatorLosesNothing) {
+  TempDir dir;
+  const int n = 300;
+  std::vector<BatchRow> rows;
+  for (int i = 0; i < n; ++i) {
+    const std::string name = "src" + std::to_string(i) + ".jpg";
+    write_file(dir / name, name);
+    rows.push_back({dir / name, name, true});
+  }
+  std::atomic<bool> stop{false};
+  std::atomic<int> created{0};
+  std::thread intruder([&] {
+    while (!stop) {
+      for (int i = 1; i <= n && !stop; ++i) {
+        const std::string path = dir / ("img_" + std::to_string(i) + ".jpg");
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        if (fd >= 0) {
+          ::write(fd, "outsider", 8);
+          ::close(fd);
+          ++created;
+        }
+      }
+    }
+  });
+  auto out = rename_batch(rows, pattern("img_#"));
+  stop = true;
+  intruder.join();
+  EXPECT_EQ(out.failures, 0);
+  EXPECT_EQ(out.step.actions.size(), static_cast<std::size_t>(n));
+  int outsiders = 0, ours = 0;
+  for (const auto& e : fs::directory_iterator(dir.path())) {
+    const std::string content = read_file(e.path().string());
+    if (content == "outsider") ++outsiders;
+    else ++ours;
+  }
+  EXPECT_EQ(outsiders, created.load());
+  EXPECT_EQ(ours, n);
+}
+
+TEST(UndoRenames, MissingFilesPassOverAndTakenNamesStayForLater) {
+  TempDir dir;
+  make_files(dir, {"a.jpg", "b.jpg", "c.jpg"});
+  auto out = rename_batch(rows_for(dir, {"a.jpg", "b.jpg", "c.jpg"}), pattern("n_#"));
+  ASSERT_EQ(out.step.actions.size(), 3u);
+  fs::remove(dir / "n_1.jpg");            // the image of a.jpg deleted since
+  write_file(dir / "b.jpg", "outsider");  // b.jpg's old name taken by another file
+  UndoOutcome back = undo_renames(out.step);
+  EXPECT_EQ(back.failures, 1);
+  ASSERT_EQ(back.kept.actions.size(), 1u);
+  EXPECT_EQ(back.kept.actions[0].new_path, dir / "n_2.jpg");
+  EXPECT_NE(back.first_failure.find("is taken"), std::string::npos) << back.first_failure;
+  EXPECT_EQ(read_file(dir / "b.jpg"), "outsider");
+  EXPECT_EQ(read_file(dir / "n_2.jpg"), "b.jpg");
+  EXPECT_EQ(read_file(dir / "c.jpg"), "c.jpg");
+  fs::remove(dir / "b.jpg");
+  UndoOutcome retry = undo_renames(back.kept);
+  EXPECT_EQ(retry.failures, 0);
+  EXPECT_EQ(read_file(dir / "b.jpg"), "b.jpg");
+}
+
+TEST(FailureTexts, CountAndReason) {
+  EXPECT_EQ(batch_failure_text(2, "\u201ca.jpg\u201d: Permission denied"),
+            "2 images could not be renamed. \u201ca.jpg\u201d: Permission denied.");
+  EXPECT_EQ(undo_failure_text(1, "x"), "1 file could not be moved back. x.");
+}
