@@ -1,0 +1,63 @@
+#include "window/window_fixture.h"
+
+std::vector<RowView> WindowTest::rows() {
+  std::vector<RowView> out;
+  auto& c = w().columns;
+  for (const auto& row : w().list_store->children()) {
+    RowView v;
+    v.path = row.get_value(c.col_path);
+    v.filename = row.get_value(c.col_filename);
+    v.markup = row.get_value(c.col_markup);
+    v.info = row.get_value(c.col_info);
+    v.selected = row.get_value(c.col_selected);
+    v.date_key = row.get_value(c.col_date_key);
+    if (auto p = row.get_value(c.col_thumbnail)) {
+      v.thumb_width = p->get_width();
+      v.thumb_height = p->get_height();
+    }
+    out.push_back(v);
+  }
+  return out;
+}
+
+std::vector<std::string> WindowTest::filenames() {
+  std::vector<std::string> out;
+  for (const auto& r : rows()) out.push_back(r.filename);
+  return out;
+}
+
+std::vector<std::string> WindowTest::markups() {
+  std::vector<std::string> out;
+  for (const auto& r : rows()) out.push_back(r.markup);
+  return out;
+}
+
+void WindowTest::add_row(const std::string& filename, bool selected, const std::string& info) {
+  auto& c = w().columns;
+  Gtk::TreeRow row = *w().list_store->append();
+  row[c.col_path] = "/nonexistent/" + filename;
+  row[c.col_filename] = filename;
+  row[c.col_selected] = selected;
+  row[c.col_info] = info;
+}
+
+bool WindowTest::load_finished() {
+  if (w().items_total != 0) return false;
+  std::lock_guard<std::mutex> lock(w().queue_mutex);
+  return w().item_queue.empty();
+}
+
+void WindowTest::load(const std::string& folder) {
+  w().start_loading_folder(folder);
+  WAIT_FOR(load_finished());
+  drain_main_loop();
+}
+
+std::string WindowTest::status_text() {
+  // The status bar shows its top message in a label inside its message area.
+  auto* area = dynamic_cast<Gtk::Container*>(w().status_bar.get_message_area());
+  if (!area) return {};
+  for (auto* child : area->get_children())
+    if (auto* label = dynamic_cast<Gtk::Label*>(child)) return label->get_text();
+  return {};
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/image_fixtures.h"
+#include "support/main_loop.h"
+#include "support/temp_dir.h"
+#include "window/renamer_window.h"
+
+struct RowView {
+  std::string path, filename, markup, info;
+  bool selected = false;
+  long long date_key = 0;
+  int thumb_width = -1, thumb_height = -1;  // -1: no thumbnail
+};
+
+class WindowTest : public ::testing::Test {
+protected:
+  void SetUp() override { window = std::make_unique<RenamerWindow>(); }
+  void TearDown() override {
+    window.reset();
+    drain_main_loop();
+  }
+
+  RenamerWindow& w() { return *window; }
+  std::vector<RowView> rows();
+  std::vector<std::string> filenames();
+  std::vector<std::string> markups();
+
+  // Appends a row as a load would, without touching the disk.
+  void add_row(const std::string& filename, bool selected = true,
+               const std::string& info = "File Date | 1x1 | 0KB");
+
+  // Loads a folder and runs the main loop until the load is over.
+  void load(const std::string& folder);
+  bool load_finished();
+
+  std::string status_text();
+
+  std::unique_ptr<RenamerWindow> window;
+};
