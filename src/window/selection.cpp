@@ -6,9 +6,9 @@ void RenamerWindow::on_selection_change(bool value) {
 }
 
 void RenamerWindow::on_cell_toggled(const Glib::ustring& path) {
-  const Gtk::TreePath tree_path(path);
-  if (tree_path.empty()) return;
-  auto iter = list_store->get_iter(tree_path);
+  // The flat list's paths are row numbers; anything else names no row.
+  if (path.empty() || path.raw().find_first_not_of("0123456789") != std::string::npos) return;
+  auto iter = list_store->get_iter(Gtk::TreePath(path));
   if (!iter) return;
   bool selected = (*iter)[columns.col_selected];
   (*iter)[columns.col_selected] = !selected;

@@ -1,0 +1,150 @@
+#include "window/window_fixture.h"
+
+namespace {
+
+const std::string info = "File Date | 1x1 | 0KB";
+const std::string tail = "\n<span size='x-small' alpha='70%'>" + info + "</span></span>";
+
+std::string blue(const std::string& n) {
+  return "<span font='9'><span foreground='#3584e4' weight='bold'>" + n + "</span>" + tail;
+}
+std::string bold(const std::string& n) {
+  return "<span font='9'><span weight='bold'>" + n + "</span>" + tail;
+}
+std::string conflict(const std::string& n) {
+  return "<span font='9'><span foreground='red' weight='bold'>CONFLICT: " + n + "</span>" + tail;
+}
+
+}  // namespace
+
+using PreviewTest = WindowTest;
+
+TEST_F(PreviewTest, LabelsFollowTheRuleInStoreOrder) {
+  add_row("a.jpg");
+  add_row("b.jpg", false);
+  add_row("c.jpg");
+  w().update_preview();
+  EXPECT_EQ(markups(), (std::vector<std::string>{blue("image_001.jpg"), bold("b.jpg"),
+                                                 blue("image_002.jpg")}));
+  w().start_number_spin.set_value(1000);  // recomputes at once
+  EXPECT_EQ(markups()[0], blue("image_1000.jpg"));
+  w().pattern_entry.set_text("");
+  EXPECT_EQ(markups(), (std::vector<std::string>{bold("a.jpg"), bold("b.jpg"), bold("c.jpg")}));
+}
+
+TEST_F(PreviewTest, ClashOnlyAgainstEarlierRows) {
+  add_row("x.jpg");
+  add_row("y.jpg");
+  w().pattern_entry.set_text("same");
+  w().mode_combo.set_active(1);  // Replace: names unchanged until a find text
+  EXPECT_EQ(w().mode_stack.get_visible_child_name(), "Replace");
+  EXPECT_EQ(markups(), (std::vector<std::string>{bold("x.jpg"), bold("y.jpg")}));
+  w().find_entry.set_text("x");
+  w().replace_entry.set_text("y");
+  // x.jpg becomes y.jpg, which the row below still holds: no clash.
+  EXPECT_EQ(markups(), (std::vector<std::string>{blue("y.jpg"), bold("y.jpg")}));
+  w().mode_combo.set_active(0);
+  EXPECT_EQ(w().mode_stack.get_visible_child_name(), "Pattern");
+}
+
+TEST_F(PreviewTest, ClashWithUnselectedRowAboveAndEqualNewNames) {
+  add_row("image_001.jpg", false);
+  add_row("a.jpg");
+  add_row("b.jpg");
+  w().update_preview();
+  EXPECT_EQ(markups(), (std::vector<std::string>{bold("image_001.jpg"), conflict("image_001.jpg"),
+                                                 blue("image_002.jpg")}));
+  // Two selected rows whose replacement gives one name: the later one is marked.
+  w().list_store->clear();
+  add_row("k.jpg");
+  add_row("k.jpg");
+  w().find_entry.set_text("k");
+  w().replace_entry.set_text("z");
+  w().mode_combo.set_active(1);
+  EXPECT_EQ(markups(), (std::vector<std::string>{blue("z.jpg"), conflict("z.jpg")}));
+}
+
+TEST_F(PreviewTest, SpecialCharactersShowLiterally) {
+  add_row("a&b<c>'d\".jpg", false, "x & y");
+  w().update_preview();
+  const std::string m = markups()[0];
+  EXPECT_TRUE(pango_parse_markup(m.c_str(), -1, 0, nullptr, nullptr, nullptr, nullptr)) << m;
+  char* text = nullptr;
+  ASSERT_TRUE(pango_parse_markup(m.c_str(), -1, 0, nullptr, &text, nullptr, nullptr));
+  EXPECT_EQ(std::string(text), "a&b<c>'d\".jpg\nx & y");
+  g_free(text);
+}
+
+TEST_F(PreviewTest, NonUtf8NameIsShownReadably) {
+  add_row("caf\xe9.jpg", false);
+  add_row("caf\xe9.jpg");
+  w().update_preview();
+  for (const std::string& m : markups()) {
+    char* text = nullptr;
+    ASSERT_TRUE(pango_parse_markup(m.c_str(), -1, 0, nullptr, &text, nullptr, nullptr)) << m;
+    EXPECT_EQ(std::string(text).rfind("caf", 0) == 0 || std::string(text).rfind("image_", 0) == 0,
+              true)
+        << text;
+    g_free(text);
+  }
+  EXPECT_NE(markups()[0].find("caf\xef\xbf\xbd.jpg"), std::string::npos);  // U+FFFD for the byte
+}
+
+TEST_F(PreviewTest, SelectionChangesRecomputeThePreview) {
+  add_row("a.jpg");
+  add_row("b.jpg");
+  w().update_preview();
+  w().on_selection_change(false);
+  EXPECT_EQ(markups(), (std::vector<std::string>{bold("a.jpg"), bold("b.jpg")}));
+  for (const auto& r : rows()) EXPECT_FALSE(r.selected);
+  w().on_cell_toggled("1");
+  EXPECT_EQ(markups(), (std::vector<std::string>{bold("a.jpg"), blue("image_001.jpg")}));
+  w().on_selection_change(true);
+  EXPECT_EQ(markups(), (std::vector<std::string>{blue("image_001.jpg"), blue("image_002.jpg")}));
+
+  // A path that names no row changes nothing and does not recompute.
+  w().list_store->children()[0][w().columns.col_markup] = "stale";
+  w().on_cell_toggled("7");
+  w().on_cell_toggled("");
+  w().on_cell_toggled("junk");
+  EXPECT_EQ(markups()[0], "stale");
+  for (const auto& r : rows()) EXPECT_TRUE(r.selected);
+}
+
+TEST_F(PreviewTest, EmptyStoreSelectAllStillWorks) {
+  w().on_selection_change(true);
+  w().on_selection_change(false);
+  EXPECT_TRUE(rows().empty());
+}
+
+TEST_F(PreviewTest, RowDeletionRecomputes) {
+  add_row("a.jpg");
+  add_row("b.jpg");
+  w().update_preview();
+  w().list_store->erase(w().list_store->children().begin());
+  EXPECT_EQ(markups(), (std::vector<std::string>{blue("image_001.jpg")}));
+}
+
+TEST_F(PreviewTest, RightPressPopsTheMenuUpAndIsConsumed) {
+  add_row("a.jpg", false);
+  w().update_preview();
+  w().show_all();
+  WAIT_FOR(w().icon_view.get_mapped());
+  drain_main_loop();
+  GdkEvent* event = gdk_event_new(GDK_BUTTON_PRESS);
+  event->button.window = GDK_WINDOW(g_object_ref(w().icon_view.get_window()->gobj()));
+  event->button.button = 3;
+  event->button.x = 30;
+  event->button.y = 30;
+  event->button.time = GDK_CURRENT_TIME;
+  gdk_event_set_device(event, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+  // Delivered to the widget, so the handler's place before the icon view's own counts.
+  EXPECT_TRUE(w().icon_view.event(event));
+  WAIT_FOR(w().context_menu.get_visible());
+  EXPECT_TRUE(w().icon_view.get_selected_items().empty());  // the item under the pointer is untouched
+  EXPECT_FALSE(rows()[0].selected);
+  w().context_menu.popdown();
+  event->button.button = 1;
+  EXPECT_FALSE(w().on_iconview_button_press(&event->button));
+  gdk_event_free(event);
+}
