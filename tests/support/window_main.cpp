@@ -1,7 +1,9 @@
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <time.h>
 
 #include <clocale>
+#include <cstdint>
 #include <cstdio>
 
 #include <gtest/gtest.h>
@@ -16,6 +18,10 @@ int main(int argc, char** argv) {
   setenv("GSETTINGS_BACKEND", "memory", 1);
   setenv("NO_AT_BRIDGE", "1", 1);
   tzset();
+  // A decode that ignored its memory bound fails here instead of making the
+  // kernel end the whole machine's work.
+  struct rlimit limit {std::uint64_t{8} << 30, std::uint64_t{8} << 30};
+  setrlimit(RLIMIT_AS, &limit);
   std::setlocale(LC_ALL, "");
   ::testing::InitGoogleTest(&argc, argv);
   if (!gtk_init_check(&argc, &argv)) {

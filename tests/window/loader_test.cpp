@@ -1,0 +1,257 @@
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <set>
+
+#include "window/window_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::set<std::string> name_set(const std::vector<RowView>& rows) {
+  std::set<std::string> s;
+  for (const auto& r : rows) s.insert(r.filename);
+  return s;
+}
+
+// Patches the SOF0 size fields of a baseline JPEG in place.
+void declare_jpeg_size(const std::string& path, int width, int height) {
+  std::string b = read_file(path);
+  for (std::size_t i = 2; i + 9 < b.size(); ++i)
+    if (static_cast<unsigned char>(b[i]) == 0xff && static_cast<unsigned char>(b[i + 1]) == 0xc0) {
+      b[i + 5] = static_cast<char>(height >> 8);
+      b[i + 6] = static_cast<char>(height & 0xff);
+      b[i + 7] = static_cast<char>(width >> 8);
+      b[i + 8] = static_cast<char>(width & 0xff);
+      write_file(path, b);
+      return;
+    }
+  FAIL() << "no SOF0 in " << path;
+}
+
+}  // namespace
+
+using LoaderTest = WindowTest;
+
+TEST_F(LoaderTest, RowsInListingOrderWithInfoAndDates) {
+  TempDir dir;
+  write_jpeg(dir / "exif.jpg", {.width = 800, .height = 600, .exif_date = "2023:05:17 14:22:05"});
+  write_png(dir / "plain.PNG", {.width = 100, .height = 50, .mtime = 1700000000});
+  write_jpeg(dir / "zeros.jpeg", {.width = 30, .height = 30, .exif_date = "0000:00:00 00:00:00"});
+  write_jpeg(dir / "blank.jpg", {.width = 30, .height = 30, .exif_date = "    :  :     :  :  ", .mtime = 1600000000});
+  write_jpeg(dir / "long.jpg", {.width = 30, .height = 30, .exif_date = "99999999999999999999999", .mtime = 1500000000});
+  write_file(dir / "notes.txt", "x");
+  load(dir.str());
+  std::vector<std::string> listed;
+  for (const auto& e : fs::directory_iterator(dir.path()))
+    if (e.path().extension() != ".txt") listed.push_back(e.path().filename().string());
+  EXPECT_EQ(filenames(), listed);
+  for (const auto& r : rows()) {
+    EXPECT_TRUE(r.selected);
+    EXPECT_EQ(r.path, dir / r.filename);
+    EXPECT_FALSE(r.markup.empty());
+    const auto size = fs::file_size(r.path);
+    if (r.filename == "exif.jpg") {
+      EXPECT_EQ(r.info, "2023:05:17 14:22:05 | 800x600 | " + std::to_string(size / 1024) + "KB");
+      EXPECT_EQ(r.date_key, 20230517142205LL);
+      EXPECT_EQ(r.thumb_width, 220);
+      EXPECT_EQ(r.thumb_height, 165);
+    } else if (r.filename == "plain.PNG") {
+      EXPECT_EQ(r.info, "File Date | 100x50 | " + std::to_string(size / 1024) + "KB");
+      EXPECT_EQ(r.date_key, (1700000000LL - 6437664000LL) * 1000000000LL);
+      EXPECT_EQ(r.thumb_width, 220);  // enlarged
+      EXPECT_EQ(r.thumb_height, 110);
+    } else if (r.filename == "zeros.jpeg") {
+      EXPECT_EQ(r.date_key, 0);
+      EXPECT_EQ(r.info.rfind("0000:00:00 00:00:00 | 30x30", 0), 0u) << r.info;
+    } else if (r.filename == "blank.jpg") {
+      EXPECT_EQ(r.info.rfind("File Date | ", 0), 0u) << r.info;
+      EXPECT_EQ(r.date_key, (1600000000LL - 6437664000LL) * 1000000000LL);
+    } else if (r.filename == "long.jpg") {
+      EXPECT_EQ(r.info.rfind("File Date | ", 0), 0u) << r.info;
+      EXPECT_EQ(r.date_key, (1500000000LL - 6437664000LL) * 1000000000LL);
+    }
+  }
+  EXPECT_FALSE(w().progress_bar.get_visible());
+  EXPECT_EQ(w().items_done, 0);
+}
+
+TEST_F(LoaderTest, VeryWideImageBecomesARowWithoutThumbnail) {
+  TempDir dir;
+  write_jpeg(dir / "wide.jpg", {.width = 3000, .height = 10});
+  ::testing::internal::CaptureStderr();
+  load(dir.str());
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  ASSERT_EQ(rows().size(), 1u);
+  EXPECT_EQ(rows()[0].thumb_width, -1);
+  EXPECT_EQ(rows()[0].info.rfind("File Date | 3000x10 | ", 0), 0u);
+  EXPECT_EQ(err.find("CRITICAL"), std::string::npos) << err;
+}
+
+TEST_F(LoaderTest, FilesGivenUpOnStillEndTheLoad) {
+  TempDir dir;
+  write_jpeg(dir / "good.jpg");
+  write_file(dir / "broken.jpg", "this is not an image");
+  write_file(dir / "empty.png", "");
+  write_jpeg(dir / "truncated.jpg", {.width = 300, .height = 300});
+  {
+    std::string b = read_file(dir / "truncated.jpg");
+    write_file(dir / "truncated.jpg", b.substr(0, 200));
+  }
+  write_file(dir / "vector.jpg",
+             "<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'><rect width='10' height='10'/></svg>");
+  ASSERT_EQ(mkfifo((dir / "pipe.jpg").c_str(), 0600), 0);
+  fs::create_directory(dir / "folder.jpg");
+  write_jpeg(dir / "huge.jpg", {.width = 64, .height = 64});
+  declare_jpeg_size(dir / "huge.jpg", 65500, 65500);
+  write_jpeg(dir / "misnamed.png", {.width = 40, .height = 20});
+  ::testing::internal::CaptureStderr();
+  load(dir.str());
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  auto names = name_set(rows());
+  EXPECT_TRUE(names.count("good.jpg"));
+  EXPECT_TRUE(names.count("misnamed.png"));  // a JPEG by its bytes is decoded as one
+  for (const char* gone : {"broken.jpg", "empty.png", "vector.jpg", "pipe.jpg", "folder.jpg"})
+    EXPECT_FALSE(names.count(gone)) << gone;
+  for (const auto& r : rows())
+    if (r.filename == "huge.jpg") EXPECT_EQ(r.info.rfind("File Date | 65500x65500", 0), 0u) << r.info;
+  EXPECT_FALSE(w().progress_bar.get_visible());
+  EXPECT_EQ(w().items_total, 0);
+  EXPECT_EQ(err.find("CRITICAL"), std::string::npos) << err;
+  EXPECT_EQ(err.find("Warning"), std::string::npos) << err;
+}
+
+TEST_F(LoaderTest, UnlistableFolderIsReportedAndTheWindowGoesOn) {
+  load("/nonexistent/quillmark-folder");
+  EXPECT_NE(status_text().find("Cannot open the folder"), std::string::npos) << status_text();
+  EXPECT_FALSE(w().loader_thread.joinable());
+  w().start_loading_folder("");
+  EXPECT_FALSE(status_text().empty());
+  TempDir dir;
+  write_jpeg(dir / "a.jpg");
+  load(dir.str());
+  EXPECT_EQ(rows().size(), 1u);
+}
+
+TEST_F(LoaderTest, AReplacedLoadLeavesNothingBehind) {
+  TempDir first, second;
+  for (int i = 0; i < 40; ++i) write_jpeg(first / ("f" + std::to_string(i) + ".jpg"), {.width = 400, .height = 300});
+  for (int i = 0; i < 5; ++i) write_png(second / ("s" + std::to_string(i) + ".png"));
+  w().start_loading_folder(first.str());
+  WAIT_FOR(rows().size() >= 2);
+  // Let the first loader queue more items that nobody has drained yet.
+  run_until([] { return false; }, std::chrono::milliseconds(0));
+  load(second.str());
+  EXPECT_EQ(name_set(rows()), (std::set<std::string>{"s0.png", "s1.png", "s2.png", "s3.png", "s4.png"}));
+  EXPECT_EQ(w().items_done, 0);
+  EXPECT_FALSE(w().progress_bar.get_visible());
+}
+
+TEST_F(LoaderTest, SortOrders) {
+  TempDir dir;
+  write_png(dir / "b_recent.png", {.mtime = 1760000000});
+  write_png(dir / "c_older.png", {.mtime = 1700000000});
+  write_jpeg(dir / "a_exif_old.jpg", {.exif_date = "2010:01:01 00:00:00"});
+  write_jpeg(dir / "d_exif_new.jpg", {.exif_date = "2020:06:01 12:00:00"});
+  write_jpeg(dir / "e_zero.jpg", {.exif_date = "0000:00:00 00:00:00"});
+  w().sort_combo.set_active(1);
+  load(dir.str());  // fills in name order
+  EXPECT_EQ(filenames(), (std::vector<std::string>{"a_exif_old.jpg", "b_recent.png", "c_older.png",
+                                                   "d_exif_new.jpg", "e_zero.jpg"}));
+  EXPECT_NE(rows()[0].markup.find("image_001.jpg"), std::string::npos);
+  w().sort_combo.set_active(2);
+  EXPECT_EQ(filenames(), (std::vector<std::string>{"c_older.png", "b_recent.png", "e_zero.jpg",
+                                                   "a_exif_old.jpg", "d_exif_new.jpg"}));
+  EXPECT_NE(rows()[0].markup.find("image_001.png"), std::string::npos);  // numbering follows
+  w().sort_combo.set_active(3);
+  EXPECT_EQ(filenames(), (std::vector<std::string>{"d_exif_new.jpg", "a_exif_old.jpg", "e_zero.jpg",
+                                                   "b_recent.png", "c_older.png"}));
+  w().sort_combo.set_active(0);  // manual keeps what is on screen
+  EXPECT_EQ(filenames()[0], "d_exif_new.jpg");
+  int id = 0;
+  Gtk::SortType order;
+  w().list_store->get_sort_column_id(id, order);
+  EXPECT_EQ(id, GTK_TREE_SORTABLE_UNSORTED_SORT_COLUMN_ID);
+}
+
+TEST_F(LoaderTest, ZoomRefreshesThumbnailsAndKeepsEverythingElse) {
+  EXPECT_EQ(w().icon_view.property_item_width().get_value(), 220);
+  w().zoom_scale.set_value(300);  // no folder yet: nothing changes
+  EXPECT_EQ(w().icon_view.property_item_width().get_value(), 220);
+  TempDir dir;
+  for (int i = 0; i < 6; ++i) write_jpeg(dir / ("z" + std::to_string(i) + ".jpg"), {.width = 200, .height = 100});
+  load(dir.str());
+  // The first folder after the slider moved gets items as wide as its thumbnails.
+  EXPECT_EQ(w().icon_view.property_item_width().get_value(), 300);
+  for (const auto& r : rows()) EXPECT_EQ(r.thumb_width, 300);
+  w().on_cell_toggled("2");
+  w().sort_combo.set_active(3);
+  const auto before = rows();
+  w().zoom_scale.set_value(600);
+  EXPECT_EQ(w().icon_view.property_item_width().get_value(), 600);
+  WAIT_FOR(load_finished());
+  drain_main_loop();
+  const auto after = rows();
+  ASSERT_EQ(after.size(), before.size());
+  for (std::size_t i = 0; i < after.size(); ++i) {
+    EXPECT_EQ(after[i].filename, before[i].filename);
+    EXPECT_EQ(after[i].selected, before[i].selected);
+    EXPECT_EQ(after[i].markup, before[i].markup);
+    EXPECT_EQ(after[i].thumb_width, 600);
+    EXPECT_EQ(after[i].thumb_height, 300);
+  }
+}
+
+TEST_F(LoaderTest, ZoomChangesDuringALoadLoseNoImage) {
+  TempDir dir;
+  const int n = 60;
+  for (int i = 0; i < n; ++i)
+    write_jpeg(dir / ("img" + std::to_string(i) + ".jpg"), {.width = 640, .height = 480});
+  w().start_loading_folder(dir.str());
+  WAIT_FOR(rows().size() >= 3);
+  for (int v : {100, 140, 180}) {
+    w().zoom_scale.set_value(v);
+    run_until([&] { return false; }, std::chrono::milliseconds(20));
+  }
+  WAIT_FOR(load_finished() && rows().size() == static_cast<std::size_t>(n));
+  drain_main_loop();
+  EXPECT_EQ(rows().size(), static_cast<std::size_t>(n));
+  EXPECT_EQ(name_set(rows()).size(), static_cast<std::size_t>(n));
+  for (const auto& r : rows()) {
+    EXPECT_EQ(r.thumb_width, 180) << r.filename;
+    EXPECT_EQ(r.thumb_height, 135) << r.filename;
+  }
+  EXPECT_FALSE(w().progress_bar.get_visible());
+}
+
+TEST_F(LoaderTest, RefreshedThumbnailsStayWithTheirImagesWhenRowsMove) {
+  TempDir dir;
+  // Images of distinct heights tell their thumbnails apart.
+  for (int i = 0; i < 30; ++i)
+    write_jpeg(dir / ("h" + std::to_string(100 + i) + ".jpg"), {.width = 100, .height = 100 + i});
+  load(dir.str());
+  w().zoom_scale.set_value(200);
+  // Reorder while the refresh runs, then move rows again.
+  w().sort_combo.set_active(1);
+  run_until([] { return false; }, std::chrono::milliseconds(10));
+  w().sort_combo.set_active(0);
+  w().list_store->erase(w().list_store->children().begin());
+  WAIT_FOR(load_finished());
+  drain_main_loop();
+  for (const auto& r : rows()) {
+    const int h = std::stoi(r.filename.substr(1));
+    EXPECT_EQ(r.thumb_width, 200) << r.filename;
+    EXPECT_EQ(r.thumb_height, h * 2) << r.filename;
+  }
+}
+
+TEST_F(LoaderTest, ClosingDuringALoadWaitsOnlyForTheCurrentFile) {
+  TempDir dir;
+  for (int i = 0; i < 200; ++i) write_jpeg(dir / ("c" + std::to_string(i) + ".jpg"), {.width = 400, .height = 300});
+  w().start_loading_folder(dir.str());
+  WAIT_FOR(rows().size() >= 1);
+  const auto start = std::chrono::steady_clock::now();
+  window.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
