@@ -1,0 +1,150 @@
+#include <filesystem>
+#include <set>
+
+#include "window/window_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::set<std::string> files_in(const TempDir& dir) {
+  std::set<std::string> s;
+  for (const auto& e : fs::directory_iterator(dir.path())) s.insert(e.path().filename().string());
+  return s;
+}
+
+// Makes a file immutable for the test's life: renames of it fail even as root.
+class Immutable {
+public:
+  explicit Immutable(std::string p) : path(std::move(p)) {
+    ok = std::system(("chattr +i '" + path + "' 2>/dev/null").c_str()) == 0;
+  }
+  ~Immutable() { std::system(("chattr -i '" + path + "' 2>/dev/null").c_str()); }
+  bool ok = false;
+
+private:
+  std::string path;
+};
+
+}  // namespace
+
+using RenameWindowTest = WindowTest;
+
+TEST_F(RenameWindowTest, ApplyWithoutAFolderDoesNothing) {
+  w().on_rename_execute();
+  EXPECT_TRUE(w().undo_stack.empty());
+  EXPECT_FALSE(w().undo_button.get_sensitive());
+  EXPECT_EQ(status_text(), "");
+  EXPECT_FALSE(w().loader_thread.joinable());
+}
+
+TEST_F(RenameWindowTest, FilesGetTheNamesTheirLabelsShowed) {
+  TempDir dir;
+  for (const char* n : {"c.jpg", "a.png", "b.jpeg"}) write_image(dir / n);
+  w().sort_combo.set_active(1);
+  load(dir.str());
+  w().on_cell_toggled("1");  // b.jpeg takes no part
+  w().pattern_entry.set_text("trip_##");
+  w().start_number_spin.set_value(9);
+  EXPECT_NE(rows()[0].markup.find(">trip_09.png<"), std::string::npos);
+  EXPECT_NE(rows()[2].markup.find(">trip_10.jpg<"), std::string::npos);
+  w().on_rename_execute();
+  EXPECT_EQ(files_in(dir), (std::set<std::string>{"trip_09.png", "b.jpeg", "trip_10.jpg"}));
+  EXPECT_EQ(status_text(), "Rename Finished.");
+  EXPECT_TRUE(w().undo_button.get_sensitive());
+  ASSERT_EQ(w().undo_stack.size(), 1u);
+  EXPECT_EQ(w().undo_stack.top().actions.size(), 2u);
+  WAIT_FOR(load_finished() && rows().size() == 3);
+  for (const auto& r : rows()) EXPECT_TRUE(r.selected);  // reloaded from disk
+
+  ASSERT_EQ(filenames()[0], "b.jpeg");
+  w().on_cell_toggled("0");
+  w().on_rename_execute();  // same names again: an empty step, still pushed
+  EXPECT_EQ(w().undo_stack.size(), 2u);
+  EXPECT_TRUE(w().undo_stack.top().actions.empty());
+}
+
+TEST_F(RenameWindowTest, TwoBatchesThenTwoUndos) {
+  TempDir dir;
+  for (const char* n : {"x.jpg", "y.jpg"}) write_image(dir / n);
+  for (const char* n : {"x.jpg", "y.jpg"}) write_file(dir / (std::string(n) + ".tag"), n);
+  load(dir.str());
+  const std::string x = read_file(dir / "x.jpg"), y = read_file(dir / "y.jpg");
+  w().pattern_entry.set_text("one_#");
+  w().on_rename_execute();
+  WAIT_FOR(load_finished());
+  w().pattern_entry.set_text("two_#");
+  w().on_rename_execute();
+  WAIT_FOR(load_finished());
+  EXPECT_EQ(w().undo_stack.size(), 2u);
+  w().on_undo_clicked();
+  WAIT_FOR(load_finished());
+  EXPECT_TRUE(w().undo_button.get_sensitive());
+  EXPECT_TRUE(files_in(dir).count("one_1.jpg"));
+  w().on_undo_clicked();
+  WAIT_FOR(load_finished());
+  EXPECT_FALSE(w().undo_button.get_sensitive());
+  EXPECT_EQ(read_file(dir / "x.jpg"), x);
+  EXPECT_EQ(read_file(dir / "y.jpg"), y);
+  EXPECT_EQ(status_text(), "Rename Finished.");  // an undo leaves the text alone
+  const auto before = files_in(dir);
+  w().on_undo_clicked();  // nothing left: nothing happens
+  EXPECT_EQ(files_in(dir), before);
+}
+
+TEST_F(RenameWindowTest, UndoAfterAnotherFolderWasOpened) {
+  TempDir first, second;
+  write_image(first / "a.jpg");
+  write_image(second / "b.jpg");
+  load(first.str());
+  w().on_rename_execute();
+  WAIT_FOR(load_finished());
+  load(second.str());
+  w().on_undo_clicked();
+  WAIT_FOR(load_finished());
+  EXPECT_EQ(files_in(first), (std::set<std::string>{"a.jpg"}));
+  EXPECT_EQ(filenames(), (std::vector<std::string>{"b.jpg"}));  // the open folder reloaded
+}
+
+TEST_F(RenameWindowTest, UndoKeepsWhatCannotGoBack) {
+  TempDir dir;
+  for (const char* n : {"a.jpg", "b.jpg"}) write_image(dir / n);
+  w().sort_combo.set_active(1);
+  load(dir.str());
+  w().on_rename_execute();
+  WAIT_FOR(load_finished());
+  write_file(dir / "a.jpg", "outsider");
+  w().on_undo_clicked();
+  WAIT_FOR(load_finished());
+  EXPECT_EQ(read_file(dir / "a.jpg"), "outsider");
+  EXPECT_TRUE(files_in(dir).count("image_001.jpg"));
+  EXPECT_TRUE(files_in(dir).count("b.jpg"));
+  EXPECT_NE(status_text().find("1 file could not be moved back"), std::string::npos) << status_text();
+  ASSERT_EQ(w().undo_stack.size(), 1u);
+  EXPECT_TRUE(w().undo_button.get_sensitive());
+  fs::remove(dir / "a.jpg");
+  w().on_undo_clicked();
+  WAIT_FOR(load_finished());
+  EXPECT_EQ(files_in(dir), (std::set<std::string>{"a.jpg", "b.jpg"}));
+  EXPECT_FALSE(w().undo_button.get_sensitive());
+}
+
+TEST_F(RenameWindowTest, FailureInTheMiddleKeepsTheWayBack) {
+  TempDir dir;
+  for (const char* n : {"a.jpg", "b.jpg", "c.jpg"}) write_image(dir / n);
+  w().sort_combo.set_active(1);
+  load(dir.str());
+  Immutable stuck(dir / "b.jpg");
+  if (!stuck.ok) GTEST_SKIP() << "chattr +i is not available on this file system";
+  w().on_rename_execute();
+  EXPECT_EQ(files_in(dir), (std::set<std::string>{"image_001.jpg", "b.jpg", "image_003.jpg"}));
+  EXPECT_NE(status_text().find("1 image could not be renamed"), std::string::npos) << status_text();
+  EXPECT_NE(status_text().find("b.jpg"), std::string::npos);
+  ASSERT_EQ(w().undo_stack.size(), 1u);
+  EXPECT_EQ(w().undo_stack.top().actions.size(), 2u);
+  WAIT_FOR(load_finished());
+  EXPECT_EQ(rows().size(), 3u);  // reloaded
+  w().on_undo_clicked();
+  WAIT_FOR(load_finished());
+  EXPECT_EQ(files_in(dir), (std::set<std::string>{"a.jpg", "b.jpg", "c.jpg"}));
+}
