@@ -10,7 +10,7 @@
 #include <gtk/gtk.h>
 #include <gtkmm/main.h>
 
-#include "loading/date_key.h"
+#include "support/desktop_env.h"
 
 int main(int argc, char** argv) {
   setenv("TZ", "UTC", 1);
@@ -23,6 +23,7 @@ int main(int argc, char** argv) {
   struct rlimit limit {std::uint64_t{8} << 30, std::uint64_t{8} << 30};
   setrlimit(RLIMIT_AS, &limit);
   std::setlocale(LC_ALL, "");
+  set_up_desktop_env();
   ::testing::InitGoogleTest(&argc, argv);
   if (!gtk_init_check(&argc, &argv)) {
     std::fprintf(stderr, "window_tests need a display: run them through scripts/test\n");

@@ -1,0 +1,172 @@
+#include <filesystem>
+#include <set>
+
+#include "support/desktop_env.h"
+#include "window/window_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::set<std::string> trashed() {
+  std::set<std::string> s;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(trash_files_dir(), ec)) s.insert(e.path().filename().string());
+  return s;
+}
+
+void empty_trash() {
+  std::error_code ec;
+  fs::remove_all(test_root() + "/data/Trash", ec);
+}
+
+void respond(GtkWidget* dialog, int response) { gtk_dialog_response(GTK_DIALOG(dialog), response); }
+
+}  // namespace
+
+class ActionsTest : public WindowTest {
+protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    clear_recorded("viewer");
+    clear_recorded("terminal");
+    empty_trash();
+  }
+};
+
+TEST_F(ActionsTest, TerminalGetsExactlyTheFolder) {
+  w().launch_terminal();  // no folder yet: nothing starts
+  drain_main_loop();
+  EXPECT_TRUE(recorded_args("terminal").empty());
+  TempDir parent;
+  for (std::string name : {"plain", "with blank", "it's", "say \"hi\"", "back\\slash", "$HOME and $(id)",
+                           "100% %f %u", "new\nline", "`x`;&|<>*?"}) {
+    const std::string folder = parent / name;
+    fs::create_directory(folder);
+    load(folder);
+    clear_recorded("terminal");
+    w().launch_terminal();
+    WAIT_FOR(!recorded_args("terminal").empty());
+    EXPECT_EQ(recorded_args("terminal"), (std::vector<std::string>{"--working-directory=" + folder}))
+        << name;
+  }
+}
+
+TEST_F(ActionsTest, ActivationOpensTheVeryFile) {
+  TempDir dir;
+  for (const char* n : {"one two.jpg", "hash#tag.png", "per%cent.jpg", "plain.jpg"}) write_image(dir / n);
+  load(dir.str());
+  w().on_selection_change(false);  // unchecked images open as well
+  for (std::size_t i = 0; i < rows().size(); ++i) {
+    clear_recorded("viewer");
+    w().on_item_activated(Gtk::TreePath(std::to_string(i)));
+    WAIT_FOR(!recorded_args("viewer").empty());
+    EXPECT_EQ(recorded_args("viewer"), (std::vector<std::string>{rows()[i].path}));
+  }
+  w().on_item_activated(Gtk::TreePath("99"));  // names no row: nothing
+}
+
+TEST_F(ActionsTest, OpenWithOffersOnlyTheFirstCheckedImage) {
+  TempDir dir;
+  for (const char* n : {"a.jpg", "b.jpg", "c.jpg"}) write_image(dir / n);
+  w().sort_combo.set_active(1);
+  load(dir.str());
+  {
+    w().on_selection_change(false);
+    DialogResponder none([](GtkWidget* d) { respond(d, GTK_RESPONSE_CANCEL); });
+    w().on_open_with_clicked();
+    drain_main_loop();
+    EXPECT_FALSE(none.seen());
+  }
+  w().on_cell_toggled("1");
+  w().on_cell_toggled("2");
+  std::string offered;
+  {
+    DialogResponder cancel([&](GtkWidget* d) {
+      GFile* f = nullptr;
+      g_object_get(d, "gfile", &f, nullptr);
+      char* p = g_file_get_path(f);
+      offered = p;
+      g_free(p);
+      g_object_unref(f);
+      respond(d, GTK_RESPONSE_CANCEL);
+    });
+    w().on_open_with_clicked();
+    EXPECT_EQ(cancel.times(), 1);
+  }
+  EXPECT_EQ(offered, dir / "b.jpg");
+  drain_main_loop();
+  EXPECT_TRUE(recorded_args("viewer").empty());
+  {
+    DialogResponder ok([&](GtkWidget* d) {
+      auto* widget = gtk_app_chooser_dialog_get_widget(GTK_APP_CHOOSER_DIALOG(d));
+      gtk_app_chooser_widget_set_show_all(GTK_APP_CHOOSER_WIDGET(widget), TRUE);
+      respond(d, GTK_RESPONSE_OK);
+    });
+    w().on_open_with_clicked();
+    EXPECT_EQ(ok.times(), 1);
+  }
+  // The test viewer is the default for JPEG, so the chooser picks it.
+  WAIT_FOR(!recorded_args("viewer").empty());
+  EXPECT_EQ(recorded_args("viewer"), (std::vector<std::string>{dir / "b.jpg"}));
+}
+
+TEST_F(ActionsTest, TrashMovesExactlyTheCheckedImages) {
+  TempDir dir;
+  for (const char* n : {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"}) write_image(dir / n);
+  w().sort_combo.set_active(1);
+  load(dir.str());
+  w().on_cell_toggled("0");  // a stays
+  w().on_cell_toggled("3");  // d stays; b and c are adjacent
+  {
+    DialogResponder yes([](GtkWidget* d) {
+      char* text = nullptr;
+      g_object_get(d, "text", &text, nullptr);
+      EXPECT_STREQ(text, "Move to Trash?");
+      g_free(text);
+      respond(d, GTK_RESPONSE_YES);
+    });
+    w().on_delete_selected();
+    EXPECT_EQ(yes.times(), 1);
+  }
+  EXPECT_EQ(trashed(), (std::set<std::string>{"b.jpg", "c.jpg", "e.jpg"}));
+  for (const char* n : {"b.jpg", "c.jpg", "e.jpg"}) {
+    EXPECT_FALSE(fs::exists(dir / n));
+    EXPECT_TRUE(fs::exists(trash_info_dir() + "/" + n + ".trashinfo")) << n;
+  }
+  EXPECT_EQ(filenames(), (std::vector<std::string>{"a.jpg", "d.jpg"}));
+  EXPECT_NE(markups()[0].find(">a.jpg<"), std::string::npos);  // labels follow at once
+}
+
+TEST_F(ActionsTest, TrashAnsweredNoOrClosedChangesNothing) {
+  TempDir dir;
+  for (const char* n : {"a.jpg", "b.jpg"}) write_image(dir / n);
+  load(dir.str());
+  for (int answer : {GTK_RESPONSE_NO, GTK_RESPONSE_DELETE_EVENT}) {
+    DialogResponder r([&](GtkWidget* d) { respond(d, answer); });
+    w().on_delete_selected();
+    EXPECT_EQ(r.times(), 1);
+  }
+  w().on_selection_change(false);
+  {
+    DialogResponder yes([](GtkWidget* d) { respond(d, GTK_RESPONSE_YES); });
+    w().on_delete_selected();
+    EXPECT_EQ(yes.times(), 1);  // asked even with nothing checked
+  }
+  EXPECT_TRUE(trashed().empty());
+  EXPECT_EQ(rows().size(), 2u);
+}
+
+TEST_F(ActionsTest, TrashStopsAtAFileDeletedMeanwhile) {
+  TempDir dir;
+  for (const char* n : {"a.jpg", "b.jpg", "c.jpg"}) write_image(dir / n);
+  w().sort_combo.set_active(1);
+  load(dir.str());
+  fs::remove(dir / "b.jpg");
+  DialogResponder yes([](GtkWidget* d) { respond(d, GTK_RESPONSE_YES); });
+  EXPECT_THROW(w().on_delete_selected(), Glib::Error);
+  EXPECT_EQ(trashed(), (std::set<std::string>{"a.jpg"}));
+  EXPECT_TRUE(fs::exists(dir / "c.jpg"));
+  EXPECT_EQ(filenames(), (std::vector<std::string>{"b.jpg", "c.jpg"}));
+  EXPECT_TRUE(rows()[0].selected);
+}
