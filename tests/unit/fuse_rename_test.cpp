@@ -1,0 +1,158 @@
+// The no-overwrite rename on file systems that lack the kernel's no-replace
+// flag (FUSE), hard links (FAT, exFAT) and letter case (FAT, exFAT).
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+
+#include "renaming/batch.h"
+#include "renaming/rename_file.h"
+#include "support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+
+std::set<std::string> listed(const std::string& dir) {
+  std::set<std::string> s;
+  for (const auto& e : fs::directory_iterator(dir)) s.insert(e.path().filename().string());
+  return s;
+}
+
+enum class Kind { Bindfs, Fat, Exfat };
+
+class FuseMount {
+public:
+  explicit FuseMount(Kind kind) {
+    if (access("/dev/fuse", R_OK | W_OK) != 0) {
+      why = "/dev/fuse is missing";
+      return;
+    }
+    fs::create_directory(root / "mnt");
+    const std::string mnt = root / "mnt", image = root / "disk.img";
+    switch (kind) {
+      case Kind::Bindfs:
+        fs::create_directory(root / "src");
+        mounted = run("bindfs '" + (root / "src") + "' '" + mnt + "'");
+        break;
+      case Kind::Fat:
+        mounted = run("truncate -s 16M '" + image + "'") && run("mkfs.vfat '" + image + "'") &&
+                  run("fusefat -o rw+ '" + image + "' '" + mnt + "'");
+        break;
+      case Kind::Exfat: {
+        // exfat-fuse run as root wants a block device.
+        if (!run("truncate -s 16M '" + image + "'") || !run("mkfs.exfat '" + image + "'")) break;
+        FILE* p = popen(("losetup -f --show '" + image + "' 2>/dev/null").c_str(), "r");
+        char buf[64] = {};
+        if (p && fgets(buf, sizeof buf, p)) loop = std::string(buf, strcspn(buf, "\n"));
+        if (p) pclose(p);
+        mounted = !loop.empty() && run("mount.exfat-fuse '" + loop + "' '" + mnt + "'");
+        break;
+      }
+    }
+    if (!mounted) why = "could not mount the file system (tool or permission missing)";
+  }
+  ~FuseMount() {
+    if (mounted) run("umount '" + (root / "mnt") + "' || umount -l '" + (root / "mnt") + "'");
+    if (!loop.empty()) run("losetup -d '" + loop + "'");
+  }
+  std::string dir() const { return root / "mnt"; }
+  std::string path(const std::string& name) const { return dir() + "/" + name; }
+  bool mounted = false;
+  std::string why;
+
+private:
+  TempDir root;
+  std::string loop;
+};
+
+#define MOUNT_OR_SKIP(m) \
+  if (!(m).mounted) GTEST_SKIP() << (m).why
+
+NamingSettings replace(const std::string& find, const std::string& with) {
+  NamingSettings s;
+  s.mode = NamingMode::Replace;
+  s.find = find;
+  s.replacement = with;
+  return s;
+}
+
+}  // namespace
+
+class FuseRename : public ::testing::TestWithParam<Kind> {};
+
+TEST_P(FuseRename, NeverReplacesAndClashesGetSuffixes) {
+  FuseMount m(GetParam());
+  MOUNT_OR_SKIP(m);
+  write_file(m.path("p_2.jpg"), "two");
+  write_file(m.path("p_1.jpg"), "one");
+  EXPECT_EQ(rename_no_replace(m.path("p_2.jpg"), m.path("p_1.jpg")), EEXIST);
+  EXPECT_EQ(read_file(m.path("p_1.jpg")), "one");
+  EXPECT_EQ(read_file(m.path("p_2.jpg")), "two");
+
+  NamingSettings s;
+  s.pattern = "p_#";
+  std::vector<BatchRow> rows{{m.path("p_2.jpg"), "p_2.jpg", true}, {m.path("p_1.jpg"), "p_1.jpg", true}};
+  BatchOutcome out = rename_batch(rows, s);
+  EXPECT_EQ(out.failures, 0) << out.first_failure;
+  EXPECT_EQ(listed(m.dir()), (std::set<std::string>{"p_1_1.jpg", "p_2.jpg"}));
+  EXPECT_EQ(read_file(m.path("p_1_1.jpg")), "two");
+  EXPECT_EQ(read_file(m.path("p_2.jpg")), "one");
+  UndoOutcome back = undo_renames(out.step);
+  EXPECT_EQ(back.failures, 0) << back.first_failure;
+  EXPECT_EQ(listed(m.dir()), (std::set<std::string>{"p_1.jpg", "p_2.jpg"}));
+  EXPECT_EQ(read_file(m.path("p_2.jpg")), "two");
+}
+
+std::string kind_name(const ::testing::TestParamInfo<Kind>& info) {
+  switch (info.param) {
+    case Kind::Bindfs: return "bindfs";
+    case Kind::Fat: return "fat";
+    case Kind::Exfat: return "exfat";
+  }
+  return "unknown";
+}
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, FuseRename,
+                         ::testing::Values(Kind::Bindfs, Kind::Fat, Kind::Exfat), kind_name);
+
+class CaseInsensitive : public ::testing::TestWithParam<Kind> {};
+
+TEST_P(CaseInsensitive, CaseOnlyRenameAndUndo) {
+  FuseMount m(GetParam());
+  MOUNT_OR_SKIP(m);
+  write_file(m.path("IMG_0001.JPG"), "photo");
+  ASSERT_TRUE(fs::exists(m.path("img_0001.jpg"))) << "expected a case-insensitive file system";
+  BatchOutcome out = rename_batch({{m.path("IMG_0001.JPG"), "IMG_0001.JPG", true}},
+                                  replace("IMG_0001.JPG", "img_0001.jpg"));
+  EXPECT_EQ(out.failures, 0) << out.first_failure;
+  ASSERT_EQ(out.step.actions.size(), 1u);
+  EXPECT_EQ(out.step.actions[0].new_path, m.path("img_0001.jpg"));
+  EXPECT_EQ(listed(m.dir()), (std::set<std::string>{"img_0001.jpg"}));
+  EXPECT_EQ(read_file(m.path("img_0001.jpg")), "photo");
+  UndoOutcome back = undo_renames(out.step);
+  EXPECT_EQ(back.failures, 0) << back.first_failure;
+  EXPECT_EQ(listed(m.dir()), (std::set<std::string>{"IMG_0001.JPG"}));
+}
+
+TEST_P(CaseInsensitive, NameHeldByAnotherFileUnderOtherCase) {
+  FuseMount m(GetParam());
+  MOUNT_OR_SKIP(m);
+  write_file(m.path("A.JPG"), "a");
+  write_file(m.path("b.jpg"), "b");
+  BatchOutcome out = rename_batch({{m.path("b.jpg"), "b.jpg", true}}, replace("b", "a"));
+  EXPECT_EQ(out.failures, 0) << out.first_failure;
+  EXPECT_EQ(listed(m.dir()), (std::set<std::string>{"A.JPG", "a_1.jpg"}));
+  EXPECT_EQ(read_file(m.path("A.JPG")), "a");
+  EXPECT_EQ(read_file(m.path("a_1.jpg")), "b");
+}
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, CaseInsensitive, ::testing::Values(Kind::Fat, Kind::Exfat),
+                         kind_name);
