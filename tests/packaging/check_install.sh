@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# The desktop entry and metainfo validate, and an install into a fresh prefix
+# puts every file where desktops look for it.
+set -euo pipefail
+build=$1 source=$2
+id=org.quillmark.Quillmark
+desktop-file-validate "$source/data/$id.desktop"
+appstreamcli validate --no-net "$source/data/$id.metainfo.xml"
+grep -qx 'StartupWMClass=quillmark' "$source/data/$id.desktop"
+
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+cmake --install "$build" --prefix "$prefix" >/dev/null
+for f in bin/quillmark \
+         share/applications/$id.desktop \
+         share/metainfo/$id.metainfo.xml \
+         share/icons/hicolor/scalable/apps/$id.svg \
+         share/icons/hicolor/symbolic/apps/$id-symbolic.svg \
+         share/man/man1/quillmark.1; do
+  [ -f "$prefix/$f" ] || { echo "not installed: $f" >&2; exit 1; }
+done
+[ -x "$prefix/bin/quillmark" ] || { echo "bin/quillmark is not executable" >&2; exit 1; }
+echo "packaging data: 1 passed, 0 failed"
