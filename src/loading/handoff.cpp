@@ -1,7 +1,29 @@
+#include <algorithm>
+
 #include "loading/info_line.h"
 #include "window/renamer_window.h"
 
+std::chrono::milliseconds RenamerWindow::drain_interval() const {
+  // About twice what a relayout of the rows costs, so the main loop stays free
+  // at least half of the time while a large folder fills in.
+  const auto rows = static_cast<long>(list_store->children().size());
+  return std::chrono::milliseconds(std::clamp(rows / 8, 30L, 1000L));
+}
+
 void RenamerWindow::on_worker_notification() {
+  const auto now = std::chrono::steady_clock::now();
+  const auto due = last_drain + drain_interval();
+  if (now < due) {
+    if (!drain_scheduled) {
+      drain_scheduled = true;
+      const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count();
+      // Bound through mem_fun, the timeout goes with the window.
+      Glib::signal_timeout().connect_once(sigc::mem_fun(*this, &RenamerWindow::on_drain_due),
+                                          static_cast<unsigned>(wait) + 1);
+    }
+    return;
+  }
+  last_drain = now;
   std::deque<LoadedItem> drained;
   {
     // Only the swap happens under the lock, so the loader never waits for
@@ -17,6 +39,11 @@ void RenamerWindow::on_worker_notification() {
   }
   finish_progress();
   update_preview();
+}
+
+void RenamerWindow::on_drain_due() {
+  drain_scheduled = false;
+  on_worker_notification();
 }
 
 void RenamerWindow::apply_loaded_item(const LoadedItem& item) {

@@ -20,8 +20,11 @@ void RenamerWindow::start_loading_folder(std::string folder) {
   // thread must be gone before the store it filled is cleared.
   stop_loading.store(true);
   if (loader_thread.joinable()) loader_thread.join();
+  // Cleared while detached, the icon view is spared a relayout per row.
   preview_suspended = true;
+  icon_view.unset_model();
   list_store->clear();
+  icon_view.set_model(list_store);
   preview_suspended = false;
   update_preview();
   row_locator.invalidate();
@@ -39,6 +42,7 @@ void RenamerWindow::start_loading_folder(std::string folder) {
   const int size = static_cast<int>(zoom_scale.get_value());
   // The items must be as wide as the thumbnails this load makes.
   icon_view.set_item_width(size);
+  fit_label_renderers(size);
   load_paths = scan.paths;
   for (const auto& p : load_paths) load_pending.insert(p.string());
   run_loader(std::move(scan.paths), size, false);

@@ -20,6 +20,11 @@ void RenamerWindow::update_preview() {
   NamingRule rule(naming_settings());
   std::unordered_set<std::string> seen;
   seen.reserve(list_store->children().size());
+  // A label of fixed size never changes an item's size, so the icon view
+  // needs a redraw, not the re-measuring of every item that it does on each
+  // row change.
+  GObject* model = G_OBJECT(list_store->gobj());
+  g_signal_handlers_block_matched(model, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, icon_view.gobj());
   for (auto& row : list_store->children()) {
     const std::string current = row.get_value(columns.col_filename);
     const std::string new_name = rule.next_name(current, row.get_value(columns.col_selected));
@@ -30,6 +35,9 @@ void RenamerWindow::update_preview() {
     if (row.get_value(columns.col_markup) != markup) row.set_value(columns.col_markup, markup);
     seen.insert(new_name);
   }
+  g_signal_handlers_unblock_matched(model, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr,
+                                    icon_view.gobj());
+  icon_view.queue_draw();
 }
 
 void RenamerWindow::on_mode_changed() {

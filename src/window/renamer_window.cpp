@@ -113,6 +113,7 @@ RenamerWindow::RenamerWindow()
                                           true);
   icon_view.set_item_width(220);
   icon_view.set_spacing(20);
+  fit_label_renderers(220);
   icon_view.signal_item_activated().connect(
       sigc::mem_fun(*this, &RenamerWindow::on_item_activated), true);
 
@@ -153,6 +154,26 @@ RenamerWindow::RenamerWindow()
 RenamerWindow::~RenamerWindow() {
   stop_loading.store(true);
   if (loader_thread.joinable()) loader_thread.join();
+}
+
+void RenamerWindow::fit_label_renderers(int item_width) {
+  // The icon view measures every item again on each relayout; a label and a
+  // check box of fixed size spare it laying out each label's text many
+  // times. A label is always the same two lines, so the size is exact.
+  auto layout = icon_view.create_pango_layout("");
+  layout->set_markup("<span font='9'><span weight='bold'>Xg</span>\n"
+                     "<span size='x-small' alpha='70%'>Xg</span></span>");
+  int text_w = 0, text_h = 0;
+  layout->get_pixel_size(text_w, text_h);
+  int xpad = 0, ypad = 0;
+  label_renderer.get_padding(xpad, ypad);
+  const int padding = icon_view.get_item_padding();
+  label_renderer.set_fixed_size(std::max(1, item_width - 2 * padding), text_h + 2 * ypad);
+  check_renderer.set_fixed_size(-1, -1);
+  int check_min = 0, check_nat = 0, check_h_min = 0, check_h_nat = 0;
+  check_renderer.get_preferred_width(icon_view, check_min, check_nat);
+  check_renderer.get_preferred_height(icon_view, check_h_min, check_h_nat);
+  check_renderer.set_fixed_size(check_nat, check_h_nat);
 }
 
 void RenamerWindow::show_status(const std::string& text) {

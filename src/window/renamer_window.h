@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <filesystem>
 #include <mutex>
@@ -126,11 +127,18 @@ public:
   // Set while the store is cleared: the labels of rows about to vanish
   // need no recomputing, one update after the clear gives the same result.
   bool preview_suspended = false;
+  // Drains are spaced out as the store grows: every drain that adds rows
+  // costs the icon view a relayout of all of them.
+  std::chrono::steady_clock::time_point last_drain{};
+  bool drain_scheduled = false;
 
 private:
   NamingSettings naming_settings() const;
   void run_loader(std::vector<std::filesystem::path> files, int thumbnail_size, bool refresh);
+  void on_drain_due();
   void apply_loaded_item(const LoadedItem& item);
   void finish_progress();
   void show_status(const std::string& text);
+  void fit_label_renderers(int item_width);
+  std::chrono::milliseconds drain_interval() const;
 };

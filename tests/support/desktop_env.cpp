@@ -41,6 +41,13 @@ void set_up_desktop_env() {
   setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
   setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
   fs::create_directories(root / "home");
+  // The system's shared data without its applications, so that only the test
+  // viewer handles images, whatever else the machine has installed.
+  fs::create_directories(root / "system");
+  for (const char* shared : {"mime", "icons", "themes", "glib-2.0", "fonts", "X11"})
+    if (fs::exists(fs::path("/usr/share") / shared))
+      fs::create_directory_symlink(fs::path("/usr/share") / shared, root / "system" / shared);
+  setenv("XDG_DATA_DIRS", (root / "system").c_str(), 1);
   write_text(root / "bin/gnome-terminal", recorder("terminal"), true);
   write_text(root / "bin/quillmark-test-viewer", recorder("viewer"), true);
   const std::string path = getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin";
@@ -48,6 +55,10 @@ void set_up_desktop_env() {
   write_text(root / "data/applications/quillmark-test-viewer.desktop",
              "[Desktop Entry]\nType=Application\nName=Test Viewer\nExec=quillmark-test-viewer %f\n"
              "MimeType=image/jpeg;image/png;\n");
+  // GIO lists an application for a type only through the folder's index.
+  write_text(root / "data/applications/mimeinfo.cache",
+             "[MIME Cache]\nimage/jpeg=quillmark-test-viewer.desktop;\n"
+             "image/png=quillmark-test-viewer.desktop;\n");
   write_text(root / "config/mimeapps.list",
              "[Default Applications]\nimage/jpeg=quillmark-test-viewer.desktop\n"
              "image/png=quillmark-test-viewer.desktop\n");

@@ -5,6 +5,7 @@
 #include <clocale>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -30,5 +31,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   Gtk::Main::init_gtkmm_internals();
-  return RUN_ALL_TESTS();
+  const int result = RUN_ALL_TESTS();
+  std::error_code ec;
+  std::filesystem::remove_all(test_root(), ec);
+  return result;
 }

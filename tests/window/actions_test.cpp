@@ -22,6 +22,36 @@ void empty_trash() {
 
 void respond(GtkWidget* dialog, int response) { gtk_dialog_response(GTK_DIALOG(dialog), response); }
 
+GtkWidget* find_tree_view(GtkWidget* w) {
+  if (GTK_IS_TREE_VIEW(w)) return w;
+  if (!GTK_IS_CONTAINER(w)) return nullptr;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(w));
+  GtkWidget* found = nullptr;
+  for (GList* l = children; l && !found; l = l->next) found = find_tree_view(GTK_WIDGET(l->data));
+  g_list_free(children);
+  return found;
+}
+
+// Clicks the named application in the chooser's list, as a user would.
+bool pick_application(GtkWidget* dialog, const std::string& desktop_id) {
+  GtkWidget* view = find_tree_view(dialog);
+  if (!view) return false;
+  GtkTreeModel* model = gtk_tree_view_get_model(GTK_TREE_VIEW(view));
+  GtkTreeIter iter;
+  for (bool ok = gtk_tree_model_get_iter_first(model, &iter); ok; ok = gtk_tree_model_iter_next(model, &iter)) {
+    GValue value = G_VALUE_INIT;
+    gtk_tree_model_get_value(model, &iter, 0, &value);
+    GObject* object = G_VALUE_HOLDS_OBJECT(&value) ? static_cast<GObject*>(g_value_get_object(&value)) : nullptr;
+    const bool match = object && G_IS_APP_INFO(object) && desktop_id == g_app_info_get_id(G_APP_INFO(object));
+    g_value_unset(&value);
+    if (match) {
+      gtk_tree_selection_select_iter(gtk_tree_view_get_selection(GTK_TREE_VIEW(view)), &iter);
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 class ActionsTest : public WindowTest {
@@ -99,14 +129,13 @@ TEST_F(ActionsTest, OpenWithOffersOnlyTheFirstCheckedImage) {
   EXPECT_TRUE(recorded_args("viewer").empty());
   {
     DialogResponder ok([&](GtkWidget* d) {
-      auto* widget = gtk_app_chooser_dialog_get_widget(GTK_APP_CHOOSER_DIALOG(d));
-      gtk_app_chooser_widget_set_show_all(GTK_APP_CHOOSER_WIDGET(widget), TRUE);
+      // The chooser fills its list after it shows.
+      EXPECT_TRUE(run_until([&] { return pick_application(d, "quillmark-test-viewer.desktop"); }));
       respond(d, GTK_RESPONSE_OK);
     });
     w().on_open_with_clicked();
     EXPECT_EQ(ok.times(), 1);
   }
-  // The test viewer is the default for JPEG, so the chooser picks it.
   WAIT_FOR(!recorded_args("viewer").empty());
   EXPECT_EQ(recorded_args("viewer"), (std::vector<std::string>{dir / "b.jpg"}));
 }
