@@ -35,6 +35,7 @@ void RenamerWindow::update_preview() {
     if (row.get_value(columns.col_markup) != markup) row.set_value(columns.col_markup, markup);
     seen.insert(new_name);
   }
+  label_cache.turn();
   g_signal_handlers_unblock_matched(model, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr,
                                     icon_view.gobj());
   icon_view.queue_draw();

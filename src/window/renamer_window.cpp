@@ -107,7 +107,10 @@ RenamerWindow::RenamerWindow()
   icon_view.pack_start(check_renderer, false);
   icon_view.add_attribute(check_renderer, "active", columns.col_selected);
   icon_view.pack_start(label_renderer, false);
-  icon_view.add_attribute(label_renderer, "markup", columns.col_markup);
+  // The label shows col_markup; parsed once per label, not once per relayout.
+  icon_view.set_cell_data_func(label_renderer, sigc::mem_fun(*this, &RenamerWindow::show_label));
+  icon_view.set_cell_data_func(thumbnail_renderer,
+                               sigc::mem_fun(*this, &RenamerWindow::size_thumbnail));
   check_renderer.property_activatable() = true;
   check_renderer.signal_toggled().connect(sigc::mem_fun(*this, &RenamerWindow::on_cell_toggled),
                                           true);
@@ -174,6 +177,23 @@ void RenamerWindow::fit_label_renderers(int item_width) {
   check_renderer.get_preferred_width(icon_view, check_min, check_nat);
   check_renderer.get_preferred_height(icon_view, check_h_min, check_h_nat);
   check_renderer.set_fixed_size(check_nat, check_h_nat);
+}
+
+void RenamerWindow::show_label(const Gtk::TreeModel::const_iterator& row) {
+  const MarkupCache::Parsed& label = label_cache.get(row->get_value(columns.col_markup));
+  label_renderer.property_text() = label.text;
+  g_object_set(label_renderer.gobj(), "attributes", label.attributes, nullptr);
+}
+
+void RenamerWindow::size_thumbnail(const Gtk::TreeModel::const_iterator& row) {
+  // The size the renderer would work out from the pixbuf, given up front.
+  Glib::RefPtr<Gdk::Pixbuf> pixbuf = row->get_value(columns.col_thumbnail);
+  int xpad = 0, ypad = 0;
+  thumbnail_renderer.get_padding(xpad, ypad);
+  if (pixbuf)
+    thumbnail_renderer.set_fixed_size(pixbuf->get_width() + 2 * xpad, pixbuf->get_height() + 2 * ypad);
+  else
+    thumbnail_renderer.set_fixed_size(-1, -1);
 }
 
 void RenamerWindow::show_status(const std::string& text) {

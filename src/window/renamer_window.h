@@ -16,6 +16,7 @@
 #include "loading/loaded_item.h"
 #include "loading/row_locator.h"
 #include "render/cell_renderer_frame.h"
+#include "render/markup_cache.h"
 #include "renaming/naming_rule.h"
 #include "renaming/undo_step.h"
 
@@ -63,6 +64,10 @@ public:
   void on_mode_changed();
   void on_rename_execute();
   void on_undo_clicked();
+
+  // ---- Thumbnail presentation: what the renderers are given for a row
+  void show_label(const Gtk::TreeModel::const_iterator& row);
+  void size_thumbnail(const Gtk::TreeModel::const_iterator& row);
 
   // ---- File actions (src/actions/)
   void on_item_activated(const Gtk::TreePath& path);
@@ -131,6 +136,7 @@ public:
   // costs the icon view a relayout of all of them.
   std::chrono::steady_clock::time_point last_drain{};
   bool drain_scheduled = false;
+  MarkupCache label_cache;
 
 private:
   NamingSettings naming_settings() const;
@@ -140,5 +146,6 @@ private:
   void finish_progress();
   void show_status(const std::string& text);
   void fit_label_renderers(int item_width);
+
   std::chrono::milliseconds drain_interval() const;
 };

@@ -115,7 +115,9 @@ TEST_F(LoaderTest, FilesGivenUpOnStillEndTheLoad) {
   for (const char* gone : {"broken.jpg", "empty.png", "vector.jpg", "pipe.jpg", "folder.jpg"})
     EXPECT_FALSE(names.count(gone)) << gone;
   for (const auto& r : rows())
-    if (r.filename == "huge.jpg") EXPECT_EQ(r.info.rfind("File Date | 65500x65500", 0), 0u) << r.info;
+    if (r.filename == "huge.jpg") {
+      EXPECT_EQ(r.info.rfind("File Date | 65500x65500", 0), 0u) << r.info;
+    }
   EXPECT_FALSE(w().progress_bar.get_visible());
   EXPECT_EQ(w().items_total, 0);
   EXPECT_EQ(err.find("CRITICAL"), std::string::npos) << err;

@@ -1,0 +1,372 @@
+// Measures the program at the size of real photo folders. Prints, for each
+// figure, the median of several runs and its ratio to a baseline measured in
+// the same run. Needs a display (run it through scripts/bench).
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtk/gtk.h>
+#include <gtkmm/main.h>
+
+#include "corpus.h"
+#include "loading/date_key.h"
+#include "loading/image_file.h"
+#include "loading/thumbnail.h"
+#include "window/renamer_window.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double ms_since(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+struct Options {
+  int thumb_images = 8;   // 12-megapixel JPEGs for the throughput figure
+  int runs = 5;
+  int load_width = 1152;  // the load corpus: about one megapixel each
+  int load_height = 864;
+  std::vector<int> key_sizes{1000, 5000, 20000};
+  std::vector<int> load_sizes{500, 2000, 10000};
+  int memory_size = 2000;
+  std::string work;
+};
+
+void iterate_until(const std::function<bool()>& done, double timeout_ms = 600000) {
+  const auto start = Clock::now();
+  auto context = Glib::MainContext::get_default();
+  while (!done() && ms_since(start) < timeout_ms) context->iteration(true);
+}
+
+bool load_over(RenamerWindow& w) {
+  if (w.items_total != 0 || !w.load_pending.empty()) return false;
+  std::lock_guard<std::mutex> lock(w.queue_mutex);
+  return w.item_queue.empty();
+}
+
+void print_row(const std::string& figure, double value, const std::string& unit,
+               const std::string& baseline, double ratio) {
+  std::printf("| %-44s | %12.2f %-6s | %-34s | %8.2f |\n", figure.c_str(), value, unit.c_str(),
+              baseline.c_str(), ratio);
+  std::fflush(stdout);
+}
+
+// ---- Thumbnail throughput ----------------------------------------------------
+
+void bench_thumbnails(const Options& o) {
+  const fs::path dir = fs::path(o.work) / "camera";
+  fs::create_directories(dir);
+  std::vector<std::string> files;
+  for (int i = 0; i < o.thumb_images; ++i) {
+    const std::string f = (dir / ("DSC_" + std::to_string(i) + ".jpg")).string();
+    if (!fs::exists(f)) write_photo_jpeg(f, 4000, 3000, 7 + i, "2023:08:0" + std::to_string(1 + i % 9) + " 12:00:00");
+    files.push_back(f);
+  }
+  std::uintmax_t bytes = 0;
+  for (const auto& f : files) bytes += fs::file_size(f);
+  std::printf("\nThumbnails: %d JPEGs of 4000x3000, %.1f MB each on average, width 220\n",
+              o.thumb_images, bytes / 1e6 / o.thumb_images);
+  std::vector<double> ours, full;
+  for (int r = 0; r < o.runs; ++r) {
+    auto t = Clock::now();
+    for (const auto& f : files) {
+      auto file = read_image_file(f);
+      auto header = read_image_header(file->bytes);
+      auto thumb = make_thumbnail(file->bytes, *header, 220);
+      if (!thumb || !thumb->pixbuf || thumb->pixbuf->get_width() != 220) std::abort();
+    }
+    ours.push_back(ms_since(t) / files.size());
+    t = Clock::now();
+    for (const auto& f : files) {
+      auto image = Gdk::Pixbuf::create_from_file(f);
+      auto thumb = image->scale_simple(220, image->get_height() * 220 / image->get_width(), Gdk::INTERP_BILINEAR);
+    }
+    full.push_back(ms_since(t) / files.size());
+  }
+  const double m_ours = median(ours), m_full = median(full);
+  print_row("thumbnail, ours (ms per image)", m_ours, "ms", "full decode + scale_simple", m_full / m_ours);
+  print_row("thumbnail, full decode + scale_simple", m_full, "ms", "(baseline)", 1.0);
+  if (std::system("command -v vipsthumbnail >/dev/null 2>&1") == 0) {
+    std::vector<double> vips;
+    std::string cmd = "VIPS_CONCURRENCY=1 vipsthumbnail -s 220x100000 -o '" + o.work + "/vips_%s.jpg'";
+    for (const auto& f : files) cmd += " '" + f + "'";
+    for (int r = 0; r < o.runs; ++r) {
+      const auto t = Clock::now();
+      if (std::system(cmd.c_str()) != 0) break;
+      vips.push_back(ms_since(t) / files.size());
+    }
+    if (!vips.empty()) {
+      print_row("thumbnail, vipsthumbnail, one thread", median(vips), "ms", "ours / vips time", m_ours / median(vips));
+    }
+  } else {
+    std::printf("  (vipsthumbnail not installed: apt-get install libvips-tools to compare)\n");
+  }
+}
+
+// ---- Keystroke latency -----------------------------------------------------
+
+void fill_synthetic(RenamerWindow& w, int n) {
+  std::vector<Glib::RefPtr<Gdk::Pixbuf>> thumbs;
+  for (int i = 0; i < 8; ++i) {
+    auto p = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, 220, 140 + 5 * i);
+    p->fill(0x406080ffu + static_cast<guint32>(i) * 0x10000000u);
+    thumbs.push_back(p);
+  }
+  w.icon_view.unset_model();
+  auto& c = w.columns;
+  for (int i = 0; i < n; ++i) {
+    Gtk::TreeRow row = *w.list_store->append();
+    const std::string name = "IMG_" + std::to_string(100000 + i) + ".JPG";
+    row[c.col_path] = "/nonexistent/" + name;
+    row[c.col_filename] = name;
+    row[c.col_thumbnail] = thumbs[i % thumbs.size()];
+    row[c.col_selected] = true;
+    row[c.col_info] = "2024:06:12 09:30:00 | 4000x3000 | 3912KB";
+    row[c.col_date_key] = 20240612093000LL + i;
+  }
+  w.icon_view.set_model(w.list_store);
+}
+
+// One more row, as a drain of the loader adds it: the view lays out again.
+void fill_extra(RenamerWindow& w) {
+  auto& c = w.columns;
+  Gtk::TreeRow row = *w.list_store->append();
+  const std::string name = "NEW_" + std::to_string(w.list_store->children().size()) + ".JPG";
+  row[c.col_path] = "/nonexistent/" + name;
+  row[c.col_filename] = name;
+  row[c.col_thumbnail] = w.list_store->children()[0].get_value(c.col_thumbnail);
+  row[c.col_selected] = true;
+  row[c.col_info] = "2024:06:12 09:30:00 | 4000x3000 | 3912KB";
+  row[c.col_date_key] = 0LL;
+  w.update_preview();
+}
+
+// Runs until the icon view's frame clock has painted a frame.
+double until_painted(RenamerWindow& w, const std::function<void()>& change) {
+  bool painted = false;
+  GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(w.icon_view.gobj()));
+  const gulong id = g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](bool* p) { *p = true; }), &painted);
+  const auto t = Clock::now();
+  change();
+  iterate_until([&] { return painted; });
+  const double elapsed = ms_since(t);
+  g_signal_handler_disconnect(clock, id);
+  return elapsed;
+}
+
+void bench_keystrokes(const Options& o) {
+  std::printf("\nKeystroke latency: pattern change to the next painted frame with every label right\n");
+  std::map<int, double> results, relayouts;
+  for (int n : o.key_sizes) {
+    RenamerWindow w;
+    w.show();
+    iterate_until([&] { return w.get_mapped(); });
+    fill_synthetic(w, n);
+    until_painted(w, [&] { w.update_preview(); });
+    std::vector<double> times;
+    for (int r = 0; r < o.runs + 2; ++r) {
+      const std::string pattern = r % 2 ? "trip_####" : "day_###";
+      times.push_back(until_painted(w, [&] { w.pattern_entry.set_text(pattern); }));
+      const std::string last = w.list_store->children()[n - 1][w.columns.col_markup];
+      if (last.find(pattern.substr(0, 4)) == std::string::npos) std::abort();
+    }
+    times.erase(times.begin(), times.begin() + 2);  // warm-up
+    results[n] = median(times);
+    std::vector<double> appends;
+    for (int r = 0; r < o.runs; ++r)
+      appends.push_back(until_painted(w, [&] { fill_extra(w); }));
+    relayouts[n] = median(appends);
+  }
+  for (auto [n, t] : relayouts)
+    print_row("one new row at " + std::to_string(n) + " rows, painted", t, "ms", "per row of the store (us)", t * 1000 / n);
+  const int first = o.key_sizes.front();
+  for (auto [n, t] : results)
+    print_row("keystroke at " + std::to_string(n) + " rows", t, "ms", "time at " + std::to_string(first) + " rows",
+              t / results[first]);
+  if (results.size() >= 2) {
+    const auto lo = *results.begin(), hi = *results.rbegin();
+    const double exponent = std::log(hi.second / lo.second) / std::log(double(hi.first) / lo.first);
+    print_row("growth exponent over n", exponent, "", "1.0 is linear", exponent);
+  }
+}
+
+// ---- Load responsiveness, reload and memory ---------------------------------
+
+double decode_time_ms(const std::string& folder) {
+  // The loader's own work for the folder, without any UI.
+  const auto t = Clock::now();
+  for (const auto& e : fs::directory_iterator(folder)) {
+    auto file = read_image_file(e.path().string());
+    if (!file) continue;
+    auto header = read_image_header(file->bytes);
+    if (!header) continue;
+    make_thumbnail(file->bytes, *header, 220);
+    exif_date_digitized(file->bytes.data(), file->bytes.size());
+  }
+  return ms_since(t);
+}
+
+void bench_load(const Options& o) {
+  std::printf("\nLoad responsiveness: folders of %dx%d images\n", o.load_width, o.load_height);
+  for (int n : o.load_sizes) {
+    const std::string folder = make_folder(o.work, "load" + std::to_string(n), n, o.load_width, o.load_height, 20);
+    const double decode = decode_time_ms(folder);
+    RenamerWindow w;
+    w.show();
+    iterate_until([&] { return w.get_mapped(); });
+    double worst_gap = 0;
+    auto last_tick = Clock::now();
+    struct Tick { double* worst; Clock::time_point* last; } tick{&worst_gap, &last_tick};
+    const guint id = gtk_widget_add_tick_callback(
+        GTK_WIDGET(w.icon_view.gobj()),
+        +[](GtkWidget*, GdkFrameClock*, gpointer data) -> gboolean {
+          auto* t = static_cast<Tick*>(data);
+          const auto now = Clock::now();
+          *t->worst = std::max(*t->worst, std::chrono::duration<double, std::milli>(now - *t->last).count());
+          *t->last = now;
+          return G_SOURCE_CONTINUE;
+        },
+        &tick, nullptr);
+    const auto start = Clock::now();
+    last_tick = start;
+    w.start_loading_folder(folder);
+    iterate_until([&] { return load_over(w); });
+    const double total = ms_since(start);
+    gtk_widget_remove_tick_callback(GTK_WIDGET(w.icon_view.gobj()), id);
+    if (w.list_store->children().size() != static_cast<std::size_t>(n)) std::abort();
+    print_row("load " + std::to_string(n) + ": longest main-loop block", worst_gap, "ms", "target 150 ms at 2000", worst_gap / 150.0);
+    print_row("load " + std::to_string(n) + ": total load time", total / 1000, "s", "loader's own decode time", total / decode);
+
+    // Reload: clearing the store and starting the next load.
+    const auto t = Clock::now();
+    w.start_loading_folder(folder);
+    const double reload = ms_since(t);
+    print_row("reload " + std::to_string(n) + ": clear + start", reload, "ms", "target 100 ms at 20000", reload / 100.0);
+    iterate_until([&] { return load_over(w); });
+  }
+  {
+    RenamerWindow w;
+    w.show();
+    iterate_until([&] { return w.get_mapped(); });
+    fill_synthetic(w, 20000);
+    until_painted(w, [&] { w.update_preview(); });
+    const std::string empty = (fs::path(o.work) / "empty").string();
+    fs::create_directories(empty);
+    std::vector<double> times;
+    for (int r = 0; r < o.runs; ++r) {
+      fill_synthetic(w, 20000 - static_cast<int>(w.list_store->children().size()));
+      until_painted(w, [&] { w.update_preview(); });
+      const auto t = Clock::now();
+      w.start_loading_folder(empty);
+      times.push_back(ms_since(t));
+    }
+    print_row("reload 20000 rows: clear + start", median(times), "ms", "target 100 ms", median(times) / 100.0);
+  }
+}
+
+long peak_rss_kb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+int child_memory(const std::string& folder) {
+  RenamerWindow w;
+  w.show();
+  iterate_until([&] { return w.get_mapped(); });
+  w.start_loading_folder(folder);
+  iterate_until([&] { return load_over(w); });
+  std::size_t thumb_bytes = 0;
+  for (const auto& row : w.list_store->children()) {
+    Glib::RefPtr<Gdk::Pixbuf> p = row[w.columns.col_thumbnail];
+    if (p) thumb_bytes += p->get_byte_length();
+  }
+  std::printf("%ld %zu\n", peak_rss_kb(), thumb_bytes);
+  return 0;
+}
+
+void bench_memory(const Options& o, const char* self) {
+  std::printf("\nMemory: peak resident memory after loading, in a process of its own\n");
+  for (auto [n, w, h] : {std::tuple{o.memory_size, o.load_width, o.load_height}, std::tuple{200, 4000, 3000}}) {
+    const std::string folder = make_folder(o.work, "mem" + std::to_string(n) + "_" + std::to_string(w), n, w, h, 10);
+    const std::string cmd = std::string("'") + self + "' --child-memory '" + folder + "'";
+    FILE* p = popen(cmd.c_str(), "r");
+    long rss = 0;
+    std::size_t thumbs = 0;
+    if (!p || std::fscanf(p, "%ld %zu", &rss, &thumbs) != 2) {
+      std::printf("  memory child failed\n");
+      if (p) pclose(p);
+      continue;
+    }
+    pclose(p);
+    const double over = rss / 1024.0 - thumbs / 1048576.0;
+    print_row("peak RSS, " + std::to_string(n) + " images " + std::to_string(w) + "x" + std::to_string(h), rss / 1024.0, "MiB",
+              "thumbnails " + std::to_string(thumbs / 1048576) + " MiB; over them", over);
+  }
+}
+
+std::vector<int> parse_list(const char* s) {
+  std::vector<int> v;
+  for (const char* p = s; *p;) {
+    v.push_back(std::atoi(p));
+    while (*p && *p != ',') ++p;
+    if (*p == ',') ++p;
+  }
+  return v;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!gtk_init_check(&argc, &argv)) {
+    std::fprintf(stderr, "quillmark_bench needs a display: run it through scripts/bench\n");
+    return 1;
+  }
+  Gtk::Main::init_gtkmm_internals();
+  if (argc == 3 && std::string(argv[1]) == "--child-memory") return child_memory(argv[2]);
+
+  Options o;
+  std::string only = "thumbs,keys,load,memory";
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string key = argv[i];
+    const char* value = argv[i + 1];
+    if (key == "--thumb-images") o.thumb_images = std::atoi(value);
+    else if (key == "--runs") o.runs = std::atoi(value);
+    else if (key == "--key-rows") o.key_sizes = parse_list(value);
+    else if (key == "--load-images") o.load_sizes = parse_list(value);
+    else if (key == "--memory-images") o.memory_size = std::atoi(value);
+    else if (key == "--work") o.work = value;
+    else if (key == "--only") only = value;
+    else {
+      std::fprintf(stderr, "unknown option %s\n", key.c_str());
+      return 2;
+    }
+  }
+  if (o.work.empty()) o.work = "/var/tmp/quillmark-bench";
+  fs::create_directories(o.work);
+  std::printf("Quillmark benchmark on %ld cores; corpus in %s\n", sysconf(_SC_NPROCESSORS_ONLN), o.work.c_str());
+  std::printf("| %-44s | %19s | %-34s | %8s |\n", "figure", "median", "compared with", "ratio");
+  if (only.find("thumbs") != std::string::npos) bench_thumbnails(o);
+  if (only.find("keys") != std::string::npos) bench_keystrokes(o);
+  if (only.find("load") != std::string::npos) bench_load(o);
+  if (only.find("memory") != std::string::npos) bench_memory(o, argv[0]);
+  return 0;
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+#include <unordered_map>
+
+#include <pango/pango.h>
+
+// Parsed labels by their markup. The icon view hands every item's data to
+// its renderers on each relayout; parsing a label's markup each time costs
+// more than all the rest of the item. Two generations are kept, so labels
+// that stop being used are dropped after the next turn.
+class MarkupCache {
+public:
+  struct Parsed {
+    std::string text;
+    PangoAttrList* attributes = nullptr;  // owned
+  };
+
+  MarkupCache() = default;
+  ~MarkupCache();
+  MarkupCache(const MarkupCache&) = delete;
+  MarkupCache& operator=(const MarkupCache&) = delete;
+
+  // The parse of markup; text shows the markup itself if it does not parse.
+  const Parsed& get(const std::string& markup);
+
+  // Starts a new generation: what is not asked for again until the next
+  // turn is freed then.
+  void turn();
+
+private:
+  using Map = std::unordered_map<std::string, Parsed>;
+  static void release(Map& map);
+  Map current, previous;
+};
