@@ -22,9 +22,12 @@ void RenamerWindow::update_preview() {
   seen.reserve(list_store->children().size());
   // A label of fixed size never changes an item's size, so the icon view
   // needs a redraw, not the re-measuring of every item that it does on each
-  // row change.
+  // row change. Its accessible object learns of new labels the same way,
+  // though: while assistive technology is on, rows change the ordinary way.
   GObject* model = G_OBJECT(list_store->gobj());
-  g_signal_handlers_block_matched(model, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, icon_view.gobj());
+  const bool quiet = !accessibility.enabled();
+  if (quiet)
+    g_signal_handlers_block_matched(model, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, icon_view.gobj());
   for (auto& row : list_store->children()) {
     const std::string current = row.get_value(columns.col_filename);
     const std::string new_name = rule.next_name(current, row.get_value(columns.col_selected));
@@ -36,8 +39,9 @@ void RenamerWindow::update_preview() {
     seen.insert(new_name);
   }
   label_cache.turn();
-  g_signal_handlers_unblock_matched(model, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr,
-                                    icon_view.gobj());
+  if (quiet)
+    g_signal_handlers_unblock_matched(model, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr,
+                                      icon_view.gobj());
   icon_view.queue_draw();
 }
 

@@ -17,6 +17,7 @@
 #include "loading/row_locator.h"
 #include "render/cell_renderer_frame.h"
 #include "render/markup_cache.h"
+#include "window/accessibility_status.h"
 #include "renaming/naming_rule.h"
 #include "renaming/undo_step.h"
 
@@ -137,6 +138,7 @@ public:
   std::chrono::steady_clock::time_point last_drain{};
   bool drain_scheduled = false;
   MarkupCache label_cache;
+  AccessibilityStatus accessibility;
 
 private:
   NamingSettings naming_settings() const;

@@ -1,0 +1,187 @@
+#!/usr/bin/python3
+"""End-to-end scenarios: each starts the built program on a fresh folder of
+generated images in a fresh home. Usage: scenarios.py QUILLMARK ARTIFACTS [NAME...]"""
+
+import os
+import subprocess
+import sys
+import time
+import traceback
+
+from driver import App, StepFailed, make_image, wait_for
+
+
+def files(folder):
+    return sorted(os.listdir(folder))
+
+
+def step(what):
+    print(f"  step: {what}", flush=True)
+
+
+def scenario_open_folder(app):
+    for i, (w, h) in enumerate([(640, 480), (480, 640), (800, 600)]):
+        make_image(os.path.join(app.folder, f"IMG_{100 + i}.JPG"), w, h, seed=i)
+    make_image(os.path.join(app.folder, "scan.png"), 300, 200, seed=3)
+    step("open the folder through the folder chooser")
+    app.open_folder(app.folder)
+    app.wait_loaded(4)
+    labels = app.labels()
+    step("every image appears once, with its new name and its info line")
+    shown = app.names_shown()
+    assert sorted(name[:9] for name in shown) == [f"image_00{i}" for i in (1, 2, 3, 4)], labels
+    assert sorted(os.path.splitext(name)[1] for name in shown) == [".JPG", ".JPG", ".JPG", ".png"], labels
+    assert all("File Date | " in label for label in labels), labels
+    app.screenshot("main-window.png")
+
+
+def scenario_rename_and_undo(app):
+    names = ["b.jpg", "a.jpg", "c.png"]
+    for n in names:
+        make_image(os.path.join(app.folder, n), 200, 150)
+    app.open_folder(app.folder)
+    app.wait_loaded(3)
+    step("change the pattern and the start number")
+    app.replace_text(app.texts()[0], "trip_##")
+    spin = app.find("spin button")
+    app.replace_text(spin, "7")
+    app.key("Tab")
+    wait_for(lambda: app.names_shown()[0].startswith("trip_07"), "the labels to follow the start number")
+    shown = app.names_shown()
+    step("apply the new names")
+    app.click(app.find("push button", "Apply New Names"))
+    wait_for(lambda: "Rename Finished." in app.status_text(), "'Rename Finished.' in the status bar")
+    assert files(app.folder) == sorted(shown), (files(app.folder), shown)
+    app.wait_loaded(3)
+    step("Control+Z restores every name")
+    app.click(app.icon_view())
+    app.key("ctrl+z")
+    wait_for(lambda: files(app.folder) == sorted(names), "the old names on disk")
+
+
+def scenario_replace_conflict(app):
+    now = time.time()
+    make_image(os.path.join(app.folder, "IMG_1.jpg"), 200, 150, mtime=now - 3600)
+    make_image(os.path.join(app.folder, "PIC_1.jpg"), 200, 150, mtime=now)
+    app.open_folder(app.folder)
+    app.wait_loaded(2)
+    app.choose(app.find("combo box", "Manual (Drag & Drop)"), "Newest (EXIF/File)")
+    step("Replace mode through the mode combo")
+    app.choose(app.find("combo box", "Sequential"), "Replace")
+    find, replace = app.texts()[:2]
+    app.replace_text(find, "IMG")
+    app.replace_text(replace, "PIC")
+    step("the clash shows in the lower label")
+    wait_for(lambda: app.labels()[1].startswith("CONFLICT: PIC_1.jpg"), "a CONFLICT label")
+    assert app.labels()[0].startswith("PIC_1.jpg\n"), app.labels()
+    step("apply: the clash is settled by a suffix on disk")
+    app.click(app.find("push button", "Apply New Names"))
+    wait_for(lambda: "Rename Finished." in app.status_text(), "'Rename Finished.'")
+    assert files(app.folder) == ["PIC_1.jpg", "PIC_1_1.jpg"], files(app.folder)
+
+
+def scenario_sort(app):
+    now = time.time()
+    for n, age in [("c.jpg", 3), ("a.jpg", 1), ("b.jpg", 2)]:
+        make_image(os.path.join(app.folder, n), 120, 90, mtime=now - age * 86400)
+    app.open_folder(app.folder)
+    app.wait_loaded(3)
+    app.replace_text(app.texts()[0], "")
+    wait_for(lambda: sorted(app.names_shown()) == ["a.jpg", "b.jpg", "c.jpg"], "labels with the current names")
+    step("sort by Name")
+    app.choose(app.find("combo box", "Manual (Drag & Drop)"), "Name")
+    wait_for(lambda: app.names_shown() == ["a.jpg", "b.jpg", "c.jpg"], "name order")
+    step("sort oldest first")
+    app.choose(app.find("combo box", "Name"), "Oldest (EXIF/File)")
+    wait_for(lambda: app.names_shown() == ["c.jpg", "b.jpg", "a.jpg"], "oldest first")
+    app.choose(app.find("combo box", "Oldest (EXIF/File)"), "Newest (EXIF/File)")
+    wait_for(lambda: app.names_shown() == ["a.jpg", "b.jpg", "c.jpg"], "newest first")
+
+
+def scenario_trash(app):
+    for n in ["a.jpg", "b.jpg", "c.jpg", "d.jpg"]:
+        make_image(os.path.join(app.folder, n), 200, 150)
+    app.open_folder(app.folder)
+    app.wait_loaded(4)
+    app.choose(app.find("combo box", "Manual (Drag & Drop)"), "Name")
+    view = app.icon_view()
+    step("right click, Select None")
+    app.click(view[0], button=3)
+    app.click(app.find("menu item", "Select None"))
+    wait_for(lambda: all(not label.startswith("image_") for label in app.labels()), "every image unchecked")
+    step("check two images by their check boxes")
+    for i in (1, 3):
+        box = view[i].queryComponent().getExtents(0)
+        # The check box sits under the thumbnail: 6 of item padding, the
+        # thumbnail (165 high at width 220) with 10 free on each side.
+        app.click_at(box.x + box.width // 2, box.y + 6 + 165 + 20 + 9)
+    wait_for(lambda: sum(label.startswith("image_") for label in app.labels()) == 2, "two images checked")
+    step("Move to Trash, Yes")
+    app.click(view[0], button=3)
+    app.click(app.find("menu item", "Move to Trash"))
+    question = app.find("alert", None, timeout=10) if True else None
+    app.click(app.find("push button", "Yes", root=question))
+    trash = os.path.join(app.env["XDG_DATA_HOME"], "Trash", "files")
+    wait_for(lambda: os.path.isdir(trash) and sorted(os.listdir(trash)) == ["b.jpg", "d.jpg"], "b.jpg and d.jpg in the trash")
+    assert files(app.folder) == ["a.jpg", "c.jpg"], files(app.folder)
+    wait_for(lambda: app.icon_view().childCount == 2, "two images left in the view")
+
+
+def scenario_terminal(app):
+    make_image(os.path.join(app.folder, "a.jpg"), 100, 80)
+    app.open_folder(app.folder)
+    app.wait_loaded(1)
+    step("Control+T")
+    app.click(app.icon_view())
+    app.key("ctrl+t")
+    wait_for(lambda: os.path.exists(app.terminal_log), "the stand-in terminal to start")
+    with open(app.terminal_log, "rb") as f:
+        args = f.read().split(b"\0")[:-1]
+    assert args == [b"--working-directory=" + app.folder.encode()], args
+
+
+def scenario_single_instance(app):
+    step("start a second instance")
+    second = subprocess.Popen([app.binary], env=app.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    wait_for(lambda: second.poll() is not None, "the second instance to hand over and end", timeout=20)
+    assert len(app.window_ids()) == 1, app.window_ids()
+
+
+SCENARIOS = {
+    "open_folder": scenario_open_folder,
+    "rename_and_undo": scenario_rename_and_undo,
+    "replace_conflict": scenario_replace_conflict,
+    "sort": scenario_sort,
+    "trash": scenario_trash,
+    "terminal": scenario_terminal,
+    "single_instance": scenario_single_instance,
+}
+
+
+def main():
+    binary, artifacts = sys.argv[1], sys.argv[2]
+    os.makedirs(artifacts, exist_ok=True)
+    chosen = sys.argv[3:] or list(SCENARIOS)
+    passed = failed = 0
+    for name in chosen:
+        print(f"scenario {name}", flush=True)
+        app = App(binary, artifacts, name)
+        try:
+            app.start()
+            SCENARIOS[name](app)
+            passed += 1
+            print(f"  ok", flush=True)
+        except (StepFailed, AssertionError, Exception) as error:
+            failed += 1
+            shot = app.screenshot(f"{name}-failure.png")
+            print(f"  FAILED: {type(error).__name__}: {error}", flush=True)
+            traceback.print_exc()
+            print(f"  screenshot: {shot}; program output: {app.log_path}", flush=True)
+        finally:
+            app.stop()
+    print(f"e2e: {passed} passed, {failed} failed")
+    return 0 if failed == 0 else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
