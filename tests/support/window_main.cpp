@@ -1,9 +1,5 @@
 #include <stdlib.h>
-#include <sys/resource.h>
-#include <time.h>
 
-#include <clocale>
-#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 
@@ -12,18 +8,12 @@
 #include <gtkmm/main.h>
 
 #include "support/desktop_env.h"
+#include "support/test_process.h"
 
 int main(int argc, char** argv) {
-  setenv("TZ", "UTC", 1);
-  setenv("LC_ALL", "C.UTF-8", 1);
+  prepare_test_process();
   setenv("GSETTINGS_BACKEND", "memory", 1);
   setenv("NO_AT_BRIDGE", "1", 1);
-  tzset();
-  // A decode that ignored its memory bound fails here instead of making the
-  // kernel end the whole machine's work.
-  struct rlimit limit {std::uint64_t{8} << 30, std::uint64_t{8} << 30};
-  setrlimit(RLIMIT_AS, &limit);
-  std::setlocale(LC_ALL, "");
   set_up_desktop_env();
   ::testing::InitGoogleTest(&argc, argv);
   if (!gtk_init_check(&argc, &argv)) {

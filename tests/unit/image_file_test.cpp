@@ -183,3 +183,37 @@ TEST(Thumbnail, BrokenAndMislabelledDataGiveNone) {
     }
   }
 }
+
+TEST(ImageHeader, RefusesProgressiveJpegsWithThousandsOfScans) {
+  auto jpeg_with_scans = [](int scans) {
+    std::vector<unsigned char> b{0xff, 0xd8,
+                                 // progressive frame: 8 bits, 16x16, one component
+                                 0xff, 0xc2, 0x00, 0x0b, 0x08, 0x00, 0x10, 0x00, 0x10, 0x01, 0x01, 0x11, 0x00};
+    for (int i = 0; i < scans; ++i)
+      b.insert(b.end(), {0xff, 0xda, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x3f, 0x00, 0x12, 0x34});
+    b.insert(b.end(), {0xff, 0xd9});
+    return b;
+  };
+  auto few = read_image_header(jpeg_with_scans(10));
+  ASSERT_TRUE(few);
+  EXPECT_TRUE(few->progressive);
+  EXPECT_EQ(few->width, 16);
+  EXPECT_FALSE(read_image_header(jpeg_with_scans(10000)));
+}
+
+TEST(Thumbnail, PngOverTheBoundIsNeverDecoded) {
+  TempDir dir;
+  write_png(dir / "a.png", {.width = 16, .height = 16});
+  auto b = bytes_of(dir / "a.png");
+  // IHDR declares 20000 x 20000: 1.6 GB of pixels from a file of a few bytes.
+  for (int at : {16, 20}) {
+    b[at] = 0x00;
+    b[at + 1] = 0x00;
+    b[at + 2] = 0x4e;
+    b[at + 3] = 0x20;
+  }
+  auto header = read_image_header(b);
+  ASSERT_TRUE(header);
+  EXPECT_EQ(header->width, 20000);
+  EXPECT_FALSE(make_thumbnail(b, *header, 220));
+}

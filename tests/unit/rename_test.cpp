@@ -36,6 +36,14 @@ std::vector<BatchRow> rows_for(const TempDir& dir, std::initializer_list<const c
   return rows;
 }
 
+NamingSettings replace(const std::string& find, const std::string& with) {
+  NamingSettings s;
+  s.mode = NamingMode::Replace;
+  s.find = find;
+  s.replacement = with;
+  return s;
+}
+
 NamingSettings pattern(const std::string& p, int start = 1) {
   NamingSettings s;
   s.pattern = p;
@@ -105,34 +113,15 @@ TEST(RenameBatch, Examples) {
     TempDir dir;
     make_files(dir, {"a.jpg", "b.jpg", "c.jpg", "x_2.jpg"});
     fs::create_directory(dir / "x_1.jpg");
-    NamingSettings s;
-    s.mode = NamingMode::Replace;
-    s.find = "a";
-    s.replacement = "x_1";
-    auto out = rename_batch(rows_for(dir, {"a.jpg"}), s);
+    auto out = rename_batch(rows_for(dir, {"a.jpg"}), replace("a", "x_1"));
     ASSERT_EQ(out.step.actions.size(), 1u);
     EXPECT_EQ(out.step.actions[0].new_path, dir / "x_1_1.jpg");
-    NamingSettings same = s;
-    same.find = ".jpg";
-    same.replacement = ".png";
-    auto ext = rename_batch(rows_for(dir, {"b.jpg", "c.jpg"}), [] {
-      NamingSettings r;
-      r.mode = NamingMode::Replace;
-      r.find = "b";
-      r.replacement = "c";
-      return r;
-    }());
+    auto ext = rename_batch(rows_for(dir, {"b.jpg", "c.jpg"}), replace("b", "c"));
     // b.jpg wants c.jpg, which c.jpg still holds.
     ASSERT_EQ(ext.step.actions.size(), 1u);
     EXPECT_EQ(ext.step.actions[0].new_path, dir / "c_1.jpg");
     make_files(dir, {"a.png"});
-    auto changed_ext = rename_batch(rows_for(dir, {"c.jpg"}), [] {
-      NamingSettings r;
-      r.mode = NamingMode::Replace;
-      r.find = "c.jpg";
-      r.replacement = "a.png";
-      return r;
-    }());
+    auto changed_ext = rename_batch(rows_for(dir, {"c.jpg"}), replace("c.jpg", "a.png"));
     ASSERT_EQ(changed_ext.step.actions.size(), 1u);
     EXPECT_EQ(changed_ext.step.actions[0].new_path, dir / "a_1.png");
   }
@@ -143,9 +132,7 @@ TEST(RenameBatch, Examples) {
     rows[0].selected = false;
     EXPECT_TRUE(rename_batch(rows, pattern("n_#")).step.actions.empty());
     EXPECT_TRUE(rename_batch(rows_for(dir, {"a.jpg"}), pattern("")).step.actions.empty());
-    NamingSettings r;
-    r.mode = NamingMode::Replace;
-    EXPECT_TRUE(rename_batch(rows_for(dir, {"a.jpg"}), r).step.actions.empty());
+    EXPECT_TRUE(rename_batch(rows_for(dir, {"a.jpg"}), replace("", "x")).step.actions.empty());
     EXPECT_EQ(names_in(dir), (std::set<std::string>{"a.jpg"}));
   }
 }
