@@ -12,6 +12,8 @@ void prepare_test_process() {
   setenv("LC_ALL", "C.UTF-8", 1);
   tzset();
   std::setlocale(LC_ALL, "");
+#ifndef __SANITIZE_ADDRESS__  // the sanitizer reserves terabytes of address space
   struct rlimit limit {std::uint64_t{8} << 30, std::uint64_t{8} << 30};
   setrlimit(RLIMIT_AS, &limit);
+#endif
 }
