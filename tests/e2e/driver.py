@@ -63,7 +63,7 @@ class App:
         self.binary = binary
         self.name = name
         self.artifacts = artifacts
-        self.root = tempfile.mkdtemp(prefix=f"quillmark-e2e-{name}-", dir="/tmp")
+        self.root = tempfile.mkdtemp(prefix=f"quillmark-e2e-{name}-", dir="/var/tmp")
         self.home = os.path.join(self.root, "home")
         self.folder = os.path.join(self.root, "photos")
         self.bin = os.path.join(self.root, "bin")

@@ -32,7 +32,7 @@ std::string test_root() {
 }
 
 void set_up_desktop_env() {
-  char tmpl[] = "/tmp/quillmark-home-XXXXXX";
+  char tmpl[] = "/var/tmp/quillmark-home-XXXXXX";
   if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
   const fs::path root = tmpl;
   setenv("QUILLMARK_TEST_ROOT", tmpl, 1);

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <string>
 
-// A fresh folder under /tmp (a real disk here, where the trash works),
-// removed with everything in it at the end of the test.
+// A fresh folder under /var/tmp (on disk, where the trash works, unlike a
+// tmpfs /tmp), removed with everything in it at the end of the test.
 class TempDir {
 public:
   explicit TempDir(const std::string& prefix = "quillmark-test");

@@ -54,6 +54,22 @@ bool pick_application(GtkWidget* dialog, const std::string& desktop_id) {
 
 }  // namespace
 
+// GIO refuses to trash on file systems it counts as the system's own
+// (tmpfs, overlays); the tests then cannot show anything about the trash.
+std::string trash_unavailable() {
+  TempDir dir;
+  write_file(dir / "probe.jpg", "x");
+  GError* error = nullptr;
+  GFile* file = g_file_new_for_path((dir / "probe.jpg").c_str());
+  const bool ok = g_file_trash(file, nullptr, &error);
+  g_object_unref(file);
+  std::string why;
+  if (!ok) why = std::string("no trash for ") + dir.str() + ": " + (error ? error->message : "unknown");
+  if (error) g_error_free(error);
+  empty_trash();
+  return why;
+}
+
 class ActionsTest : public WindowTest {
 protected:
   void SetUp() override {
@@ -63,6 +79,10 @@ protected:
     empty_trash();
   }
 };
+
+#define TRASH_OR_SKIP()                                        \
+  if (const std::string why = trash_unavailable(); !why.empty()) \
+  GTEST_SKIP() << why
 
 TEST_F(ActionsTest, TerminalGetsExactlyTheFolder) {
   w().launch_terminal();  // no folder yet: nothing starts
@@ -141,6 +161,7 @@ TEST_F(ActionsTest, OpenWithOffersOnlyTheFirstCheckedImage) {
 }
 
 TEST_F(ActionsTest, TrashMovesExactlyTheCheckedImages) {
+  TRASH_OR_SKIP();
   TempDir dir;
   for (const char* n : {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"}) write_image(dir / n);
   w().sort_combo.set_active(1);
@@ -168,6 +189,7 @@ TEST_F(ActionsTest, TrashMovesExactlyTheCheckedImages) {
 }
 
 TEST_F(ActionsTest, TrashAnsweredNoOrClosedChangesNothing) {
+  TRASH_OR_SKIP();
   TempDir dir;
   for (const char* n : {"a.jpg", "b.jpg"}) write_image(dir / n);
   load(dir.str());
@@ -187,6 +209,7 @@ TEST_F(ActionsTest, TrashAnsweredNoOrClosedChangesNothing) {
 }
 
 TEST_F(ActionsTest, TrashStopsAtAFileDeletedMeanwhile) {
+  TRASH_OR_SKIP();
   TempDir dir;
   for (const char* n : {"a.jpg", "b.jpg", "c.jpg"}) write_image(dir / n);
   w().sort_combo.set_active(1);
