@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <set>
 #include <string>
 
 // A fresh folder under /var/tmp (on disk, where the trash works, unlike a
@@ -23,3 +24,6 @@ private:
 // Writes a file with the given bytes.
 void write_file(const std::string& path, const std::string& bytes);
 std::string read_file(const std::string& path);
+
+// The names of the entries of a folder.
+std::set<std::string> names_in(const std::string& folder);

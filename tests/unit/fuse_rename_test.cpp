@@ -12,6 +12,7 @@
 
 #include "renaming/batch.h"
 #include "renaming/rename_file.h"
+#include "support/naming_settings.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -19,12 +20,6 @@ namespace fs = std::filesystem;
 namespace {
 
 bool run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
-
-std::set<std::string> listed(const std::string& dir) {
-  std::set<std::string> s;
-  for (const auto& e : fs::directory_iterator(dir)) s.insert(e.path().filename().string());
-  return s;
-}
 
 enum class Kind { Bindfs, Fat, Exfat };
 
@@ -76,14 +71,6 @@ private:
 #define MOUNT_OR_SKIP(m) \
   if (!(m).mounted) GTEST_SKIP() << (m).why
 
-NamingSettings replace(const std::string& find, const std::string& with) {
-  NamingSettings s;
-  s.mode = NamingMode::Replace;
-  s.find = find;
-  s.replacement = with;
-  return s;
-}
-
 }  // namespace
 
 class FuseRename : public ::testing::TestWithParam<Kind> {};
@@ -102,12 +89,12 @@ TEST_P(FuseRename, NeverReplacesAndClashesGetSuffixes) {
   std::vector<BatchRow> rows{{m.path("p_2.jpg"), "p_2.jpg", true}, {m.path("p_1.jpg"), "p_1.jpg", true}};
   BatchOutcome out = rename_batch(rows, s);
   EXPECT_EQ(out.failures, 0) << out.first_failure;
-  EXPECT_EQ(listed(m.dir()), (std::set<std::string>{"p_1_1.jpg", "p_2.jpg"}));
+  EXPECT_EQ(names_in(m.dir()), (std::set<std::string>{"p_1_1.jpg", "p_2.jpg"}));
   EXPECT_EQ(read_file(m.path("p_1_1.jpg")), "two");
   EXPECT_EQ(read_file(m.path("p_2.jpg")), "one");
   UndoOutcome back = undo_renames(out.step);
   EXPECT_EQ(back.failures, 0) << back.first_failure;
-  EXPECT_EQ(listed(m.dir()), (std::set<std::string>{"p_1.jpg", "p_2.jpg"}));
+  EXPECT_EQ(names_in(m.dir()), (std::set<std::string>{"p_1.jpg", "p_2.jpg"}));
   EXPECT_EQ(read_file(m.path("p_2.jpg")), "two");
 }
 
@@ -131,15 +118,15 @@ TEST_P(CaseInsensitive, CaseOnlyRenameAndUndo) {
   write_file(m.path("IMG_0001.JPG"), "photo");
   ASSERT_TRUE(fs::exists(m.path("img_0001.jpg"))) << "expected a case-insensitive file system";
   BatchOutcome out = rename_batch({{m.path("IMG_0001.JPG"), "IMG_0001.JPG", true}},
-                                  replace("IMG_0001.JPG", "img_0001.jpg"));
+                                  replace_settings("IMG_0001.JPG", "img_0001.jpg"));
   EXPECT_EQ(out.failures, 0) << out.first_failure;
   ASSERT_EQ(out.step.actions.size(), 1u);
   EXPECT_EQ(out.step.actions[0].new_path, m.path("img_0001.jpg"));
-  EXPECT_EQ(listed(m.dir()), (std::set<std::string>{"img_0001.jpg"}));
+  EXPECT_EQ(names_in(m.dir()), (std::set<std::string>{"img_0001.jpg"}));
   EXPECT_EQ(read_file(m.path("img_0001.jpg")), "photo");
   UndoOutcome back = undo_renames(out.step);
   EXPECT_EQ(back.failures, 0) << back.first_failure;
-  EXPECT_EQ(listed(m.dir()), (std::set<std::string>{"IMG_0001.JPG"}));
+  EXPECT_EQ(names_in(m.dir()), (std::set<std::string>{"IMG_0001.JPG"}));
 }
 
 TEST_P(CaseInsensitive, NameHeldByAnotherFileUnderOtherCase) {
@@ -147,9 +134,9 @@ TEST_P(CaseInsensitive, NameHeldByAnotherFileUnderOtherCase) {
   MOUNT_OR_SKIP(m);
   write_file(m.path("A.JPG"), "a");
   write_file(m.path("b.jpg"), "b");
-  BatchOutcome out = rename_batch({{m.path("b.jpg"), "b.jpg", true}}, replace("b", "a"));
+  BatchOutcome out = rename_batch({{m.path("b.jpg"), "b.jpg", true}}, replace_settings("b", "a"));
   EXPECT_EQ(out.failures, 0) << out.first_failure;
-  EXPECT_EQ(listed(m.dir()), (std::set<std::string>{"A.JPG", "a_1.jpg"}));
+  EXPECT_EQ(names_in(m.dir()), (std::set<std::string>{"A.JPG", "a_1.jpg"}));
   EXPECT_EQ(read_file(m.path("A.JPG")), "a");
   EXPECT_EQ(read_file(m.path("a_1.jpg")), "b");
 }

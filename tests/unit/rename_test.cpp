@@ -13,17 +13,12 @@
 #include "renaming/batch.h"
 #include "renaming/free_name.h"
 #include "renaming/rename_file.h"
+#include "support/naming_settings.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::set<std::string> names_in(const TempDir& dir) {
-  std::set<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir.path())) names.insert(e.path().filename().string());
-  return names;
-}
 
 // Each file holds its original name, so contents tell who went where.
 void make_files(const TempDir& dir, std::initializer_list<const char*> names) {
@@ -36,20 +31,6 @@ std::vector<BatchRow> rows_for(const TempDir& dir, std::initializer_list<const c
   return rows;
 }
 
-NamingSettings replace(const std::string& find, const std::string& with) {
-  NamingSettings s;
-  s.mode = NamingMode::Replace;
-  s.find = find;
-  s.replacement = with;
-  return s;
-}
-
-NamingSettings pattern(const std::string& p, int start = 1) {
-  NamingSettings s;
-  s.pattern = p;
-  s.start_number = start;
-  return s;
-}
 
 }  // namespace
 
@@ -81,7 +62,7 @@ TEST(FreeName, SuffixesUntilFree) {
 TEST(RenameBatch, SettlesClashesInStoreOrder) {
   TempDir dir;
   make_files(dir, {"p_2.jpg", "p_1.jpg"});
-  BatchOutcome out = rename_batch(rows_for(dir, {"p_2.jpg", "p_1.jpg"}), pattern("p_#"));
+  BatchOutcome out = rename_batch(rows_for(dir, {"p_2.jpg", "p_1.jpg"}), pattern_settings("p_#"));
   ASSERT_EQ(out.failures, 0);
   ASSERT_EQ(out.step.actions.size(), 2u);
   EXPECT_EQ(out.step.actions[0].old_path, dir / "p_2.jpg");
@@ -94,7 +75,7 @@ TEST(RenameBatch, SettlesClashesInStoreOrder) {
   UndoOutcome back = undo_renames(out.step);
   EXPECT_EQ(back.failures, 0);
   EXPECT_TRUE(back.kept.actions.empty());
-  EXPECT_EQ(names_in(dir), (std::set<std::string>{"p_1.jpg", "p_2.jpg"}));
+  EXPECT_EQ(names_in(dir.str()), (std::set<std::string>{"p_1.jpg", "p_2.jpg"}));
   EXPECT_EQ(read_file(dir / "p_2.jpg"), "p_2.jpg");
   EXPECT_EQ(read_file(dir / "p_1.jpg"), "p_1.jpg");
 }
@@ -103,25 +84,25 @@ TEST(RenameBatch, Examples) {
   {  // same names twice: an empty step
     TempDir dir;
     make_files(dir, {"a.jpg", "b.jpg"});
-    auto first = rename_batch(rows_for(dir, {"a.jpg", "b.jpg"}), pattern("n_#"));
+    auto first = rename_batch(rows_for(dir, {"a.jpg", "b.jpg"}), pattern_settings("n_#"));
     EXPECT_EQ(first.step.actions.size(), 2u);
-    auto again = rename_batch(rows_for(dir, {"n_1.jpg", "n_2.jpg"}), pattern("n_#"));
+    auto again = rename_batch(rows_for(dir, {"n_1.jpg", "n_2.jpg"}), pattern_settings("n_#"));
     EXPECT_TRUE(again.step.actions.empty());
-    EXPECT_EQ(names_in(dir), (std::set<std::string>{"n_1.jpg", "n_2.jpg"}));
+    EXPECT_EQ(names_in(dir.str()), (std::set<std::string>{"n_1.jpg", "n_2.jpg"}));
   }
   {  // a folder and a non-image file holding wanted names; equal new names
     TempDir dir;
     make_files(dir, {"a.jpg", "b.jpg", "c.jpg", "x_2.jpg"});
     fs::create_directory(dir / "x_1.jpg");
-    auto out = rename_batch(rows_for(dir, {"a.jpg"}), replace("a", "x_1"));
+    auto out = rename_batch(rows_for(dir, {"a.jpg"}), replace_settings("a", "x_1"));
     ASSERT_EQ(out.step.actions.size(), 1u);
     EXPECT_EQ(out.step.actions[0].new_path, dir / "x_1_1.jpg");
-    auto ext = rename_batch(rows_for(dir, {"b.jpg", "c.jpg"}), replace("b", "c"));
+    auto ext = rename_batch(rows_for(dir, {"b.jpg", "c.jpg"}), replace_settings("b", "c"));
     // b.jpg wants c.jpg, which c.jpg still holds.
     ASSERT_EQ(ext.step.actions.size(), 1u);
     EXPECT_EQ(ext.step.actions[0].new_path, dir / "c_1.jpg");
     make_files(dir, {"a.png"});
-    auto changed_ext = rename_batch(rows_for(dir, {"c.jpg"}), replace("c.jpg", "a.png"));
+    auto changed_ext = rename_batch(rows_for(dir, {"c.jpg"}), replace_settings("c.jpg", "a.png"));
     ASSERT_EQ(changed_ext.step.actions.size(), 1u);
     EXPECT_EQ(changed_ext.step.actions[0].new_path, dir / "a_1.png");
   }
@@ -130,10 +111,10 @@ TEST(RenameBatch, Examples) {
     make_files(dir, {"a.jpg"});
     auto rows = rows_for(dir, {"a.jpg"});
     rows[0].selected = false;
-    EXPECT_TRUE(rename_batch(rows, pattern("n_#")).step.actions.empty());
-    EXPECT_TRUE(rename_batch(rows_for(dir, {"a.jpg"}), pattern("")).step.actions.empty());
-    EXPECT_TRUE(rename_batch(rows_for(dir, {"a.jpg"}), replace("", "x")).step.actions.empty());
-    EXPECT_EQ(names_in(dir), (std::set<std::string>{"a.jpg"}));
+    EXPECT_TRUE(rename_batch(rows, pattern_settings("n_#")).step.actions.empty());
+    EXPECT_TRUE(rename_batch(rows_for(dir, {"a.jpg"}), pattern_settings("")).step.actions.empty());
+    EXPECT_TRUE(rename_batch(rows_for(dir, {"a.jpg"}), replace_settings("", "x")).step.actions.empty());
+    EXPECT_EQ(names_in(dir.str()), (std::set<std::string>{"a.jpg"}));
   }
 }
 
@@ -141,7 +122,7 @@ TEST(RenameBatch, NameTakenBetweenSearchAndRenameIsNeverOverwritten) {
   TempDir dir;
   make_files(dir, {"a.jpg", "b.jpg"});
   int intruded = 0;
-  auto out = rename_batch(rows_for(dir, {"a.jpg", "b.jpg"}), pattern("n_#"),
+  auto out = rename_batch(rows_for(dir, {"a.jpg", "b.jpg"}), pattern_settings("n_#"),
                           [&](const std::string& target) {
                             // Another program creates the very name we are about to take.
                             if (intruded++ < 2) write_file(target, "outsider");
@@ -178,7 +159,7 @@ TEST(RenameBatch, ConcurrentCreatorLosesNothing) {
       }
     }
   });
-  auto out = rename_batch(rows, pattern("img_#"));
+  auto out = rename_batch(rows, pattern_settings("img_#"));
   stop = true;
   intruder.join();
   EXPECT_EQ(out.failures, 0);
@@ -196,7 +177,7 @@ TEST(RenameBatch, ConcurrentCreatorLosesNothing) {
 TEST(UndoRenames, MissingFilesPassOverAndTakenNamesStayForLater) {
   TempDir dir;
   make_files(dir, {"a.jpg", "b.jpg", "c.jpg"});
-  auto out = rename_batch(rows_for(dir, {"a.jpg", "b.jpg", "c.jpg"}), pattern("n_#"));
+  auto out = rename_batch(rows_for(dir, {"a.jpg", "b.jpg", "c.jpg"}), pattern_settings("n_#"));
   ASSERT_EQ(out.step.actions.size(), 3u);
   fs::remove(dir / "n_1.jpg");            // the image of a.jpg deleted since
   write_file(dir / "b.jpg", "outsider");  // b.jpg's old name taken by another file

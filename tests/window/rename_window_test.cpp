@@ -7,11 +7,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::set<std::string> files_in(const TempDir& dir) {
-  std::set<std::string> s;
-  for (const auto& e : fs::directory_iterator(dir.path())) s.insert(e.path().filename().string());
-  return s;
-}
+std::set<std::string> files_in(const TempDir& dir) { return names_in(dir.str()); }
 
 // Makes a file immutable for the test's life: renames of it fail even as root.
 class Immutable {
