@@ -36,31 +36,31 @@ void add_exif_date(const std::string& path, const std::string& date) {
 
 }  // namespace
 
-void write_jpeg(const std::string& path, const ImageSpec& spec) {
+void write_jpeg(const std::string& path, const ImageSpec& image) {
   std::vector<Glib::ustring> keys{"quality"}, values{"85"};
-  if (spec.progressive) {
+  if (image.progressive) {
     keys.push_back("progressive");  // honoured by gdk-pixbuf 2.42 and later
     values.push_back("yes");
   }
-  pattern(spec.width, spec.height, false)->save(path, "jpeg", keys, values);
-  if (spec.exif_date) add_exif_date(path, *spec.exif_date);
-  if (spec.mtime) set_mtime(path, *spec.mtime);
+  pattern(image.width, image.height, false)->save(path, "jpeg", keys, values);
+  if (image.exif_date) add_exif_date(path, *image.exif_date);
+  if (image.mtime) set_mtime(path, *image.mtime);
 }
 
-void write_png(const std::string& path, const ImageSpec& spec) {
-  pattern(spec.width, spec.height, true)->save(path, "png");
-  if (spec.exif_date) add_exif_date(path, *spec.exif_date);
-  if (spec.mtime) set_mtime(path, *spec.mtime);
+void write_png(const std::string& path, const ImageSpec& image) {
+  pattern(image.width, image.height, true)->save(path, "png");
+  if (image.exif_date) add_exif_date(path, *image.exif_date);
+  if (image.mtime) set_mtime(path, *image.mtime);
 }
 
-void write_image(const std::string& path, const ImageSpec& spec) {
+void write_image(const std::string& path, const ImageSpec& image) {
   std::string lower = path;
   std::transform(lower.begin(), lower.end(), lower.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   if (lower.size() >= 4 && lower.compare(lower.size() - 4, 4, ".png") == 0)
-    write_png(path, spec);
+    write_png(path, image);
   else
-    write_jpeg(path, spec);
+    write_jpeg(path, image);
 }
 
 void set_mtime(const std::string& path, std::time_t when) {

@@ -13,9 +13,9 @@ struct ImageSpec {
 };
 
 // Generated images, decoded by the same libraries as the program's files.
-void write_jpeg(const std::string& path, const ImageSpec& spec = {});
-void write_png(const std::string& path, const ImageSpec& spec = {});
+void write_jpeg(const std::string& path, const ImageSpec& image = {});
+void write_png(const std::string& path, const ImageSpec& image = {});
 // By the extension of path: ".png" in any case gives a PNG, else a JPEG.
-void write_image(const std::string& path, const ImageSpec& spec = {});
+void write_image(const std::string& path, const ImageSpec& image = {});
 
 void set_mtime(const std::string& path, std::time_t when);
