@@ -53,6 +53,9 @@ void RenamerWindow::run_loader(std::vector<std::filesystem::path> files, int thu
   init_metadata_library();
   items_total = static_cast<int>(files.size());
   items_done = 0;
+  // A run without files ends without any drain to hide a bar that an
+  // interrupted run left showing.
+  if (files.empty()) progress_bar.hide();
   if (loader_thread.joinable()) {
     stop_loading.store(true);
     loader_thread.join();

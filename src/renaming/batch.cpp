@@ -28,7 +28,14 @@ BatchOutcome rename_batch(const std::vector<BatchRow>& rows, const NamingSetting
     const std::string wanted = rule.next_name(row.filename, true);
     const std::string folder = std::filesystem::path(row.path).parent_path().string();
     FreeNameSearch search(folder, wanted, row.filename);
-    for (;;) {
+    // Each EEXIST is a name another program took meanwhile; a file system
+    // that answers it for every name must not hang the window.
+    for (int attempt = 0;; ++attempt) {
+      if (attempt == 10000) {
+        if (outcome.failures++ == 0)
+          outcome.first_failure = quoted(row.filename) + ": " + failure_reason(EEXIST);
+        break;
+      }
       const std::string candidate = search.next();
       if (candidate == row.filename) break;
       const std::string target = (std::filesystem::path(folder) / candidate).string();

@@ -113,7 +113,7 @@ int move_file(const std::string& from, const std::string& to) {
     return e;
   // The file system sees to as from itself: go through a free name.
   std::string temp;
-  for (int n = 0;; ++n) {
+  for (int n = 0; n < 1000; ++n) {
     temp = (std::filesystem::path(folder) /
             (".quillmark-" + std::to_string(::getpid()) + "-" + std::to_string(n) + ".tmp"))
                .string();

@@ -150,6 +150,16 @@ TEST_F(LoaderTest, AReplacedLoadLeavesNothingBehind) {
   EXPECT_FALSE(w().progress_bar.get_visible());
 }
 
+TEST_F(LoaderTest, AnEmptyFolderAfterAnInterruptedLoadHidesTheProgressBar) {
+  TempDir full, empty;
+  for (int i = 0; i < 30; ++i) write_jpeg(full / ("f" + std::to_string(i) + ".jpg"), {.width = 400, .height = 300});
+  w().start_loading_folder(full.str());
+  WAIT_FOR(w().progress_bar.get_visible());
+  load(empty.str());
+  EXPECT_TRUE(rows().empty());
+  EXPECT_FALSE(w().progress_bar.get_visible());
+}
+
 TEST_F(LoaderTest, SortOrders) {
   TempDir dir;
   write_png(dir / "b_recent.png", {.mtime = 1760000000});
