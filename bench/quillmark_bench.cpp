@@ -184,11 +184,11 @@ void bench_keystrokes(const Options& o) {
     std::vector<double> times;
     for (int r = 0; r < o.runs + 2; ++r) {
       const std::string pattern = r % 2 ? "trip_####" : "day_###";
-      times.push_back(until_painted(w, [&] { w.pattern_entry.set_text(pattern); }));
+      const double t = until_painted(w, [&] { w.pattern_entry.set_text(pattern); });
+      if (r >= 2) times.push_back(t);  // the first two warm up
       const std::string last = w.list_store->children()[n - 1][w.columns.col_markup];
       if (last.find(pattern.substr(0, 4)) == std::string::npos) std::abort();
     }
-    times.erase(times.begin(), times.begin() + 2);  // warm-up
     results[n] = median(times);
     std::vector<double> appends;
     for (int r = 0; r < o.runs; ++r)

@@ -71,12 +71,15 @@ void RenamerWindow::finish_progress() {
   progress_bar.hide();
   items_total = 0;
   items_done = 0;
+  resume_pending_load();
+}
+
+void RenamerWindow::resume_pending_load() {
   // A zoom change stopped a folder load to refresh the rows it had made;
   // the rest of the folder comes now.
-  if (!load_pending.empty()) {
-    std::vector<std::filesystem::path> rest;
-    for (const auto& p : load_paths)
-      if (load_pending.count(p.string())) rest.push_back(p);
-    run_loader(std::move(rest), static_cast<int>(zoom_scale.get_value()), false);
-  }
+  if (load_pending.empty()) return;
+  std::vector<std::filesystem::path> rest;
+  for (const auto& p : load_paths)
+    if (load_pending.count(p.string())) rest.push_back(p);
+  run_loader(std::move(rest), static_cast<int>(zoom_scale.get_value()), false);
 }

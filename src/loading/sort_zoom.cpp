@@ -22,5 +22,11 @@ void RenamerWindow::on_size_changed() {
   paths.reserve(list_store->children().size());
   for (const auto& row : list_store->children()) paths.emplace_back(row.get_value(columns.col_path));
   row_locator.invalidate();
+  // With no row made yet there is nothing to refresh, and no drain would
+  // come to resume a stopped load.
+  if (paths.empty() && !load_pending.empty()) {
+    resume_pending_load();
+    return;
+  }
   run_loader(std::move(paths), size, true);
 }

@@ -146,6 +146,7 @@ private:
   void on_drain_due();
   void apply_loaded_item(const LoadedItem& item);
   void finish_progress();
+  void resume_pending_load();
   void show_status(const std::string& text);
   void fit_label_renderers(int item_width);
 

@@ -267,3 +267,31 @@ TEST_F(LoaderTest, ClosingDuringALoadWaitsOnlyForTheCurrentFile) {
   window.reset();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
+
+TEST_F(LoaderTest, QuickSuccessionOfOpensAndZoomsEndsWithEveryImageOnce) {
+  TempDir a, b;
+  for (int i = 0; i < 120; ++i)
+    write_image(a / ("a" + std::to_string(i) + (i % 7 ? ".jpg" : ".PNG")), {.width = 160 + i % 5, .height = 120});
+  for (int i = 0; i < 40; ++i) write_jpeg(b / ("b" + std::to_string(i) + ".jpeg"), {.width = 300, .height = 200});
+  write_file(a / "broken.jpg", "not an image");
+  ASSERT_EQ(mkfifo((a / "pipe.png").c_str(), 0600), 0);
+  fs::create_directory(a / "dir.jpg");
+  const auto pause = [] { run_until([] { return false; }, std::chrono::milliseconds(15)); };
+  w().start_loading_folder(a.str());
+  pause();
+  w().zoom_scale.set_value(100);
+  pause();
+  w().start_loading_folder(b.str());
+  w().start_loading_folder(a.str());
+  pause();
+  w().zoom_scale.set_value(140);
+  w().sort_combo.set_active(1);
+  pause();
+  w().zoom_scale.set_value(120);
+  WAIT_FOR(load_finished() && rows().size() == 120);
+  drain_main_loop();
+  EXPECT_EQ(name_set(rows()).size(), 120u);
+  for (const auto& r : rows()) EXPECT_EQ(r.thumb_width, 120) << r.filename;
+  EXPECT_FALSE(w().progress_bar.get_visible());
+  EXPECT_EQ(w().icon_view.property_item_width().get_value(), 120);
+}
