@@ -10,20 +10,23 @@ std::chrono::milliseconds RenamerWindow::drain_interval() const {
   return std::chrono::milliseconds(std::clamp(rows / 8, 30L, 1000L));
 }
 
-void RenamerWindow::on_worker_notification() {
+void RenamerWindow::on_loader_wake() {
   const auto now = std::chrono::steady_clock::now();
   const auto due = last_drain + drain_interval();
-  if (now < due) {
-    if (!drain_scheduled) {
-      drain_scheduled = true;
-      const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count();
-      // Bound through mem_fun, the timeout goes with the window.
-      Glib::signal_timeout().connect_once(sigc::mem_fun(*this, &RenamerWindow::on_drain_due),
-                                          static_cast<unsigned>(wait) + 1);
-    }
+  if (now >= due) {
+    on_worker_notification();
     return;
   }
-  last_drain = now;
+  if (drain_scheduled) return;
+  drain_scheduled = true;
+  const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count();
+  // Bound through mem_fun, the timeout goes with the window.
+  Glib::signal_timeout().connect_once(sigc::mem_fun(*this, &RenamerWindow::on_drain_due),
+                                      static_cast<unsigned>(wait) + 1);
+}
+
+void RenamerWindow::on_worker_notification() {
+  last_drain = std::chrono::steady_clock::now();
   std::deque<LoadedItem> drained;
   {
     // Only the swap happens under the lock, so the loader never waits for

@@ -17,7 +17,8 @@ RenamerWindow::RenamerWindow()
   set_default_size(1280, 850);
   set_wmclass("quillmark", "quillmark");
 
-  dispatcher.connect(sigc::mem_fun(*this, &RenamerWindow::on_worker_notification));
+  // Wakes from the loader are spaced out before they drain (see handoff.cpp).
+  dispatcher.connect(sigc::mem_fun(*this, &RenamerWindow::on_loader_wake));
 
   main_box.set_orientation(Gtk::ORIENTATION_VERTICAL);
   add(main_box);

@@ -143,6 +143,7 @@ public:
 private:
   NamingSettings naming_settings() const;
   void run_loader(std::vector<std::filesystem::path> files, int thumbnail_size, bool refresh);
+  void on_loader_wake();
   void on_drain_due();
   void apply_loaded_item(const LoadedItem& item);
   void finish_progress();

@@ -295,3 +295,41 @@ TEST_F(LoaderTest, QuickSuccessionOfOpensAndZoomsEndsWithEveryImageOnce) {
   EXPECT_FALSE(w().progress_bar.get_visible());
   EXPECT_EQ(w().icon_view.property_item_width().get_value(), 120);
 }
+
+TEST_F(LoaderTest, HandOffTakesOnlyTheCurrentRunsItems) {
+  auto item = [&](const std::string& name, unsigned run, bool given_up = false) {
+    LoadedItem i;
+    i.file_path = "/nonexistent/" + name;
+    i.filename = name;
+    i.date_text = "File Date";
+    i.date_key = 1;
+    i.width = 10;
+    i.height = 5;
+    i.file_size = 2048;
+    i.run = run;
+    i.given_up = given_up;
+    return i;
+  };
+  const unsigned run = w().loader_run;
+  w().items_total = 3;
+  {
+    std::lock_guard<std::mutex> lock(w().queue_mutex);
+    w().item_queue.push_back(item("old.jpg", run + 7));
+    w().item_queue.push_back(item("a.jpg", run));
+    w().item_queue.push_back(item("broken.jpg", run, true));
+  }
+  w().on_worker_notification();
+  EXPECT_EQ(filenames(), (std::vector<std::string>{"a.jpg"}));
+  EXPECT_EQ(rows()[0].info, "File Date | 10x5 | 2KB");
+  EXPECT_EQ(w().items_done, 2);
+  EXPECT_TRUE(w().progress_bar.get_visible());
+  {
+    std::lock_guard<std::mutex> lock(w().queue_mutex);
+    w().item_queue.push_back(item("b.jpg", run));
+  }
+  w().on_worker_notification();  // each call drains what is queued, at once
+  EXPECT_EQ(filenames(), (std::vector<std::string>{"a.jpg", "b.jpg"}));
+  EXPECT_FALSE(w().progress_bar.get_visible());
+  EXPECT_EQ(w().items_total, 0);
+  EXPECT_EQ(w().items_done, 0);
+}
