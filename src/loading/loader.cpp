@@ -18,8 +18,7 @@ void RenamerWindow::start_loading_folder(std::string folder) {
   current_folder = folder;
   // Items of the previous run must not land on the new rows, and its
   // thread must be gone before the store it filled is cleared.
-  stop_loading.store(true);
-  if (loader_thread.joinable()) loader_thread.join();
+  stop_loader();
   // Cleared while detached, the icon view is spared a relayout per row.
   preview_suspended = true;
   icon_view.unset_model();
@@ -48,6 +47,12 @@ void RenamerWindow::start_loading_folder(std::string folder) {
   run_loader(std::move(scan.paths), size, false);
 }
 
+void RenamerWindow::stop_loader() {
+  // The loader checks the flag between files: this waits for one file at most.
+  stop_loading.store(true);
+  if (loader_thread.joinable()) loader_thread.join();
+}
+
 void RenamerWindow::run_loader(std::vector<std::filesystem::path> files, int thumbnail_size,
                                bool refresh) {
   init_metadata_library();
@@ -56,10 +61,7 @@ void RenamerWindow::run_loader(std::vector<std::filesystem::path> files, int thu
   // A run without files ends without any drain to hide a bar that an
   // interrupted run left showing.
   if (files.empty()) progress_bar.hide();
-  if (loader_thread.joinable()) {
-    stop_loading.store(true);
-    loader_thread.join();
-  }
+  stop_loader();
   stop_loading.store(false);
   ++loader_run;
   loader_thread = std::thread(&RenamerWindow::worker_thread_logic, this, std::move(files),

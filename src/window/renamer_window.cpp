@@ -156,8 +156,7 @@ RenamerWindow::RenamerWindow()
 }
 
 RenamerWindow::~RenamerWindow() {
-  stop_loading.store(true);
-  if (loader_thread.joinable()) loader_thread.join();
+  stop_loader();
 }
 
 void RenamerWindow::fit_label_renderers(int item_width) {

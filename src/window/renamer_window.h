@@ -142,6 +142,7 @@ public:
 
 private:
   NamingSettings naming_settings() const;
+  void stop_loader();
   void run_loader(std::vector<std::filesystem::path> files, int thumbnail_size, bool refresh);
   void on_loader_wake();
   void on_drain_due();

@@ -99,13 +99,11 @@ TEST_F(KeysTest, ControlLetters) {
   EXPECT_TRUE(press(w(), GDK_KEY_z, GDK_CONTROL_MASK));  // empty history: nothing
   {
     DialogResponder any([](GtkWidget* d) { gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_CANCEL); });
-    EXPECT_FALSE(w().on_window_key_press([] {
-      static GdkEventKey k{};
-      k.type = GDK_KEY_PRESS;
-      k.keyval = GDK_KEY_O;
-      k.state = GDK_CONTROL_MASK | GDK_SHIFT_MASK;
-      return &k;
-    }()));
+    GdkEventKey shifted{};
+    shifted.type = GDK_KEY_PRESS;
+    shifted.keyval = GDK_KEY_O;
+    shifted.state = GDK_CONTROL_MASK | GDK_SHIFT_MASK;
+    EXPECT_FALSE(w().on_window_key_press(&shifted));
     press(w(), GDK_KEY_O, GDK_CONTROL_MASK | GDK_SHIFT_MASK);
     drain_main_loop();
     EXPECT_FALSE(any.seen());

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <set>
+#include <thread>
 
 #include "window/window_fixture.h"
 
@@ -142,8 +143,16 @@ TEST_F(LoaderTest, AReplacedLoadLeavesNothingBehind) {
   for (int i = 0; i < 5; ++i) write_png(second / ("s" + std::to_string(i) + ".png"));
   w().start_loading_folder(first.str());
   WAIT_FOR(rows().size() >= 2);
-  // Let the first loader queue more items that nobody has drained yet.
-  run_until([] { return false; }, std::chrono::milliseconds(0));
+  // Without running the main loop, wait until the first loader has queued
+  // an item that nobody has drained: it must not reach the second load.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  auto queued = [&] {
+    std::lock_guard<std::mutex> lock(w().queue_mutex);
+    return !w().item_queue.empty();
+  };
+  while (!queued() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(queued()) << "the first loader queued nothing";
   load(second.str());
   EXPECT_EQ(name_set(rows()), (std::set<std::string>{"s0.png", "s1.png", "s2.png", "s3.png", "s4.png"}));
   EXPECT_EQ(w().items_done, 0);
