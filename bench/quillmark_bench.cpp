@@ -20,7 +20,8 @@
 #include <gtkmm/main.h>
 
 #include "corpus.h"
-#include "loading/date_key.h"
+#include "metadata/capture_time.h"
+#include "metadata/exif_reader.h"
 #include "loading/image_file.h"
 #include "loading/thumbnail.h"
 #include "window/renamer_window.h"
@@ -140,7 +141,9 @@ void fill_synthetic(RenamerWindow& w, int n) {
     row[c.col_thumbnail] = thumbs[i % thumbs.size()];
     row[c.col_selected] = true;
     row[c.col_info] = "2024:06:12 09:30:00 | 4000x3000 | 3912KB";
-    row[c.col_date_key] = 20240612093000LL + i;
+    row[c.col_date_key] = capture_key({2024, 6, 12, 9, 30, 0, 0}) + 1000LL * i;
+    row[c.col_camera] = i % 2 ? "X100V" : "Canon EOS R5";
+    row[c.col_make] = i % 2 ? "FUJIFILM" : "Canon";
   }
   w.icon_view.set_model(w.list_store);
 }
@@ -174,22 +177,28 @@ double until_painted(RenamerWindow& w, const std::function<void()>& change) {
 
 void bench_keystrokes(const Options& o) {
   std::printf("\nKeystroke latency: pattern change to the next painted frame with every label right\n");
-  std::map<int, double> results, relayouts;
+  std::map<int, double> results, relayouts, with_fields;
+  // A keystroke for each pattern in turn, the median after two warm-ups.
+  const auto keystrokes = [&](RenamerWindow& w, int n, const std::string& a, const std::string& b) {
+    std::vector<double> times;
+    for (int r = 0; r < o.runs + 2; ++r) {
+      const std::string pattern = r % 2 ? a : b;
+      const auto last = [&] { return w.list_store->children()[n - 1].get_value(w.columns.col_markup); };
+      const std::string before = last();
+      const double t = until_painted(w, [&] { w.pattern_entry.set_text(pattern); });
+      if (r >= 2) times.push_back(t);
+      if (last() == before) std::abort();  // the labels must have changed
+    }
+    return median(times);
+  };
   for (int n : o.key_sizes) {
     RenamerWindow w;
     w.show();
     iterate_until([&] { return w.get_mapped(); });
     fill_synthetic(w, n);
     until_painted(w, [&] { w.update_preview(); });
-    std::vector<double> times;
-    for (int r = 0; r < o.runs + 2; ++r) {
-      const std::string pattern = r % 2 ? "trip_####" : "day_###";
-      const double t = until_painted(w, [&] { w.pattern_entry.set_text(pattern); });
-      if (r >= 2) times.push_back(t);  // the first two warm up
-      const std::string last = w.list_store->children()[n - 1][w.columns.col_markup];
-      if (last.find(pattern.substr(0, 4)) == std::string::npos) std::abort();
-    }
-    results[n] = median(times);
+    results[n] = keystrokes(w, n, "trip_####", "day_###");
+    with_fields[n] = keystrokes(w, n, "{date}-{camera}-####", "{date}_{camera}_###");
     std::vector<double> appends;
     for (int r = 0; r < o.runs; ++r)
       appends.push_back(until_painted(w, [&] { fill_extra(w); }));
@@ -201,6 +210,8 @@ void bench_keystrokes(const Options& o) {
   for (auto [n, t] : results)
     print_row("keystroke at " + std::to_string(n) + " rows", t, "ms", "time at " + std::to_string(first) + " rows",
               t / results[first]);
+  for (auto [n, t] : with_fields)
+    print_row("{date}_{camera}_### keystroke at " + std::to_string(n), t, "ms", "plain pattern, same rows", t / results[n]);
   if (results.size() >= 2) {
     const auto lo = *results.begin(), hi = *results.rbegin();
     const double exponent = std::log(hi.second / lo.second) / std::log(double(hi.first) / lo.first);
@@ -219,7 +230,7 @@ double decode_time_ms(const std::string& folder) {
     auto header = read_image_header(file->bytes);
     if (!header) continue;
     make_thumbnail(file->bytes, *header, 220);
-    exif_date_digitized(file->bytes.data(), file->bytes.size());
+    read_exif_facts(file->bytes.data(), file->bytes.size());
   }
   return ms_since(t);
 }

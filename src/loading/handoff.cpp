@@ -64,6 +64,9 @@ void RenamerWindow::apply_loaded_item(const LoadedItem& item) {
   row[columns.col_selected] = true;
   row[columns.col_info] = info_line(item.date_text, item.width, item.height, item.file_size);
   row[columns.col_date_key] = item.date_key;
+  row[columns.col_subsec] = item.subsec;
+  row[columns.col_camera] = item.camera;
+  row[columns.col_make] = item.make;
 }
 
 void RenamerWindow::finish_progress() {

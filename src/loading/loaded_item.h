@@ -11,7 +11,8 @@ struct LoadedItem {
   std::string file_path;
   std::string filename;
   std::string date_text;
-  long long date_key = 0;
+  long long date_key = 0;  // the capture date's key: one scale for EXIF and file dates
+  std::string subsec, camera, make;
   Glib::RefPtr<Gdk::Pixbuf> thumbnail;
   int width = 0;
   int height = 0;

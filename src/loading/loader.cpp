@@ -1,9 +1,11 @@
 #include <optional>
+#include <utility>
 
-#include "loading/date_key.h"
 #include "loading/folder_scan.h"
 #include "loading/image_file.h"
 #include "loading/thumbnail.h"
+#include "metadata/exif_reader.h"
+#include "metadata/photo_facts.h"
 #include "window/renamer_window.h"
 
 void RenamerWindow::on_open_folder_clicked() {
@@ -77,17 +79,12 @@ void fill_details(LoadedItem& item, const std::filesystem::path& path, const Ima
   item.width = header.width;
   item.height = header.height;
   item.file_size = file.size;
-  std::optional<long long> key;
-  if (auto text = exif_date_digitized(file.bytes.data(), file.bytes.size())) {
-    key = date_key_from_text(*text);
-    if (key) item.date_text = *text;
-  }
-  if (key) {
-    item.date_key = *key;
-  } else {
-    item.date_key = file_time_key(file.mtime);
-    item.date_text = "File Date";
-  }
+  PhotoFacts facts = photo_facts(read_exif_facts(file.bytes.data(), file.bytes.size()), file.mtime);
+  item.date_key = facts.capture_key;
+  item.date_text = std::move(facts.date_text);
+  item.subsec = std::move(facts.subsec);
+  item.camera = std::move(facts.camera);
+  item.make = std::move(facts.make);
 }
 
 }  // namespace

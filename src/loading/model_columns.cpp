@@ -9,6 +9,9 @@ RenamerWindow::ModelColumns::ModelColumns() {
   add(col_markup);
   add(col_date_key);
   add(col_info);
+  add(col_subsec);
+  add(col_camera);
+  add(col_make);
 }
 
 RenamerWindow::ModelColumns::~ModelColumns() = default;

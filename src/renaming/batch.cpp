@@ -25,7 +25,7 @@ BatchOutcome rename_batch(const std::vector<BatchRow>& rows, const NamingSetting
   NamingRule rule(settings);
   for (const BatchRow& row : rows) {
     if (!row.selected) continue;
-    const std::string wanted = rule.next_name(row.filename, true);
+    const std::string wanted = rule.next_name(row.filename, true, row.facts);
     const std::string folder = std::filesystem::path(row.path).parent_path().string();
     FreeNameSearch search(folder, wanted, row.filename);
     // Each EEXIST is a name another program took meanwhile; a file system

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "metadata/photo_facts.h"
 #include "renaming/naming_rule.h"
 #include "renaming/undo_step.h"
 
@@ -11,6 +12,7 @@ struct BatchRow {
   std::string path;      // the full path as the row holds it
   std::string filename;  // the current name
   bool selected = false;
+  PhotoFacts facts;      // what the pattern's fields read
 };
 
 struct BatchOutcome {

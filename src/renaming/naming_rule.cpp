@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "metadata/capture_time.h"
+
 NumberSpan number_span(const std::string& pattern) {
   const auto first = pattern.find('#');
   if (first == std::string::npos) return {};
@@ -25,16 +27,31 @@ std::string padded_number(long long number, std::size_t width) {
   return digits;
 }
 
-NamingRule::NamingRule(NamingSettings s) : settings(std::move(s)), span(number_span(settings.pattern)) {}
+NamingRule::NamingRule(NamingSettings s)
+    : settings(std::move(s)), span(number_span(settings.pattern)), parsed(parse_pattern(settings.pattern)) {
+  if (parsed.has_fields) span = {parsed.span_first, parsed.span_width};
+  for (const PatternPiece& piece : parsed.pieces) used_fields |= 1u << static_cast<unsigned>(piece.field);
+}
 
-std::string NamingRule::next_name(const std::string& current_name, bool selected) {
+bool NamingRule::needs_facts() const {
+  return settings.mode == NamingMode::Sequential && (parsed.has_fields || settings.number_per_day);
+}
+
+bool NamingRule::uses(Field field) const {
+  return settings.mode == NamingMode::Sequential && (used_fields >> static_cast<unsigned>(field) & 1u);
+}
+
+std::string NamingRule::next_name(const std::string& current_name, bool selected,
+                                  const PhotoFacts& facts) {
   if (!selected) return current_name;
   if (settings.mode == NamingMode::Sequential) {
     if (settings.pattern.empty()) return current_name;
-    const long long number = static_cast<long long>(settings.start_number) + counter;
-    ++counter;
+    long long& used = settings.number_per_day ? day_counters[capture_day(facts.capture_key)] : counter;
+    const long long number = static_cast<long long>(settings.start_number) + used;
+    ++used;
     const std::string digits = padded_number(number, span.width);
     const std::string extension = extension_of(current_name);
+    if (parsed.has_fields) return expanded(digits, current_name, facts) + extension;
     if (span.width == 0) return settings.pattern + "_" + digits + extension;
     std::string name = settings.pattern;
     name.replace(span.first, span.width, digits);
@@ -46,4 +63,57 @@ std::string NamingRule::next_name(const std::string& current_name, bool selected
   std::string name = current_name;
   name.replace(at, settings.find.size(), settings.replacement);
   return name;
+}
+
+std::string NamingRule::expanded(const std::string& digits, const std::string& current_name,
+                                 const PhotoFacts& facts) {
+  const std::string& pattern = settings.pattern;
+  const std::size_t span_end = span.first + span.width;
+  std::string name;
+  name.reserve(pattern.size() + 32);
+  for (std::size_t p = 0; p < parsed.pieces.size(); ++p) {
+    const PatternPiece& piece = parsed.pieces[p];
+    if (piece.field != Field::Text) {
+      // A field between the first and the last '#' goes with the span.
+      if (span.width == 0 || piece.end <= span.first || piece.begin >= span_end)
+        name += cached_value(p, facts, current_name);
+      continue;
+    }
+    if (span.width == 0 || piece.end <= span.first || piece.begin >= span_end) {
+      name.append(pattern, piece.begin, piece.end - piece.begin);
+      continue;
+    }
+    if (piece.begin < span.first) name.append(pattern, piece.begin, span.first - piece.begin);
+    if (piece.begin <= span.first) name += digits;
+    if (piece.end > span_end) name.append(pattern, span_end, piece.end - span_end);
+  }
+  // Fields name the photo: with no '#' they stand alone, and photos that
+  // come out equal are told apart by the usual suffixes.
+  return name;
+}
+
+const std::string& NamingRule::cached_value(std::size_t p, const PhotoFacts& facts,
+                                            const std::string& current_name) {
+  if (cache.size() != parsed.pieces.size()) cache.resize(parsed.pieces.size());
+  const PatternPiece& piece = parsed.pieces[p];
+  Cached& c = cache[p];
+  long long key = -1;
+  const std::string* from = nullptr;
+  switch (piece.field) {
+    case Field::Date: key = capture_day(facts.capture_key); break;
+    case Field::Time:
+    case Field::DateFormat: key = (facts.capture_key - (facts.capture_key < 0 ? 999 : 0)) / 1000; break;
+    case Field::Subsec: from = &facts.subsec; break;
+    case Field::Camera: from = &facts.camera; break;
+    case Field::Make: from = &facts.make; break;
+    case Field::Name: from = &current_name; break;
+    case Field::Folder:
+    case Field::Text: key = 0; break;
+  }
+  if (c.valid && c.key == key && (!from || c.from == *from)) return c.value;
+  c.value = field_value(piece, facts, current_name, settings.folder_name);
+  c.key = key;
+  if (from) c.from = *from;
+  c.valid = true;
+  return c.value;
 }

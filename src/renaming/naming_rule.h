@@ -2,6 +2,11 @@
 
 #include <cstddef>
 #include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "metadata/photo_facts.h"
+#include "renaming/pattern_fields.h"
 
 // Where the number goes in a pattern: from the first '#' to the last, all
 // included. width 0 means the pattern has no '#'.
@@ -30,6 +35,9 @@ struct NamingSettings {
   std::string pattern;
   std::string find;
   std::string replacement;
+  // Each capture day counts from the start number on its own.
+  bool number_per_day = false;
+  std::string folder_name;  // for the {folder} field
 };
 
 // The one rule that both the preview and the batch rename apply, row by row
@@ -40,10 +48,31 @@ public:
 
   // The new name of a row with this current name. Only selected rows in
   // Sequential mode with a non-empty pattern use up a number.
-  std::string next_name(const std::string& current_name, bool selected);
+  std::string next_name(const std::string& current_name, bool selected,
+                        const PhotoFacts& facts = {});
+
+  // Whether next_name reads the facts: when not, callers may pass none.
+  bool needs_facts() const;
+  // Whether the pattern holds this field, so callers fetch only what is read.
+  bool uses(Field field) const;
 
 private:
+  std::string expanded(const std::string& digits, const std::string& current_name,
+                       const PhotoFacts& facts);
+  const std::string& cached_value(std::size_t piece, const PhotoFacts& facts, const std::string& current_name);
+
   NamingSettings settings;
   NumberSpan span;
+  ParsedPattern parsed;
+  unsigned used_fields = 0;  // a bit per Field
   long long counter = 0;
+  std::unordered_map<long long, long long> day_counters;
+  // Neighbouring rows mostly share a day, a second or a camera: each
+  // piece's last value is kept with what it was made from.
+  struct Cached {
+    long long key = -1;
+    std::string from, value;
+    bool valid = false;
+  };
+  std::vector<Cached> cache;
 };

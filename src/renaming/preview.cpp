@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <unordered_set>
 
 #include "renaming/label_markup.h"
@@ -12,12 +13,27 @@ NamingSettings RenamerWindow::naming_settings() const {
   settings.pattern = pattern_entry.get_text().raw();
   settings.find = find_entry.get_text().raw();
   settings.replacement = replace_entry.get_text().raw();
+  settings.number_per_day = number_per_day_check.get_active();
+  std::string folder = current_folder;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  settings.folder_name = std::filesystem::path(folder).filename().string();
   return settings;
+}
+
+PhotoFacts RenamerWindow::row_facts(const Gtk::TreeModel::const_iterator& row,
+                                    const NamingRule* rule) const {
+  PhotoFacts facts;
+  facts.capture_key = row->get_value(columns.col_date_key);
+  if (!rule || rule->uses(Field::Subsec)) facts.subsec = row->get_value(columns.col_subsec);
+  if (!rule || rule->uses(Field::Camera)) facts.camera = row->get_value(columns.col_camera);
+  if (!rule || rule->uses(Field::Make)) facts.make = row->get_value(columns.col_make);
+  return facts;
 }
 
 void RenamerWindow::update_preview() {
   if (preview_suspended) return;
   NamingRule rule(naming_settings());
+  const bool with_facts = rule.needs_facts();
   std::unordered_set<std::string> seen;
   seen.reserve(list_store->children().size());
   // A label of fixed size never changes an item's size, so the icon view
@@ -30,7 +46,10 @@ void RenamerWindow::update_preview() {
     g_signal_handlers_block_matched(model, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, icon_view.gobj());
   for (auto& row : list_store->children()) {
     const std::string current = row.get_value(columns.col_filename);
-    const std::string new_name = rule.next_name(current, row.get_value(columns.col_selected));
+    const bool selected = row.get_value(columns.col_selected);
+    // Most patterns read no facts: a keystroke then costs no copies of them.
+    const std::string new_name =
+        with_facts && selected ? rule.next_name(current, true, row_facts(row, &rule)) : rule.next_name(current, selected);
     RowState state = RowState::Unchanged;
     if (new_name != current) state = seen.count(new_name) ? RowState::Conflict : RowState::Changed;
     std::string markup = label_markup(state, new_name, current, row.get_value(columns.col_info));

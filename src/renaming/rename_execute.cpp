@@ -7,7 +7,7 @@ void RenamerWindow::on_rename_execute() {
   rows.reserve(list_store->children().size());
   for (const auto& row : list_store->children())
     rows.push_back({row.get_value(columns.col_path), row.get_value(columns.col_filename),
-                    row.get_value(columns.col_selected)});
+                    row.get_value(columns.col_selected), row_facts(row)});
   BatchOutcome outcome = rename_batch(rows, naming_settings());
   undo_stack.push(outcome.step);
   undo_button.set_sensitive(true);

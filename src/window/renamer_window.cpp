@@ -68,12 +68,22 @@ RenamerWindow::RenamerWindow()
   pattern_entry.set_text("image_###");
   pattern_entry.signal_changed().connect(sigc::mem_fun(*this, &RenamerWindow::update_preview),
                                          true);
+  pattern_entry.set_tooltip_text(
+      "Each run of # becomes the number. Fields: {date} {time} {date:%Y%m%d_%H%M%S} "
+      "{subsec} {camera} {make} {name} {folder}. With fields and no #, no number is added.");
   pattern_box.pack_start(pattern_entry, Gtk::PACK_EXPAND_WIDGET, 0);
+  build_insert_menu();
+  pattern_box.pack_start(insert_button, Gtk::PACK_SHRINK, 5);
   start_adjustment = Gtk::Adjustment::create(1, 0, 100000, 1, 10, 0);
   start_number_spin.set_adjustment(start_adjustment);
   start_number_spin.signal_value_changed().connect(
       sigc::mem_fun(*this, &RenamerWindow::update_preview), true);
   pattern_box.pack_start(start_number_spin, Gtk::PACK_SHRINK, 0);
+  number_per_day_check.set_label("Number per day");
+  number_per_day_check.set_tooltip_text("Start the numbers again for each day the photos were taken");
+  number_per_day_check.signal_toggled().connect(sigc::mem_fun(*this, &RenamerWindow::update_preview),
+                                                true);
+  pattern_box.pack_start(number_per_day_check, Gtk::PACK_SHRINK, 5);
   mode_stack.add(pattern_box, "Pattern");
 
   find_entry.set_placeholder_text("Find string");

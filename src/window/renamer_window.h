@@ -39,6 +39,10 @@ public:
     Gtk::TreeModelColumn<Glib::RefPtr<Gdk::Pixbuf>> col_thumbnail;
     Gtk::TreeModelColumn<bool> col_selected;
     Gtk::TreeModelColumn<long long> col_date_key;
+    // What the pattern's fields read besides the capture date.
+    Gtk::TreeModelColumn<std::string> col_subsec;
+    Gtk::TreeModelColumn<std::string> col_camera;
+    Gtk::TreeModelColumn<std::string> col_make;
   };
 
   RenamerWindow();
@@ -65,6 +69,8 @@ public:
   void on_mode_changed();
   void on_rename_execute();
   void on_undo_clicked();
+  // Puts a pattern field at the cursor of the pattern entry.
+  void insert_pattern_field(const std::string& field);
 
   // ---- Thumbnail presentation: what the renderers are given for a row
   void show_label(const Gtk::TreeModel::const_iterator& row);
@@ -94,6 +100,9 @@ public:
   Gtk::ComboBoxText mode_combo;
   Gtk::Scale zoom_scale;
   Gtk::SpinButton start_number_spin;
+  Gtk::CheckButton number_per_day_check;
+  Gtk::MenuButton insert_button;
+  Gtk::Menu insert_menu;
   Glib::RefPtr<Gtk::Adjustment> start_adjustment;
   Glib::RefPtr<Gtk::Adjustment> zoom_adjustment;
   Gtk::Stack mode_stack;
@@ -142,6 +151,9 @@ public:
 
 private:
   NamingSettings naming_settings() const;
+  // A row's facts; with a rule, only those its pattern reads.
+  PhotoFacts row_facts(const Gtk::TreeModel::const_iterator& row, const NamingRule* rule = nullptr) const;
+  void build_insert_menu();
   void stop_loader();
   void run_loader(std::vector<std::filesystem::path> files, int thumbnail_size, bool refresh);
   void on_loader_wake();

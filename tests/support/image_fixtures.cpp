@@ -27,10 +27,20 @@ Glib::RefPtr<Gdk::Pixbuf> pattern(int width, int height, bool alpha) {
   return pixbuf;
 }
 
-void add_exif_date(const std::string& path, const std::string& date) {
+void add_exif(const std::string& path, const ImageSpec& spec) {
+  const std::pair<const char*, const std::optional<std::string>*> tags[] = {
+      {"Exif.Photo.DateTimeDigitized", &spec.exif_date},
+      {"Exif.Photo.DateTimeOriginal", &spec.exif_original},
+      {"Exif.Photo.SubSecTimeOriginal", &spec.subsec_original},
+      {"Exif.Image.Model", &spec.camera},
+      {"Exif.Image.Make", &spec.make}};
+  bool any = false;
+  for (const auto& [key, value] : tags) any = any || value->has_value();
+  if (!any) return;
   auto image = Exiv2::ImageFactory::open(path);
   image->readMetadata();
-  image->exifData()["Exif.Photo.DateTimeDigitized"] = date;
+  for (const auto& [key, value] : tags)
+    if (*value) image->exifData()[key] = **value;
   image->writeMetadata();
 }
 
@@ -43,13 +53,13 @@ void write_jpeg(const std::string& path, const ImageSpec& image) {
     values.push_back("yes");
   }
   pattern(image.width, image.height, false)->save(path, "jpeg", keys, values);
-  if (image.exif_date) add_exif_date(path, *image.exif_date);
+  add_exif(path, image);
   if (image.mtime) set_mtime(path, *image.mtime);
 }
 
 void write_png(const std::string& path, const ImageSpec& image) {
   pattern(image.width, image.height, true)->save(path, "png");
-  if (image.exif_date) add_exif_date(path, *image.exif_date);
+  add_exif(path, image);
   if (image.mtime) set_mtime(path, *image.mtime);
 }
 

@@ -8,6 +8,9 @@ struct ImageSpec {
   int width = 64;
   int height = 48;
   std::optional<std::string> exif_date;  // Exif.Photo.DateTimeDigitized
+  std::optional<std::string> exif_original;  // Exif.Photo.DateTimeOriginal
+  std::optional<std::string> subsec_original;
+  std::optional<std::string> camera, make;  // Exif.Image.Model and Make
   std::optional<std::time_t> mtime;      // modification time, seconds
   bool progressive = false;              // JPEG only
 };

@@ -80,12 +80,12 @@ TEST_F(ConstructionTest, WindowManagerClass) {
   EXPECT_EQ(klass, "quillmark");
 }
 
-TEST_F(ConstructionTest, EmptyStoreWithSevenColumnsInOrder) {
+TEST_F(ConstructionTest, EmptyStoreWithItsColumnsInOrder) {
   auto model = Glib::RefPtr<Gtk::TreeModel>::cast_static(w().list_store);
-  ASSERT_EQ(model->get_n_columns(), 7);
-  const GType expected[] = {G_TYPE_STRING, G_TYPE_STRING, GDK_TYPE_PIXBUF, G_TYPE_BOOLEAN,
-                            G_TYPE_STRING, G_TYPE_INT64,  G_TYPE_STRING};
-  for (int i = 0; i < 7; ++i)
+  ASSERT_EQ(model->get_n_columns(), 10);
+  const GType expected[] = {G_TYPE_STRING, G_TYPE_STRING, GDK_TYPE_PIXBUF, G_TYPE_BOOLEAN, G_TYPE_STRING,
+                            G_TYPE_INT64,  G_TYPE_STRING, G_TYPE_STRING,   G_TYPE_STRING,  G_TYPE_STRING};
+  for (int i = 0; i < 10; ++i)
     EXPECT_TRUE(g_type_is_a(model->get_column_type(i), expected[i]) ||
                 model->get_column_type(i) == expected[i])
         << i << ": " << g_type_name(model->get_column_type(i));
@@ -96,6 +96,7 @@ TEST_F(ConstructionTest, EmptyStoreWithSevenColumnsInOrder) {
   EXPECT_EQ(w().columns.col_markup.index(), 4);
   EXPECT_EQ(w().columns.col_date_key.index(), 5);
   EXPECT_EQ(w().columns.col_info.index(), 6);
+  EXPECT_EQ(w().columns.col_make.index(), 9);
   EXPECT_EQ(w().list_store->children().size(), 0u);
 }
 

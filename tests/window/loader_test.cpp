@@ -4,6 +4,7 @@
 #include <set>
 #include <thread>
 
+#include "metadata/capture_time.h"
 #include "window/window_fixture.h"
 
 namespace fs = std::filesystem;
@@ -55,23 +56,22 @@ TEST_F(LoaderTest, RowsInListingOrderWithInfoAndDates) {
     const auto size = fs::file_size(r.path);
     if (r.filename == "exif.jpg") {
       EXPECT_EQ(r.info, "2023:05:17 14:22:05 | 800x600 | " + std::to_string(size / 1024) + "KB");
-      EXPECT_EQ(r.date_key, 20230517142205LL);
+      EXPECT_EQ(r.date_key, capture_key(*parse_exif_time("2023:05:17 14:22:05")));
       EXPECT_EQ(r.thumb_width, 220);
       EXPECT_EQ(r.thumb_height, 165);
     } else if (r.filename == "plain.PNG") {
       EXPECT_EQ(r.info, "File Date | 100x50 | " + std::to_string(size / 1024) + "KB");
-      EXPECT_EQ(r.date_key, (1700000000LL - 6437664000LL) * 1000000000LL);
+      EXPECT_EQ(r.date_key, capture_key(*parse_exif_time("2023:11:14 22:13:20")));  // TZ=UTC
       EXPECT_EQ(r.thumb_width, 220);  // enlarged
       EXPECT_EQ(r.thumb_height, 110);
     } else if (r.filename == "zeros.jpeg") {
-      EXPECT_EQ(r.date_key, 0);
-      EXPECT_EQ(r.info.rfind("0000:00:00 00:00:00 | 30x30", 0), 0u) << r.info;
+      EXPECT_EQ(r.info.rfind("File Date | 30x30", 0), 0u) << r.info;
     } else if (r.filename == "blank.jpg") {
       EXPECT_EQ(r.info.rfind("File Date | ", 0), 0u) << r.info;
-      EXPECT_EQ(r.date_key, (1600000000LL - 6437664000LL) * 1000000000LL);
+      EXPECT_EQ(r.date_key, capture_key(local_civil_time({1600000000, 0})));
     } else if (r.filename == "long.jpg") {
       EXPECT_EQ(r.info.rfind("File Date | ", 0), 0u) << r.info;
-      EXPECT_EQ(r.date_key, (1500000000LL - 6437664000LL) * 1000000000LL);
+      EXPECT_EQ(r.date_key, capture_key(local_civil_time({1500000000, 0})));
     }
   }
   EXPECT_FALSE(w().progress_bar.get_visible());
@@ -175,21 +175,22 @@ TEST_F(LoaderTest, SortOrders) {
   write_png(dir / "c_older.png", {.mtime = 1700000000});
   write_jpeg(dir / "a_exif_old.jpg", {.exif_date = "2010:01:01 00:00:00"});
   write_jpeg(dir / "d_exif_new.jpg", {.exif_date = "2020:06:01 12:00:00"});
-  write_jpeg(dir / "e_zero.jpg", {.exif_date = "0000:00:00 00:00:00"});
+  write_jpeg(dir / "e_zero.jpg", {.exif_date = "0000:00:00 00:00:00", .mtime = 1780000000});
   w().sort_combo.set_active(1);
   load(dir.str());  // fills in name order
   EXPECT_EQ(filenames(), (std::vector<std::string>{"a_exif_old.jpg", "b_recent.png", "c_older.png",
                                                    "d_exif_new.jpg", "e_zero.jpg"}));
   EXPECT_NE(rows()[0].markup.find("image_001.jpg"), std::string::npos);
+  // EXIF dates and file times are one capture order.
   w().sort_combo.set_active(2);
-  EXPECT_EQ(filenames(), (std::vector<std::string>{"c_older.png", "b_recent.png", "e_zero.jpg",
-                                                   "a_exif_old.jpg", "d_exif_new.jpg"}));
-  EXPECT_NE(rows()[0].markup.find("image_001.png"), std::string::npos);  // numbering follows
+  EXPECT_EQ(filenames(), (std::vector<std::string>{"a_exif_old.jpg", "d_exif_new.jpg", "c_older.png",
+                                                   "b_recent.png", "e_zero.jpg"}));
+  EXPECT_NE(rows()[2].markup.find("image_003.png"), std::string::npos);  // numbering follows
   w().sort_combo.set_active(3);
-  EXPECT_EQ(filenames(), (std::vector<std::string>{"d_exif_new.jpg", "a_exif_old.jpg", "e_zero.jpg",
-                                                   "b_recent.png", "c_older.png"}));
+  EXPECT_EQ(filenames(), (std::vector<std::string>{"e_zero.jpg", "b_recent.png", "c_older.png",
+                                                   "d_exif_new.jpg", "a_exif_old.jpg"}));
   w().sort_combo.set_active(0);  // manual keeps what is on screen
-  EXPECT_EQ(filenames()[0], "d_exif_new.jpg");
+  EXPECT_EQ(filenames()[0], "e_zero.jpg");
   int id = 0;
   Gtk::SortType order;
   w().list_store->get_sort_column_id(id, order);

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "metadata/photo_facts.h"
+
+// The brace fields a sequential pattern may hold. Anything in braces that is
+// not one of them is plain text, so patterns written before fields existed
+// keep their meaning.
+enum class Field { Text, Date, Time, DateFormat, Subsec, Camera, Make, Name, Folder };
+
+struct PatternPiece {
+  Field field = Field::Text;
+  std::size_t begin = 0, end = 0;  // where it stands in the pattern as typed
+  std::string format;              // of a DateFormat
+};
+
+struct ParsedPattern {
+  std::vector<PatternPiece> pieces;  // the whole pattern, in order
+  bool has_fields = false;
+  // The number span, from the first '#' outside the fields to the last.
+  std::size_t span_first = 0, span_width = 0;
+};
+
+ParsedPattern parse_pattern(const std::string& pattern);
+
+// Whether a {date:FORMAT} format uses only conversions that give digits or
+// month and day names.
+bool allowed_date_format(const std::string& format);
+
+// A field's value for one photo, safe inside a file name.
+std::string field_value(const PatternPiece& piece, const PhotoFacts& facts,
+                        const std::string& current_name, const std::string& folder_name);
+
+// '/' and control characters become '-', runs of blanks one blank.
+std::string safe_field_text(const std::string& value);

@@ -1,0 +1,82 @@
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "window/window_fixture.h"
+
+namespace {
+
+// The new name a label shows (the bold first line), markup removed.
+std::string label_name(const std::string& markup) {
+  const auto open = markup.find("weight='bold'>");
+  const auto from = open + std::string("weight='bold'>").size();
+  std::string name = markup.substr(from, markup.find("</span>", from) - from);
+  if (name.rfind("CONFLICT: ", 0) == 0) name = name.substr(10);
+  return name;
+}
+
+}  // namespace
+
+using PatternFieldsWindowTest = WindowTest;
+
+TEST_F(PatternFieldsWindowTest, LabelsAndRenamedFilesAgreeOnRealExif) {
+  TempDir dir;
+  write_jpeg(dir / "DSC_0001.jpg", {.exif_original = "2024:07:04 15:30:05", .camera = "NIKON Z 6/II", .make = "NIKON"});
+  write_jpeg(dir / "DSC_0002.jpg", {.exif_original = "2024:07:04 15:30:05", .camera = "NIKON Z 6/II", .make = "NIKON"});
+  write_jpeg(dir / "DSC_0003.jpg", {.exif_date = "2024:07:05 08:00:00", .exif_original = "2024:07:05 07:59:58"});
+  write_png(dir / "screen.png", {.mtime = 1720000000});  // 2024-07-03 09:46:40 UTC
+  w().sort_combo.set_active(2);
+  load(dir.str());
+  ASSERT_EQ(rows().size(), 4u);
+  w().pattern_entry.set_text("{date:%Y%m%d_%H%M%S}_{camera}");
+  std::vector<std::string> labels;
+  for (const auto& r : rows()) labels.push_back(label_name(r.markup));
+  EXPECT_EQ(labels, (std::vector<std::string>{"20240703_094640_.png", "20240704_153005_NIKON Z 6-II.jpg",
+                                              "20240704_153005_NIKON Z 6-II.jpg", "20240705_075958_.jpg"}));
+  // The burst pair clashes in the preview, and a suffix settles it on disk.
+  EXPECT_NE(rows()[2].markup.find("CONFLICT: "), std::string::npos);
+  EXPECT_EQ(rows()[1].markup.find("CONFLICT: "), std::string::npos);
+  w().on_rename_execute();
+  EXPECT_EQ(names_in(dir.str()),
+            (std::set<std::string>{"20240703_094640_.png", "20240704_153005_NIKON Z 6-II.jpg",
+                                   "20240704_153005_NIKON Z 6-II_1.jpg", "20240705_075958_.jpg"}));
+  EXPECT_EQ(status_text(), "Rename Finished.");
+}
+
+TEST_F(PatternFieldsWindowTest, NumberPerDayRestartsEachCaptureDay) {
+  TempDir dir;
+  write_jpeg(dir / "a.jpg", {.exif_original = "2024:07:05 10:00:00"});
+  write_jpeg(dir / "b.jpg", {.exif_original = "2024:07:04 10:00:00"});
+  write_jpeg(dir / "c.jpg", {.exif_original = "2024:07:04 11:00:00"});
+  w().sort_combo.set_active(1);
+  load(dir.str());
+  w().pattern_entry.set_text("{date}_###");
+  w().number_per_day_check.set_active(true);
+  std::vector<std::string> labels;
+  for (const auto& r : rows()) labels.push_back(label_name(r.markup));
+  EXPECT_EQ(labels, (std::vector<std::string>{"2024-07-05_001.jpg", "2024-07-04_001.jpg", "2024-07-04_002.jpg"}));
+  w().number_per_day_check.set_active(false);
+  EXPECT_EQ(label_name(rows()[2].markup), "2024-07-04_003.jpg");
+}
+
+TEST_F(PatternFieldsWindowTest, InsertMenuPutsFieldsAtTheCursorAndThePreviewFollows) {
+  add_row("a.jpg");
+  w().pattern_entry.set_text("trip_###");
+  w().pattern_entry.set_position(5);
+  const auto items = w().insert_menu.get_children();
+  ASSERT_EQ(items.size(), 8u);
+  std::map<std::string, Gtk::MenuItem*> by_label;
+  for (auto* child : items) {
+    auto* item = dynamic_cast<Gtk::MenuItem*>(child);
+    ASSERT_NE(item, nullptr);
+    by_label[item->get_label()] = item;
+  }
+  ASSERT_TRUE(by_label.count("Folder name"));
+  by_label["Date"]->activate();
+  EXPECT_EQ(w().pattern_entry.get_text(), "trip_{date}###");
+  EXPECT_EQ(w().pattern_entry.get_position(), 11);
+  w().pattern_entry.select_region(0, 4);
+  by_label["Original name"]->activate();
+  EXPECT_EQ(w().pattern_entry.get_text(), "{name}_{date}###");
+  EXPECT_NE(rows()[0].markup.find(">a_1970-01-01001.jpg<"), std::string::npos) << rows()[0].markup;
+}
