@@ -1,9 +1,23 @@
+#include "actions/trash_restore.h"
+#include "renaming/label_markup.h"
 #include "window/renamer_window.h"
 
 void RenamerWindow::on_delete_selected() {
+  std::vector<std::string> names;
+  for (const auto& row : list_store->children())
+    if (row.get_value(columns.col_selected)) names.push_back(row.get_value(columns.col_filename));
+  if (names.empty()) {
+    show_status("No image is checked: nothing was moved to the trash.");
+    return;
+  }
   Gtk::MessageDialog question(*this, "Move to Trash?", false, Gtk::MESSAGE_QUESTION,
                               Gtk::BUTTONS_YES_NO, false);
+  question.set_secondary_text(trash_question_detail(names));
+  question.set_default_response(Gtk::RESPONSE_NO);
   if (question.run() != Gtk::RESPONSE_YES) return;
+  question.hide();
+  UndoStep step;
+  std::string failure;
   // A failure ends the walk at that image: it and the rows after it stay.
   auto row = list_store->children().begin();
   while (row != list_store->children().end()) {
@@ -11,7 +25,24 @@ void RenamerWindow::on_delete_selected() {
       ++row;
       continue;
     }
-    Gio::File::create_for_path(row->get_value(columns.col_path))->trash();
+    const std::string path = row->get_value(columns.col_path);
+    TrashAction action;
+    const bool known = trash_action_for(path, action);
+    try {
+      Gio::File::create_for_path(path)->trash();
+    } catch (const Glib::Error& error) {
+      failure = "\u201c" + display_text(row->get_value(columns.col_filename)) +
+                "\u201d could not be moved to the trash: " + error.what().raw();
+      break;
+    }
+    if (known) step.trashed.push_back(action);
     row = list_store->erase(row);
   }
+  if (!step.trashed.empty()) {
+    undo_stack.push(step);
+    undo_button.set_sensitive(true);
+  }
+  const std::string done = "Moved " + std::to_string(step.trashed.size()) +
+                           (step.trashed.size() == 1 ? " image" : " images") + " to the trash.";
+  show_status(failure.empty() ? done + " Undo brings them back." : done + " " + failure + ".");
 }

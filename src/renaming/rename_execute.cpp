@@ -3,6 +3,8 @@
 
 void RenamerWindow::on_rename_execute() {
   if (current_folder.empty()) return;
+  // Return reaches us before the spin button: a number typed there counts.
+  start_number_spin.update();
   std::vector<BatchRow> rows;
   rows.reserve(list_store->children().size());
   for (const auto& row : list_store->children())

@@ -1,3 +1,4 @@
+#include "actions/trash_restore.h"
 #include "renaming/batch.h"
 #include "window/renamer_window.h"
 
@@ -5,10 +6,21 @@ void RenamerWindow::on_undo_clicked() {
   if (undo_stack.empty()) return;
   const UndoStep step = undo_stack.top();
   undo_stack.pop();
+  if (!step.trashed.empty()) {
+    RestoreOutcome outcome = restore_from_trash(step.trashed);
+    // What was found but could not go back stays, so a later undo retries it.
+    if (!outcome.kept.empty()) undo_stack.push(UndoStep{{}, outcome.kept});
+    undo_button.set_sensitive(!undo_stack.empty());
+    show_status(restore_text(outcome));
+    start_loading_folder(current_folder);
+    return;
+  }
   UndoOutcome outcome = undo_renames(step);
   // What could not go back stays on the history, so a later undo retries it.
   if (!outcome.kept.actions.empty()) undo_stack.push(outcome.kept);
   undo_button.set_sensitive(!undo_stack.empty());
-  if (outcome.failures > 0) show_status(undo_failure_text(outcome.failures, outcome.first_failure));
+  // Each undo says how it went, so no older message stays behind.
+  show_status(outcome.failures > 0 ? undo_failure_text(outcome.failures, outcome.first_failure)
+                                   : "Undo Finished.");
   start_loading_folder(current_folder);
 }

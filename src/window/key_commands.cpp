@@ -2,7 +2,7 @@
 
 #include <gdk/gdk.h>
 
-KeyCommand key_command(unsigned keyval, unsigned modifier_state) {
+KeyCommand key_command(unsigned keyval, unsigned modifier_state, bool in_text_field) {
   if (modifier_state & GDK_CONTROL_MASK) {
     switch (keyval) {
       case GDK_KEY_o: return KeyCommand::OpenFolder;
@@ -13,7 +13,7 @@ KeyCommand key_command(unsigned keyval, unsigned modifier_state) {
     }
   }
   switch (keyval) {
-    case GDK_KEY_Delete: return KeyCommand::Trash;
+    case GDK_KEY_Delete: return in_text_field ? KeyCommand::None : KeyCommand::Trash;
     case GDK_KEY_Return: return KeyCommand::Rename;
     default: return KeyCommand::None;
   }

@@ -5,4 +5,6 @@ enum class KeyCommand { None, OpenFolder, Undo, OpenWith, Terminal, Trash, Renam
 
 // Letters are compared as lower-case key values on purpose: Control+Shift+O
 // (an upper-case key value) is not Control+O and passes on.
-KeyCommand key_command(unsigned keyval, unsigned modifier_state);
+// In a text field Delete edits the text, with any modifiers; Return still
+// applies the names and the Control letters still run their commands.
+KeyCommand key_command(unsigned keyval, unsigned modifier_state, bool in_text_field = false);

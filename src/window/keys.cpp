@@ -2,7 +2,10 @@
 #include "window/renamer_window.h"
 
 bool RenamerWindow::on_window_key_press(GdkEventKey* event) {
-  switch (key_command(event->keyval, event->state)) {
+  // Entries and spin buttons are the editables: Delete there edits text.
+  GtkWidget* focus = gtk_window_get_focus(gobj());
+  const bool in_text_field = focus && GTK_IS_EDITABLE(focus);
+  switch (key_command(event->keyval, event->state, in_text_field)) {
     case KeyCommand::OpenFolder: on_open_folder_clicked(); return true;
     case KeyCommand::Undo: on_undo_clicked(); return true;
     case KeyCommand::OpenWith: on_open_with_clicked(); return true;

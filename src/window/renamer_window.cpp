@@ -70,7 +70,8 @@ RenamerWindow::RenamerWindow()
                                          true);
   pattern_entry.set_tooltip_text(
       "Each run of # becomes the number. Fields: {date} {time} {date:%Y%m%d_%H%M%S} "
-      "{subsec} {camera} {make} {name} {folder}. With fields and no #, no number is added.");
+      "{subsec} {camera} {make} {name} {folder}. With fields and no #, no number is added.\n"
+      "Return applies the names; Control+Z undoes the last batch.");
   pattern_box.pack_start(pattern_entry, Gtk::PACK_EXPAND_WIDGET, 0);
   build_insert_menu();
   pattern_box.pack_start(insert_button, Gtk::PACK_SHRINK, 5);
@@ -88,11 +89,14 @@ RenamerWindow::RenamerWindow()
 
   find_entry.set_placeholder_text("Find string");
   find_entry.signal_changed().connect(sigc::mem_fun(*this, &RenamerWindow::update_preview), true);
+  const char* field_keys = "Return applies the names; Control+Z undoes the last batch.";
+  find_entry.set_tooltip_text(field_keys);
   replace_box.pack_start(*Gtk::manage(new Gtk::Label("Find:")), Gtk::PACK_SHRINK, 5);
   replace_box.pack_start(find_entry, Gtk::PACK_EXPAND_WIDGET, 5);
   replace_entry.set_placeholder_text("Replacement string");
   replace_entry.signal_changed().connect(sigc::mem_fun(*this, &RenamerWindow::update_preview),
                                          true);
+  replace_entry.set_tooltip_text(field_keys);
   replace_box.pack_start(*Gtk::manage(new Gtk::Label("Replace:")), Gtk::PACK_SHRINK, 5);
   replace_box.pack_start(replace_entry, Gtk::PACK_EXPAND_WIDGET, 5);
   mode_stack.add(replace_box, "Replace");
@@ -155,6 +159,10 @@ RenamerWindow::RenamerWindow()
 
   icon_view.signal_button_press_event().connect(
       sigc::mem_fun(*this, &RenamerWindow::on_iconview_button_press), false);
+  icon_view.signal_key_press_event().connect(
+      sigc::mem_fun(*this, &RenamerWindow::on_iconview_key_press), false);
+  icon_view.signal_focus_in_event().connect(
+      sigc::mem_fun(*this, &RenamerWindow::on_iconview_focus_in), false);
   scrolled_window.add(icon_view);
   main_box.pack_start(progress_bar, Gtk::PACK_SHRINK, 0);
   main_box.pack_end(status_bar, Gtk::PACK_SHRINK, 0);

@@ -54,6 +54,8 @@ public:
   void on_selection_change(bool value);
   void on_cell_toggled(const Glib::ustring& path);
   bool on_iconview_button_press(GdkEventButton* event);
+  bool on_iconview_key_press(GdkEventKey* event);
+  bool on_iconview_focus_in(GdkEventFocus* event);
   bool on_window_key_press(GdkEventKey* event);
 
   // ---- Image loading (src/loading/)

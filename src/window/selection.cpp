@@ -22,3 +22,23 @@ bool RenamerWindow::on_iconview_button_press(GdkEventButton* event) {
   context_menu.popup(event->button, event->time);
   return true;
 }
+
+bool RenamerWindow::on_iconview_key_press(GdkEventKey* event) {
+  // Space ticks the focused thumbnail; Return and double clicks activate it.
+  const unsigned mods = event->state & gtk_accelerator_get_default_mod_mask();
+  if ((event->keyval != GDK_KEY_space && event->keyval != GDK_KEY_KP_Space) || mods != 0) return false;
+  Gtk::TreePath path;
+  Gtk::CellRenderer* cell = nullptr;
+  if (!icon_view.get_cursor(path, cell) || path.empty()) return false;
+  on_cell_toggled(path.to_string());
+  return true;
+}
+
+bool RenamerWindow::on_iconview_focus_in(GdkEventFocus*) {
+  // The focus mark sits on the cursor's item: give it one to sit on.
+  Gtk::TreePath path;
+  Gtk::CellRenderer* cell = nullptr;
+  if ((!icon_view.get_cursor(path, cell) || path.empty()) && !list_store->children().empty())
+    icon_view.set_cursor(Gtk::TreePath("0"), false);
+  return false;
+}

@@ -5,6 +5,7 @@
 
 #include "actions/terminal_command.h"
 #include "render/cell_renderer_frame.h"
+#include "actions/trash_restore.h"
 #include "window/key_commands.h"
 
 TEST(TerminalCommand, OneArgumentWhateverTheFolderHolds) {
@@ -49,9 +50,35 @@ TEST(KeyCommands, SixKeys) {
     EXPECT_EQ(key_command(c.key, c.state), c.command) << std::hex << c.key << " " << c.state;
 }
 
+TEST(KeyCommands, TextFieldsKeepTheirKeys) {
+  struct Case { unsigned key, state; KeyCommand command; } cases[] = {
+      {GDK_KEY_Delete, 0, KeyCommand::None},
+      {GDK_KEY_Delete, GDK_CONTROL_MASK, KeyCommand::None},
+      {GDK_KEY_Delete, GDK_SHIFT_MASK, KeyCommand::None},
+      {GDK_KEY_Return, 0, KeyCommand::Rename},
+      {GDK_KEY_BackSpace, 0, KeyCommand::None},
+      {GDK_KEY_z, GDK_CONTROL_MASK, KeyCommand::Undo},
+      {GDK_KEY_o, GDK_CONTROL_MASK, KeyCommand::OpenFolder},
+      {GDK_KEY_t, GDK_CONTROL_MASK, KeyCommand::Terminal},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(key_command(c.key, c.state, true), c.command) << std::hex << c.key << " " << c.state;
+}
+
 TEST(FrameGrey, LightFrameOnDarkBackgrounds) {
   EXPECT_EQ(CellRendererFrame::frame_grey(1, 1, 1), 0.5);
   EXPECT_EQ(CellRendererFrame::frame_grey(0, 0, 0), 0.8);
   EXPECT_EQ(CellRendererFrame::frame_grey(0.5, 0.5, 0.5), 0.8);
   EXPECT_EQ(CellRendererFrame::frame_grey(0.6, 0.5, 0.41), 0.5);
+}
+
+TEST(TrashQuestion, SaysHowManyAndWhichForAFew) {
+  EXPECT_EQ(trash_question_detail({"a.jpg"}),
+            "Move 1 checked image to the trash?\n\u201ca.jpg\u201d\nUndo brings them back from the trash.");
+  const std::vector<std::string> five{"1.jpg", "2.jpg", "3.jpg", "4.jpg", "5.jpg"};
+  EXPECT_EQ(trash_question_detail(five),
+            "Move 5 checked images to the trash?\n\u201c1.jpg\u201d, \u201c2.jpg\u201d, \u201c3.jpg\u201d, "
+            "\u201c4.jpg\u201d, \u201c5.jpg\u201d\nUndo brings them back from the trash.");
+  EXPECT_EQ(trash_question_detail(std::vector<std::string>(299, "x.jpg")),
+            "Move 299 checked images to the trash?\nUndo brings them back from the trash.");
 }

@@ -174,6 +174,10 @@ TEST_F(ActionsTest, TrashMovesExactlyTheCheckedImages) {
       g_object_get(d, "text", &text, nullptr);
       EXPECT_STREQ(text, "Move to Trash?");
       g_free(text);
+      g_object_get(d, "secondary-text", &text, nullptr);
+      EXPECT_STREQ(text, "Move 3 checked images to the trash?\n\u201cb.jpg\u201d, \u201cc.jpg\u201d, "
+                         "\u201ce.jpg\u201d\nUndo brings them back from the trash.");
+      g_free(text);
       respond(d, GTK_RESPONSE_YES);
     });
     w().on_delete_selected();
@@ -202,10 +206,12 @@ TEST_F(ActionsTest, TrashAnsweredNoOrClosedChangesNothing) {
   {
     DialogResponder yes([](GtkWidget* d) { respond(d, GTK_RESPONSE_YES); });
     w().on_delete_selected();
-    EXPECT_EQ(yes.times(), 1);  // asked even with nothing checked
+    EXPECT_EQ(yes.times(), 0);  // nothing checked: nothing to ask
   }
+  EXPECT_EQ(status_text(), "No image is checked: nothing was moved to the trash.");
   EXPECT_TRUE(trashed().empty());
   EXPECT_EQ(rows().size(), 2u);
+  EXPECT_TRUE(w().undo_stack.empty());
 }
 
 TEST_F(ActionsTest, TrashStopsAtAFileDeletedMeanwhile) {
@@ -216,9 +222,55 @@ TEST_F(ActionsTest, TrashStopsAtAFileDeletedMeanwhile) {
   load(dir.str());
   fs::remove(dir / "b.jpg");
   DialogResponder yes([](GtkWidget* d) { respond(d, GTK_RESPONSE_YES); });
-  EXPECT_THROW(w().on_delete_selected(), Glib::Error);
+  w().on_delete_selected();
   EXPECT_EQ(trashed(), (std::set<std::string>{"a.jpg"}));
   EXPECT_TRUE(fs::exists(dir / "c.jpg"));
   EXPECT_EQ(filenames(), (std::vector<std::string>{"b.jpg", "c.jpg"}));
+  ASSERT_EQ(rows().size(), 2u);
   EXPECT_TRUE(rows()[0].selected);
+  EXPECT_EQ(status_text().rfind("Moved 1 image to the trash. \u201cb.jpg\u201d could not be moved to the trash: ", 0), 0u)
+      << status_text();
+  ASSERT_EQ(w().undo_stack.size(), 1u);  // the one that went can come back
+  w().on_undo_clicked();
+  EXPECT_TRUE(fs::exists(dir / "a.jpg"));
+}
+
+TEST_F(ActionsTest, UndoBringsTrashedImagesBackWithoutOverwriting) {
+  TRASH_OR_SKIP();
+  TempDir dir;
+  for (const char* n : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}) write_file(dir / n, std::string("photo ") + n);
+  write_image(dir / "keep.jpg");
+  w().sort_combo.set_active(1);
+  load(dir.str());
+  ASSERT_EQ(rows().size(), 1u);  // the text files are no images: make them rows by hand
+  w().list_store->clear();
+  for (const char* n : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}) {
+    Gtk::TreeRow row = *w().list_store->append();
+    row[w().columns.col_path] = dir / n;
+    row[w().columns.col_filename] = std::string(n);
+    row[w().columns.col_selected] = true;
+  }
+  {
+    DialogResponder yes([](GtkWidget* d) { respond(d, GTK_RESPONSE_YES); });
+    w().on_delete_selected();
+  }
+  EXPECT_EQ(trashed(), (std::set<std::string>{"a.jpg", "b.jpg", "c.jpg", "d.jpg"}));
+  EXPECT_EQ(status_text(), "Moved 4 images to the trash. Undo brings them back.");
+  EXPECT_TRUE(w().undo_button.get_sensitive());
+  write_file(dir / "b.jpg", "a newer b");  // the name was taken meanwhile
+  fs::remove(fs::path(trash_files_dir()) / "c.jpg");  // emptied from the trash
+  fs::remove(fs::path(trash_info_dir()) / "c.jpg.trashinfo");
+  w().on_undo_clicked();
+  EXPECT_EQ(read_file(dir / "a.jpg"), "photo a.jpg");
+  EXPECT_EQ(read_file(dir / "b.jpg"), "a newer b");
+  EXPECT_EQ(read_file(dir / "b_1.jpg"), "photo b.jpg");
+  EXPECT_EQ(read_file(dir / "d.jpg"), "photo d.jpg");
+  EXPECT_FALSE(fs::exists(dir / "c.jpg"));
+  EXPECT_TRUE(trashed().empty());
+  EXPECT_FALSE(fs::exists(fs::path(trash_info_dir()) / "a.jpg.trashinfo"));
+  EXPECT_EQ(status_text(),
+            "Brought back 3 images from the trash. 1 image got a new name with a suffix: the old one was "
+            "taken. 1 image is no longer in the trash.");
+  EXPECT_TRUE(w().undo_stack.empty());
+  EXPECT_FALSE(w().undo_button.get_sensitive());
 }

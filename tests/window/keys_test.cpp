@@ -68,13 +68,74 @@ TEST_F(KeysTest, KeypadEnterPassesOn) {
   EXPECT_EQ(status_text(), "");
 }
 
-TEST_F(KeysTest, DeleteAsksTheTrashQuestionInsteadOfDeletingACharacter) {
-  for (unsigned state : {0u, unsigned(GDK_CONTROL_MASK)}) {
+TEST_F(KeysTest, DeleteEditsTextFieldsAndTrashesOnlyFromTheGrid) {
+  w().mode_combo.set_active(1);  // the find and replacement fields show
+  w().find_entry.set_text("ab");
+  w().replace_entry.set_text("cd");
+  w().mode_combo.set_active(0);
+  struct Case {
+    const char* where;
+    Gtk::Widget* focus;
+    int mode;
+    unsigned key, state;
+    bool asks;             // the trash question comes
+    Gtk::Entry* edited;    // the field whose text the key changed
+    const char* after;
+  } cases[] = {
+      {"pattern, Delete", &w().pattern_entry, 0, GDK_KEY_Delete, 0, false, &w().pattern_entry, "mage_###"},
+      {"pattern, Control+Delete", &w().pattern_entry, 0, GDK_KEY_Delete, GDK_CONTROL_MASK, false, &w().pattern_entry, ""},
+      {"pattern, BackSpace", &w().pattern_entry, 0, GDK_KEY_BackSpace, 0, false, &w().pattern_entry, "image_##"},
+      {"start number, Delete", &w().start_number_spin, 0, GDK_KEY_Delete, 0, false, &w().start_number_spin, ""},
+      {"find, Delete", &w().find_entry, 1, GDK_KEY_Delete, 0, false, &w().find_entry, "b"},
+      {"replacement, Shift+Delete", &w().replace_entry, 1, GDK_KEY_Delete, GDK_SHIFT_MASK, false, &w().replace_entry, ""},
+      {"grid, Delete", &w().icon_view, 0, GDK_KEY_Delete, 0, true, nullptr, nullptr},
+      {"grid, Control+Delete", &w().icon_view, 0, GDK_KEY_Delete, GDK_CONTROL_MASK, true, nullptr, nullptr},
+      {"Undo button, Delete", &w().undo_button, 0, GDK_KEY_Delete, 0, true, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    const std::string pattern = w().pattern_entry.get_text();
+    w().mode_combo.set_active(c.mode);
+    w().undo_button.set_sensitive(true);
+    c.focus->set_can_focus(true);
+    c.focus->grab_focus();
+    // With a modifier the whole text is selected first, as after Control+A.
+    if (c.edited && c.state) c.edited->select_region(0, -1);
+    if (c.edited && !c.state) c.edited->set_position(c.key == GDK_KEY_BackSpace ? -1 : 0);
+    drain_main_loop();
+    ASSERT_TRUE(c.focus->has_focus()) << c.where;
+    const std::string before = c.edited ? c.edited->get_text().raw() : "";
     DialogResponder no([](GtkWidget* d) { gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_NO); });
-    EXPECT_TRUE(press(w(), GDK_KEY_Delete, state));
-    EXPECT_EQ(no.times(), 1);
-    EXPECT_EQ(w().pattern_entry.get_text(), "image_###");
+    press(w(), c.key, c.state);
+    drain_main_loop();
+    EXPECT_EQ(no.times(), c.asks ? 1 : 0) << c.where;
+    if (c.edited) {
+      EXPECT_EQ(c.edited->get_text(), c.after) << c.where << " (was " << before << ")";
+    }
+    EXPECT_EQ(rows().size(), 2u) << c.where;
+    if (c.edited != &w().pattern_entry) {
+      EXPECT_EQ(w().pattern_entry.get_text(), pattern) << c.where;
+    }
+    if (c.edited) c.edited->set_text(before);
   }
+}
+
+TEST_F(KeysTest, SpaceTicksTheFocusedThumbnailAndThePreviewFollows) {
+  w().icon_view.grab_focus();
+  w().icon_view.set_cursor(Gtk::TreePath("1"), false);
+  drain_main_loop();
+  ASSERT_TRUE(w().icon_view.has_focus());
+  EXPECT_TRUE(press(w(), GDK_KEY_space));
+  ASSERT_EQ(rows().size(), 2u);
+  EXPECT_TRUE(rows()[0].selected);
+  EXPECT_FALSE(rows()[1].selected);
+  EXPECT_NE(rows()[1].markup.find(">b.jpg<"), std::string::npos) << rows()[1].markup;
+  EXPECT_TRUE(press(w(), GDK_KEY_space));
+  EXPECT_TRUE(rows()[1].selected);
+  EXPECT_NE(rows()[1].markup.find(">image_002.jpg<"), std::string::npos) << rows()[1].markup;
+  w().pattern_entry.grab_focus();
+  drain_main_loop();
+  press(w(), GDK_KEY_space);  // a blank in the field, no tick
+  EXPECT_TRUE(rows()[1].selected);
 }
 
 TEST_F(KeysTest, ControlLetters) {

@@ -82,7 +82,7 @@ TEST_F(RenameWindowTest, TwoBatchesThenTwoUndos) {
   EXPECT_FALSE(w().undo_button.get_sensitive());
   EXPECT_EQ(read_file(dir / "x.jpg"), x);
   EXPECT_EQ(read_file(dir / "y.jpg"), y);
-  EXPECT_EQ(status_text(), "Rename Finished.");  // an undo leaves the text alone
+  EXPECT_EQ(status_text(), "Undo Finished.");  // no older message stays behind
   const auto before = files_in(dir);
   w().on_undo_clicked();  // nothing left: nothing happens
   EXPECT_EQ(files_in(dir), before);

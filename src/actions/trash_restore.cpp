@@ -1,0 +1,154 @@
+#include "actions/trash_restore.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include <glib.h>
+
+#include "renaming/free_name.h"
+#include "renaming/label_markup.h"
+#include "renaming/rename_file.h"
+
+namespace {
+
+std::string quoted(const std::string& name) { return "\u201c" + display_text(name) + "\u201d"; }
+
+std::string plural(int n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+struct TrashedFile {
+  std::string file_path, info_path;
+  unsigned long long device = 0, inode = 0;
+};
+
+// The top of the mount that holds path: the trash of a removable disk is
+// there, not in the home.
+std::string mount_top(const std::string& path) {
+  struct stat st {};
+  std::filesystem::path at = std::filesystem::path(path).parent_path();
+  if (::stat(at.c_str(), &st) != 0) return {};
+  while (at.has_parent_path() && at != at.parent_path()) {
+    struct stat up {};
+    if (::stat(at.parent_path().c_str(), &up) != 0 || up.st_dev != st.st_dev) break;
+    at = at.parent_path();
+  }
+  return at.string();
+}
+
+// Reads one trash folder's info files into what each trashed file came from.
+void read_trash(const std::string& trash, const std::string& top,
+                std::multimap<std::string, TrashedFile>& into) {
+  const std::string info_dir = trash + "/info";
+  DIR* dir = ::opendir(info_dir.c_str());
+  if (!dir) return;
+  const std::string suffix = ".trashinfo";
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string name = e->d_name;
+    if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+      continue;
+    const std::string info_path = info_dir + "/" + name;
+    GKeyFile* key_file = g_key_file_new();
+    gchar* escaped = nullptr;
+    if (g_key_file_load_from_file(key_file, info_path.c_str(), G_KEY_FILE_NONE, nullptr))
+      escaped = g_key_file_get_string(key_file, "Trash Info", "Path", nullptr);
+    g_key_file_free(key_file);
+    if (!escaped) continue;
+    gchar* original = g_uri_unescape_string(escaped, nullptr);
+    g_free(escaped);
+    if (!original) continue;
+    std::string path = original;
+    g_free(original);
+    if (path.empty()) continue;
+    if (path[0] != '/') path = top + "/" + path;  // the trash of a mount names paths from its top
+    TrashedFile file;
+    file.info_path = info_path;
+    file.file_path = trash + "/files/" + name.substr(0, name.size() - suffix.size());
+    struct stat st {};
+    if (::lstat(file.file_path.c_str(), &st) != 0) continue;
+    file.device = st.st_dev;
+    file.inode = st.st_ino;
+    into.emplace(path, file);
+  }
+  ::closedir(dir);
+}
+
+}  // namespace
+
+std::string trash_question_detail(const std::vector<std::string>& names) {
+  const int n = static_cast<int>(names.size());
+  std::string text = "Move " + plural(n, "checked image", "checked images") + " to the trash?";
+  if (n <= 5) {
+    text += "\n";
+    for (int i = 0; i < n; ++i) text += (i ? ", " : "") + quoted(names[static_cast<std::size_t>(i)]);
+  }
+  return text + "\nUndo brings them back from the trash.";
+}
+
+bool trash_action_for(const std::string& path, TrashAction& action) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return false;
+  action = {path, static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
+  return true;
+}
+
+RestoreOutcome restore_from_trash(const std::vector<TrashAction>& trashed) {
+  RestoreOutcome outcome;
+  std::multimap<std::string, TrashedFile> found;
+  std::set<std::string> read;
+  const std::string uid = std::to_string(::getuid());
+  const auto read_once = [&](const std::string& trash, const std::string& top) {
+    if (read.insert(trash).second) read_trash(trash, top, found);
+  };
+  read_once(std::string(g_get_user_data_dir()) + "/Trash", "/");
+  for (const TrashAction& a : trashed) {
+    const std::string top = mount_top(a.original_path);
+    if (top.empty()) continue;
+    read_once(top + "/.Trash/" + uid, top);
+    read_once(top + "/.Trash-" + uid, top);
+  }
+  for (const TrashAction& a : trashed) {
+    const TrashedFile* file = nullptr;
+    for (auto [it, end] = found.equal_range(a.original_path); it != end; ++it)
+      if (it->second.device == a.device && it->second.inode == a.inode) file = &it->second;
+    if (!file) {
+      ++outcome.missing;
+      continue;
+    }
+    const std::filesystem::path original(a.original_path);
+    const std::string folder = original.parent_path().string();
+    FreeNameSearch search(folder, original.filename().string(), "");
+    int error = EEXIST;
+    std::string name;
+    for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+      name = search.next();
+      error = move_file(file->file_path, (original.parent_path() / name).string());
+    }
+    if (error != 0) {
+      if (outcome.failures++ == 0)
+        outcome.first_failure = quoted(original.filename().string()) + ": " + failure_reason(error);
+      outcome.kept.push_back(a);
+      continue;
+    }
+    ::unlink(file->info_path.c_str());
+    ++outcome.restored;
+    if (name != original.filename().string()) ++outcome.renamed;
+  }
+  return outcome;
+}
+
+std::string restore_text(const RestoreOutcome& o) {
+  std::string text = "Brought back " + plural(o.restored, "image", "images") + " from the trash.";
+  if (o.renamed > 0)
+    text += " " + plural(o.renamed, "image got a new name", "images got new names") + " with a suffix: the old one was taken.";
+  if (o.missing > 0)
+    text += " " + plural(o.missing, "image is", "images are") + " no longer in the trash.";
+  if (o.failures > 0)
+    text += " " + plural(o.failures, "image", "images") + " could not be moved back. " + o.first_failure + ".";
+  return text;
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "renaming/undo_step.h"
+
+// The secondary text of the trash question: how many images, and for a few
+// of them which.
+std::string trash_question_detail(const std::vector<std::string>& names);
+
+// The image at path as the trash will know it again: its device and inode.
+// False when it cannot be looked at.
+bool trash_action_for(const std::string& path, TrashAction& action);
+
+struct RestoreOutcome {
+  int restored = 0;
+  int renamed = 0;  // restored under a suffixed name: theirs was taken
+  int missing = 0;  // no longer in the trash
+  int failures = 0;
+  std::string first_failure;
+  std::vector<TrashAction> kept;  // found but could not be moved back
+};
+
+// Moves trashed images back from the trash, found through the trash's info
+// files by their original path and checked by device and inode, never
+// overwriting: a name taken since gets the usual suffix.
+RestoreOutcome restore_from_trash(const std::vector<TrashAction>& trashed);
+
+// The status bar's words for a restore.
+std::string restore_text(const RestoreOutcome& outcome);
