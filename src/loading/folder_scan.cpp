@@ -21,10 +21,12 @@ FolderScan scan_folder(const std::string& folder) {
   std::filesystem::directory_iterator it(folder, ec);
   const std::filesystem::directory_iterator end;
   for (; !ec && it != end; it.increment(ec)) {
+    scan.entry_names.push_back(it->path().filename().string());
     if (has_image_extension(it->path())) scan.paths.push_back(it->path());
   }
   if (ec) {
     scan.paths.clear();
+    scan.entry_names.clear();
     scan.error = "Cannot open the folder \u201c" + display_text(folder) + "\u201d: " + ec.message() + ".";
   }
   return scan;

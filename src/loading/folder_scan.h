@@ -10,6 +10,7 @@ bool has_image_extension(const std::filesystem::path& path);
 
 struct FolderScan {
   std::vector<std::filesystem::path> paths;  // in the listing order
+  std::vector<std::string> entry_names;      // every entry, images or not
   std::string error;                         // plain words; empty when listed
 };
 

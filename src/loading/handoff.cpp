@@ -61,7 +61,8 @@ void RenamerWindow::apply_loaded_item(const LoadedItem& item) {
   row[columns.col_path] = item.file_path;
   row[columns.col_filename] = item.filename;
   row[columns.col_thumbnail] = item.thumbnail;
-  row[columns.col_selected] = true;
+  auto kept = rows_to_restore.find(item.file_path);
+  row[columns.col_selected] = kept == rows_to_restore.end() || kept->second.second;
   row[columns.col_info] = info_line(item.date_text, item.width, item.height, item.file_size);
   row[columns.col_date_key] = item.date_key;
   row[columns.col_subsec] = item.subsec;
@@ -77,6 +78,7 @@ void RenamerWindow::finish_progress() {
   progress_bar.hide();
   items_total = 0;
   items_done = 0;
+  if (load_pending.empty()) restore_row_order();
   resume_pending_load();
 }
 

@@ -13,7 +13,9 @@ void RenamerWindow::on_open_folder_clicked() {
   dialog.set_show_hidden(true);
   dialog.add_button("Cancel", Gtk::RESPONSE_CANCEL);
   dialog.add_button("Open", Gtk::RESPONSE_OK);
-  if (dialog.run() == Gtk::RESPONSE_OK) start_loading_folder(dialog.get_filename());
+  if (dialog.run() != Gtk::RESPONSE_OK) return;
+  rows_to_restore.clear();  // a new folder starts afresh
+  start_loading_folder(dialog.get_filename());
 }
 
 void RenamerWindow::start_loading_folder(std::string folder) {
@@ -33,6 +35,7 @@ void RenamerWindow::start_loading_folder(std::string folder) {
   load_pending.clear();
 
   FolderScan scan = scan_folder(folder);
+  folder_names.clear();
   if (!scan.error.empty()) {
     items_total = 0;
     items_done = 0;
@@ -44,6 +47,9 @@ void RenamerWindow::start_loading_folder(std::string folder) {
   // The items must be as wide as the thumbnails this load makes.
   icon_view.set_item_width(size);
   fit_label_renderers(size);
+  // The preview's view of names outside the batch: one listing per load.
+  folder_names.clear();
+  folder_names.insert(scan.entry_names.begin(), scan.entry_names.end());
   load_paths = scan.paths;
   for (const auto& p : load_paths) load_pending.insert(p.string());
   run_loader(std::move(scan.paths), size, false);

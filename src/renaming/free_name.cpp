@@ -21,9 +21,11 @@ FreeNameSearch::FreeNameSearch(std::string f, std::string w, std::string c)
 
 std::string FreeNameSearch::next() {
   const std::string stem = stem_of(wanted), extension = extension_of(wanted);
-  for (;; ++k) {
+  // A file system that calls every name taken must not hang us: past the
+  // bound the candidate is handed back, and the no-replace rename refuses it.
+  for (int looked = 0;; ++k, ++looked) {
     std::string candidate = k == 0 ? wanted : stem + "_" + std::to_string(k) + extension;
-    if (!name_taken(folder, candidate, current)) {
+    if (looked == 1000 || !name_taken(folder, candidate, current)) {
       ++k;
       return candidate;
     }

@@ -22,6 +22,9 @@ std::string label_markup(RowState state, const std::string& new_name,
     case RowState::Conflict:
       markup += "<span foreground='red' weight='bold'>CONFLICT: " + escaped(new_name) + "</span>";
       break;
+    case RowState::Taken:
+      markup += "<span foreground='#c64600' weight='bold'>TAKEN: " + escaped(new_name) + "</span>";
+      break;
     case RowState::Changed:
       markup += "<span foreground='#3584e4' weight='bold'>" + escaped(new_name) + "</span>";
       break;

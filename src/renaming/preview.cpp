@@ -2,6 +2,7 @@
 #include <unordered_set>
 
 #include "renaming/label_markup.h"
+#include "renaming/name_plan.h"
 #include "renaming/naming_rule.h"
 #include "window/renamer_window.h"
 
@@ -34,8 +35,19 @@ void RenamerWindow::update_preview() {
   if (preview_suspended) return;
   NamingRule rule(naming_settings());
   const bool with_facts = rule.needs_facts();
-  std::unordered_set<std::string> seen;
-  seen.reserve(list_store->children().size());
+  std::vector<PlanRow> plan_rows;
+  plan_rows.reserve(list_store->children().size());
+  for (const auto& row : list_store->children()) {
+    PlanRow r;
+    r.current = row.get_value(columns.col_filename);
+    r.selected = row.get_value(columns.col_selected);
+    // Most patterns read no facts: a keystroke then costs no copies of them.
+    r.wanted = with_facts && r.selected ? rule.next_name(r.current, true, row_facts(row, &rule))
+                                        : rule.next_name(r.current, r.selected);
+    plan_rows.push_back(std::move(r));
+  }
+  // The labels show the names the batch will really give.
+  const std::vector<PlannedName> names = plan_names(plan_rows, folder_names);
   // A label of fixed size never changes an item's size, so the icon view
   // needs a redraw, not the re-measuring of every item that it does on each
   // row change. Its accessible object learns of new labels the same way,
@@ -44,24 +56,29 @@ void RenamerWindow::update_preview() {
   const bool quiet = !accessibility.enabled();
   if (quiet)
     g_signal_handlers_block_matched(model, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, icon_view.gobj());
+  int marked = 0;
+  std::size_t i = 0;
   for (auto& row : list_store->children()) {
-    const std::string current = row.get_value(columns.col_filename);
-    const bool selected = row.get_value(columns.col_selected);
-    // Most patterns read no facts: a keystroke then costs no copies of them.
-    const std::string new_name =
-        with_facts && selected ? rule.next_name(current, true, row_facts(row, &rule)) : rule.next_name(current, selected);
-    RowState state = RowState::Unchanged;
-    if (new_name != current) state = seen.count(new_name) ? RowState::Conflict : RowState::Changed;
-    std::string markup = label_markup(state, new_name, current, row.get_value(columns.col_info));
+    const PlannedName& planned = names[i];
+    const PlanRow& r = plan_rows[i++];
+    if (planned.state == RowState::Conflict || planned.state == RowState::Taken) ++marked;
+    std::string markup = label_markup(planned.state, planned.name, r.current, row.get_value(columns.col_info));
     // An unchanged label needs no row change, which spares the view a redraw.
     if (row.get_value(columns.col_markup) != markup) row.set_value(columns.col_markup, markup);
-    seen.insert(new_name);
   }
   label_cache.turn();
   if (quiet)
     g_signal_handlers_unblock_matched(model, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr,
                                       icon_view.gobj());
   icon_view.queue_draw();
+  show_clash_summary(clash_summary(marked));
+}
+
+void RenamerWindow::show_clash_summary(const std::string& text) {
+  if (text == shown_clash_summary) return;
+  if (!shown_clash_summary.empty()) status_bar.pop(clash_context);
+  shown_clash_summary = text;
+  if (!text.empty()) status_bar.push(text, clash_context);
 }
 
 void RenamerWindow::on_mode_changed() {

@@ -15,5 +15,6 @@ void RenamerWindow::on_rename_execute() {
   undo_button.set_sensitive(true);
   show_status(outcome.failures == 0 ? "Rename Finished."
                                     : batch_failure_text(outcome.failures, outcome.first_failure));
+  remember_rows(outcome.step, false);
   start_loading_folder(current_folder);
 }

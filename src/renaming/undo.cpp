@@ -22,5 +22,6 @@ void RenamerWindow::on_undo_clicked() {
   // Each undo says how it went, so no older message stays behind.
   show_status(outcome.failures > 0 ? undo_failure_text(outcome.failures, outcome.first_failure)
                                    : "Undo Finished.");
+  remember_rows(step, true);
   start_loading_folder(current_folder);
 }

@@ -8,6 +8,7 @@
 #include <stack>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -141,6 +142,12 @@ public:
   std::vector<std::filesystem::path> load_paths;
   std::unordered_set<std::string> load_pending;
   RowLocator row_locator;
+  // Every entry of the folder as last listed, for the names a batch leaves.
+  std::unordered_set<std::string> folder_names;
+  // Rows' check boxes and places before a batch, by their paths after it:
+  // the reload that follows puts them back.
+  std::unordered_map<std::string, std::pair<int, bool>> rows_to_restore;
+  std::string shown_clash_summary;
   // Set while the store is cleared: the labels of rows about to vanish
   // need no recomputing, one update after the clear gives the same result.
   bool preview_suspended = false;
@@ -164,6 +171,12 @@ private:
   void finish_progress();
   void resume_pending_load();
   void show_status(const std::string& text);
+  void show_clash_summary(const std::string& text);
+  // Keeps the rows' places and check boxes across the reload after a batch
+  // or an undo (undone: the step's moves ran backwards).
+  void remember_rows(const UndoStep& step, bool undone);
+  void restore_row_order();
+  static constexpr guint clash_context = 1;
   void fit_label_renderers(int item_width);
 
   std::chrono::milliseconds drain_interval() const;

@@ -172,7 +172,7 @@ class App:
 
     def names_shown(self):
         """First line of every label: the name the image will get."""
-        return [label.split("\n")[0].replace("CONFLICT: ", "") for label in self.labels()]
+        return [label.split("\n")[0].replace("CONFLICT: ", "").replace("TAKEN: ", "") for label in self.labels()]
 
     def status_text(self):
         bar = self.find("status bar")

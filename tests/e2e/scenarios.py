@@ -72,7 +72,7 @@ def scenario_replace_conflict(app):
     app.replace_text(find, "IMG")
     app.replace_text(replace, "PIC")
     step("the clash shows in the lower label")
-    wait_for(lambda: app.labels()[1].startswith("CONFLICT: PIC_1.jpg"), "a CONFLICT label")
+    wait_for(lambda: app.labels()[1].startswith("CONFLICT: PIC_1_1.jpg"), "a CONFLICT label with its suffix")
     assert app.labels()[0].startswith("PIC_1.jpg\n"), app.labels()
     step("apply: the clash is settled by a suffix on disk")
     app.click(app.find("push button", "Apply New Names"))

@@ -84,18 +84,25 @@ TEST_P(FuseRename, NeverReplacesAndClashesGetSuffixes) {
   EXPECT_EQ(read_file(m.path("p_1.jpg")), "one");
   EXPECT_EQ(read_file(m.path("p_2.jpg")), "two");
 
+  write_file(m.path("a.jpg"), "a");
+  write_file(m.path("p_3.jpg"), "outside");  // held by a file the batch leaves
   NamingSettings s;
   s.pattern = "p_#";
-  std::vector<BatchRow> rows{{m.path("p_2.jpg"), "p_2.jpg", true}, {m.path("p_1.jpg"), "p_1.jpg", true}};
+  // A swap through a temporary name, and a clash settled by a suffix.
+  std::vector<BatchRow> rows{{m.path("p_2.jpg"), "p_2.jpg", true},
+                             {m.path("p_1.jpg"), "p_1.jpg", true},
+                             {m.path("a.jpg"), "a.jpg", true}};
   BatchOutcome out = rename_batch(rows, s);
   EXPECT_EQ(out.failures, 0) << out.first_failure;
-  EXPECT_EQ(names_in(m.dir()), (std::set<std::string>{"p_1_1.jpg", "p_2.jpg"}));
-  EXPECT_EQ(read_file(m.path("p_1_1.jpg")), "two");
+  EXPECT_EQ(names_in(m.dir()), (std::set<std::string>{"p_1.jpg", "p_2.jpg", "p_3.jpg", "p_3_1.jpg"}));
+  EXPECT_EQ(read_file(m.path("p_1.jpg")), "two");
   EXPECT_EQ(read_file(m.path("p_2.jpg")), "one");
+  EXPECT_EQ(read_file(m.path("p_3_1.jpg")), "a");
   UndoOutcome back = undo_renames(out.step);
   EXPECT_EQ(back.failures, 0) << back.first_failure;
-  EXPECT_EQ(names_in(m.dir()), (std::set<std::string>{"p_1.jpg", "p_2.jpg"}));
+  EXPECT_EQ(names_in(m.dir()), (std::set<std::string>{"a.jpg", "p_1.jpg", "p_2.jpg", "p_3.jpg"}));
   EXPECT_EQ(read_file(m.path("p_2.jpg")), "two");
+  EXPECT_EQ(read_file(m.path("p_3.jpg")), "outside");
 }
 
 std::string kind_name(const ::testing::TestParamInfo<Kind>& info) {

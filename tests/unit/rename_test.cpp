@@ -59,18 +59,18 @@ TEST(FreeName, SuffixesUntilFree) {
   EXPECT_EQ(no_ext.next(), "x_1.png");
 }
 
-TEST(RenameBatch, SettlesClashesInStoreOrder) {
+TEST(RenameBatch, ASwapReachesExactlyTheWantedNames) {
   TempDir dir;
   make_files(dir, {"p_2.jpg", "p_1.jpg"});
   BatchOutcome out = rename_batch(rows_for(dir, {"p_2.jpg", "p_1.jpg"}), pattern_settings("p_#"));
   ASSERT_EQ(out.failures, 0);
   ASSERT_EQ(out.step.actions.size(), 2u);
-  EXPECT_EQ(out.step.actions[0].old_path, dir / "p_2.jpg");
-  EXPECT_EQ(out.step.actions[0].new_path, dir / "p_1_1.jpg");
-  EXPECT_EQ(out.step.actions[1].old_path, dir / "p_1.jpg");
-  EXPECT_EQ(out.step.actions[1].new_path, dir / "p_2.jpg");
-  EXPECT_EQ(read_file(dir / "p_1_1.jpg"), "p_2.jpg");
+  EXPECT_EQ(names_in(dir.str()), (std::set<std::string>{"p_1.jpg", "p_2.jpg"}));  // no temporary left
+  EXPECT_EQ(read_file(dir / "p_1.jpg"), "p_2.jpg");
   EXPECT_EQ(read_file(dir / "p_2.jpg"), "p_1.jpg");
+  for (const RenameAction& a : out.step.actions)  // from the old names to the final ones
+    EXPECT_EQ(fs::path(a.new_path).filename() == "p_1.jpg" ? "p_2.jpg" : "p_1.jpg",
+              fs::path(a.old_path).filename().string());
 
   UndoOutcome back = undo_renames(out.step);
   EXPECT_EQ(back.failures, 0);
@@ -78,6 +78,37 @@ TEST(RenameBatch, SettlesClashesInStoreOrder) {
   EXPECT_EQ(names_in(dir.str()), (std::set<std::string>{"p_1.jpg", "p_2.jpg"}));
   EXPECT_EQ(read_file(dir / "p_2.jpg"), "p_2.jpg");
   EXPECT_EQ(read_file(dir / "p_1.jpg"), "p_1.jpg");
+}
+
+TEST(RenameBatch, AFailureAfterTheTemporaryStepLosesNothing) {
+  TempDir dir;
+  make_files(dir, {"p_2.jpg", "p_1.jpg", "p_3.jpg"});
+  // A cycle: p_2 waits under a temporary name while p_1 takes its place.
+  // Then the temporary file is made immutable, so that neither its final
+  // move nor its way back can happen, even as root.
+  std::string frozen;
+  auto hook = [&](const std::string& target) {
+    if (fs::path(target).filename() != "p_1.jpg" || !frozen.empty()) return;
+    for (const auto& e : fs::directory_iterator(dir.path()))
+      if (e.path().filename().string().rfind(".quillmark-", 0) == 0) frozen = e.path().string();
+    if (!frozen.empty() && std::system(("chattr +i '" + frozen + "' 2>/dev/null").c_str()) != 0) frozen = "-";
+  };
+  BatchOutcome out = rename_batch(rows_for(dir, {"p_2.jpg", "p_3.jpg", "p_1.jpg"}), pattern_settings("p_#"), hook);
+  if (frozen == "-") GTEST_SKIP() << "chattr +i does not work here";
+  ASSERT_FALSE(frozen.empty());
+  std::system(("chattr -i '" + frozen + "' 2>/dev/null").c_str());
+  EXPECT_EQ(out.failures, 1);
+  EXPECT_NE(out.first_failure.find("p_2.jpg"), std::string::npos) << out.first_failure;
+  // Every file is under its final name or recorded in the step where it is.
+  bool recorded = false;
+  for (const RenameAction& a : out.step.actions)
+    recorded = recorded || (a.old_path == dir / "p_2.jpg" && a.new_path == frozen);
+  EXPECT_TRUE(recorded);
+  EXPECT_EQ(read_file(frozen), "p_2.jpg");
+  UndoOutcome back = undo_renames(out.step);
+  EXPECT_EQ(back.failures, 0) << back.first_failure;
+  EXPECT_EQ(names_in(dir.str()), (std::set<std::string>{"p_1.jpg", "p_2.jpg", "p_3.jpg"}));
+  for (const char* n : {"p_1.jpg", "p_2.jpg", "p_3.jpg"}) EXPECT_EQ(read_file(dir / n), n);
 }
 
 TEST(RenameBatch, Examples) {

@@ -32,8 +32,8 @@ TEST_F(PatternFieldsWindowTest, LabelsAndRenamedFilesAgreeOnRealExif) {
   std::vector<std::string> labels;
   for (const auto& r : rows()) labels.push_back(label_name(r.markup));
   EXPECT_EQ(labels, (std::vector<std::string>{"20240703_094640_.png", "20240704_153005_NIKON Z 6-II.jpg",
-                                              "20240704_153005_NIKON Z 6-II.jpg", "20240705_075958_.jpg"}));
-  // The burst pair clashes in the preview, and a suffix settles it on disk.
+                                              "20240704_153005_NIKON Z 6-II_1.jpg", "20240705_075958_.jpg"}));
+  // The burst pair clashes in the preview, and its suffix is the one on disk.
   EXPECT_NE(rows()[2].markup.find("CONFLICT: "), std::string::npos);
   EXPECT_EQ(rows()[1].markup.find("CONFLICT: "), std::string::npos);
   w().on_rename_execute();

@@ -11,6 +11,9 @@ std::string blue(const std::string& n) {
 std::string bold(const std::string& n) {
   return "<span font='9'><span weight='bold'>" + n + "</span>" + tail;
 }
+std::string taken(const std::string& n) {
+  return "<span font='9'><span foreground='#c64600' weight='bold'>TAKEN: " + n + "</span>" + tail;
+}
 std::string conflict(const std::string& n) {
   return "<span font='9'><span foreground='red' weight='bold'>CONFLICT: " + n + "</span>" + tail;
 }
@@ -32,7 +35,7 @@ TEST_F(PreviewTest, LabelsFollowTheRuleInStoreOrder) {
   EXPECT_EQ(markups(), (std::vector<std::string>{bold("a.jpg"), bold("b.jpg"), bold("c.jpg")}));
 }
 
-TEST_F(PreviewTest, ClashOnlyAgainstEarlierRows) {
+TEST_F(PreviewTest, ANameKeptByACheckedRowClashes) {
   add_row("x.jpg");
   add_row("y.jpg");
   w().pattern_entry.set_text("same");
@@ -41,19 +44,33 @@ TEST_F(PreviewTest, ClashOnlyAgainstEarlierRows) {
   EXPECT_EQ(markups(), (std::vector<std::string>{bold("x.jpg"), bold("y.jpg")}));
   w().find_entry.set_text("x");
   w().replace_entry.set_text("y");
-  // x.jpg becomes y.jpg, which the row below still holds: no clash.
-  EXPECT_EQ(markups(), (std::vector<std::string>{blue("y.jpg"), bold("y.jpg")}));
+  // x.jpg wants y.jpg, which the checked row below keeps: the label shows
+  // the name the batch will give.
+  EXPECT_EQ(markups(), (std::vector<std::string>{conflict("y_1.jpg"), bold("y.jpg")}));
+  EXPECT_EQ(status_text(), "1 name clashes; it gets a _1 suffix");
   w().mode_combo.set_active(0);
   EXPECT_EQ(w().mode_stack.get_visible_child_name(), "Pattern");
 }
 
-TEST_F(PreviewTest, ClashWithUnselectedRowAboveAndEqualNewNames) {
+TEST_F(PreviewTest, NamesHeldOutsideTheBatchAndEqualNewNames) {
   add_row("image_001.jpg", false);
   add_row("a.jpg");
   add_row("b.jpg");
+  add_row("image_003.jpg", false);  // below, still held
   w().update_preview();
-  EXPECT_EQ(markups(), (std::vector<std::string>{bold("image_001.jpg"), conflict("image_001.jpg"),
-                                                 blue("image_002.jpg")}));
+  EXPECT_EQ(markups(), (std::vector<std::string>{bold("image_001.jpg"), taken("image_001_1.jpg"),
+                                                 blue("image_002.jpg"), bold("image_003.jpg")}));
+  EXPECT_EQ(status_text(), "1 name clashes; it gets a _1 suffix");
+  w().on_cell_toggled("0");  // now in the batch: it gives its name up
+  EXPECT_EQ(markups(), (std::vector<std::string>{bold("image_001.jpg"), blue("image_002.jpg"),
+                                                 taken("image_003_1.jpg"), bold("image_003.jpg")}));
+  w().folder_names = {"image_004.jpg"};  // a file that is not an image, say
+  w().on_cell_toggled("3");
+  EXPECT_EQ(markups(), (std::vector<std::string>{bold("image_001.jpg"), blue("image_002.jpg"),
+                                                 blue("image_003.jpg"), taken("image_004_1.jpg")}));
+  w().folder_names.clear();
+  w().update_preview();
+  EXPECT_EQ(status_text(), "");
   // Two selected rows whose replacement gives one name: the later one is marked.
   w().list_store->clear();
   add_row("k.jpg");
@@ -61,7 +78,7 @@ TEST_F(PreviewTest, ClashWithUnselectedRowAboveAndEqualNewNames) {
   w().find_entry.set_text("k");
   w().replace_entry.set_text("z");
   w().mode_combo.set_active(1);
-  EXPECT_EQ(markups(), (std::vector<std::string>{blue("z.jpg"), conflict("z.jpg")}));
+  EXPECT_EQ(markups(), (std::vector<std::string>{blue("z.jpg"), conflict("z_1.jpg")}));
 }
 
 TEST_F(PreviewTest, SpecialCharactersShowLiterally) {

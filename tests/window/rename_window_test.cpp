@@ -51,10 +51,11 @@ TEST_F(RenameWindowTest, FilesGetTheNamesTheirLabelsShowed) {
   ASSERT_EQ(w().undo_stack.size(), 1u);
   EXPECT_EQ(w().undo_stack.top().actions.size(), 2u);
   WAIT_FOR(load_finished() && rows().size() == 3);
-  for (const auto& r : rows()) EXPECT_TRUE(r.selected);  // reloaded from disk
-
-  ASSERT_EQ(filenames()[0], "b.jpeg");
-  w().on_cell_toggled("0");
+  drain_main_loop();
+  // Reloaded from disk, with the check boxes as the user left them.
+  EXPECT_EQ(filenames(), (std::vector<std::string>{"b.jpeg", "trip_09.png", "trip_10.jpg"}));
+  EXPECT_EQ(rows()[0].selected, false);
+  EXPECT_EQ(rows()[1].selected, true);
   w().on_rename_execute();  // same names again: an empty step, still pushed
   EXPECT_EQ(w().undo_stack.size(), 2u);
   EXPECT_TRUE(w().undo_stack.top().actions.empty());

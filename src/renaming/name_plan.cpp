@@ -1,0 +1,56 @@
+#include "renaming/name_plan.h"
+
+#include "renaming/naming_rule.h"
+
+namespace {
+
+// Far more than any folder needs; a bound all the same.
+constexpr int max_suffix = 100000;
+
+}  // namespace
+
+std::vector<PlannedName> plan_names(const std::vector<PlanRow>& rows,
+                                    const std::unordered_set<std::string>& folder_names) {
+  std::unordered_set<std::string> released, kept_by_checked, outside;
+  for (const PlanRow& r : rows) {
+    if (!r.selected)
+      outside.insert(r.current);
+    else if (r.wanted == r.current)
+      kept_by_checked.insert(r.current);
+    else
+      released.insert(r.current);
+  }
+  std::unordered_set<std::string> assigned;
+  assigned.reserve(rows.size());
+  std::vector<PlannedName> out;
+  out.reserve(rows.size());
+  for (const PlanRow& r : rows) {
+    if (!r.selected || r.wanted == r.current) {
+      out.push_back({r.current, RowState::Unchanged});
+      continue;
+    }
+    const auto clash = [&](const std::string& name) {
+      if (assigned.count(name) || kept_by_checked.count(name)) return RowState::Conflict;
+      if (outside.count(name) || (folder_names.count(name) && !released.count(name))) return RowState::Taken;
+      return RowState::Changed;
+    };
+    std::string name = r.wanted;
+    RowState state = clash(name);
+    if (state != RowState::Changed) {
+      const std::string stem = stem_of(r.wanted), extension = extension_of(r.wanted);
+      for (int k = 1; k <= max_suffix; ++k) {
+        name = stem + "_" + std::to_string(k) + extension;
+        if (clash(name) == RowState::Changed) break;
+      }
+    }
+    assigned.insert(name);
+    out.push_back({name, name == r.current ? RowState::Unchanged : state});
+  }
+  return out;
+}
+
+std::string clash_summary(int marked) {
+  if (marked <= 0) return {};
+  if (marked == 1) return "1 name clashes; it gets a _1 suffix";
+  return std::to_string(marked) + " names clash; they get _1, _2 suffixes";
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "renaming/label_markup.h"
+
+struct PlanRow {
+  std::string current, wanted;  // wanted: the naming rule's name
+  bool selected = false;
+};
+
+struct PlannedName {
+  std::string name;  // the name the file will really get
+  RowState state = RowState::Unchanged;
+};
+
+// The names a batch gives, row by row, as the disk will have them: a name
+// that another image of the batch gives up is free; one held by an earlier
+// checked image, or by a checked image that keeps it, makes a Conflict; one
+// held by anything the batch leaves alone (unchecked rows, other files,
+// folders: folder_names lists the folder) is Taken. Both then get the first
+// free "_k" suffix before the extension.
+std::vector<PlannedName> plan_names(const std::vector<PlanRow>& rows,
+                                    const std::unordered_set<std::string>& folder_names);
+
+// "3 names clash; they get _1, _2 suffixes", or empty for none.
+std::string clash_summary(int marked);
