@@ -27,21 +27,21 @@ Glib::RefPtr<Gdk::Pixbuf> pattern(int width, int height, bool alpha) {
   return pixbuf;
 }
 
-void add_exif(const std::string& path, const ImageSpec& spec) {
+void add_exif(const std::string& path, const ImageSpec& image) {
   const std::pair<const char*, const std::optional<std::string>*> tags[] = {
-      {"Exif.Photo.DateTimeDigitized", &spec.exif_date},
-      {"Exif.Photo.DateTimeOriginal", &spec.exif_original},
-      {"Exif.Photo.SubSecTimeOriginal", &spec.subsec_original},
-      {"Exif.Image.Model", &spec.camera},
-      {"Exif.Image.Make", &spec.make}};
+      {"Exif.Photo.DateTimeDigitized", &image.exif_date},
+      {"Exif.Photo.DateTimeOriginal", &image.exif_original},
+      {"Exif.Photo.SubSecTimeOriginal", &image.subsec_original},
+      {"Exif.Image.Model", &image.camera},
+      {"Exif.Image.Make", &image.make}};
   bool any = false;
   for (const auto& [key, value] : tags) any = any || value->has_value();
   if (!any) return;
-  auto image = Exiv2::ImageFactory::open(path);
-  image->readMetadata();
+  auto file = Exiv2::ImageFactory::open(path);
+  file->readMetadata();
   for (const auto& [key, value] : tags)
-    if (*value) image->exifData()[key] = **value;
-  image->writeMetadata();
+    if (*value) file->exifData()[key] = **value;
+  file->writeMetadata();
 }
 
 }  // namespace
