@@ -106,7 +106,7 @@ MoveRun run_moves(const std::vector<Move>& moves, bool suffixes,
   std::vector<std::pair<std::string, Move>> parked;
   for (const Move& m : moves) {
     if (m.from == m.to) continue;
-    if (waiting.count(m.to) && m.to != m.from) {
+    if (waiting.count(m.to)) {
       std::string temp;
       const int error = move_to_temporary(m.from, temp);
       if (error != 0) {
