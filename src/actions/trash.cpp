@@ -39,6 +39,7 @@ void RenamerWindow::on_delete_selected() {
     row = list_store->erase(row);
   }
   if (!step.trashed.empty()) {
+    step.journal_id = journal.record_trash(current_folder, step.trashed);
     undo_stack.push(step);
     undo_button.set_sensitive(true);
   }

@@ -1,5 +1,6 @@
 #include "actions/trash_restore.h"
 
+#include <optional>
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -125,9 +126,11 @@ RestoreOutcome restore_from_trash(const std::vector<TrashAction>& trashed) {
     FreeNameSearch search(folder, original.filename().string(), "");
     int error = EEXIST;
     std::string name;
-    for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
-      name = search.next();
-      error = move_file(file->file_path, (original.parent_path() / name).string());
+    while (error == EEXIST) {
+      std::optional<std::string> next = search.next();
+      if (!next) break;
+      name = *next;
+      error = move_file(file->file_path, (original.parent_path() / name).string()).error;
     }
     if (error != 0) {
       if (outcome.failures++ == 0)

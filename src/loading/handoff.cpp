@@ -80,6 +80,7 @@ void RenamerWindow::finish_progress() {
   items_done = 0;
   if (load_pending.empty()) restore_row_order();
   resume_pending_load();
+  apply_button.set_sensitive(!load_running());
 }
 
 void RenamerWindow::resume_pending_load() {

@@ -20,6 +20,7 @@ void RenamerWindow::on_open_folder_clicked() {
 
 void RenamerWindow::start_loading_folder(std::string folder) {
   current_folder = folder;
+  if (folder != journal_folder) open_journal(folder);
   // Items of the previous run must not land on the new rows, and its
   // thread must be gone before the store it filled is cleared.
   stop_loader();
@@ -40,6 +41,7 @@ void RenamerWindow::start_loading_folder(std::string folder) {
     items_total = 0;
     items_done = 0;
     progress_bar.hide();
+    apply_button.set_sensitive(true);
     show_status(scan.error);
     return;
   }
@@ -69,6 +71,7 @@ void RenamerWindow::run_loader(std::vector<std::filesystem::path> files, int thu
   // A run without files ends without any drain to hide a bar that an
   // interrupted run left showing.
   if (files.empty()) progress_bar.hide();
+  apply_button.set_sensitive(files.empty());
   stop_loader();
   stop_loading.store(false);
   ++loader_run;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "metadata/photo_facts.h"
+#include "renaming/batch_log.h"
 #include "renaming/naming_rule.h"
 #include "renaming/undo_step.h"
 
@@ -19,25 +20,22 @@ struct BatchOutcome {
   UndoStep step;  // every rename made, in order; the way back
   int failures = 0;
   std::string first_failure;  // plain words, for the status bar
+  bool logged = true;         // false: the log could not keep the batch
 };
 
 // Renames the rows in their order by the naming rule, settling taken names
 // with a suffix and never overwriting anything. A file that cannot be
-// renamed is reported and the rest are still tried. before_rename, when
-// set, runs between the search for a free name and the rename.
+// renamed, or whose new name is not a name, is reported and the rest are
+// still tried. The log, when given, holds the plan before the first move
+// and each move as it is made. before_rename, when set, runs between the
+// search for a free name and each rename.
 BatchOutcome rename_batch(const std::vector<BatchRow>& rows, const NamingSettings& settings,
+                          BatchLog* log = nullptr,
                           const std::function<void(const std::string&)>& before_rename = {});
 
-struct UndoOutcome {
-  UndoStep kept;  // actions that could not be reversed, for a later undo
-  int failures = 0;
-  std::string first_failure;
-};
-
-// Moves the files of a step back in the reverse of their order, never
-// overwriting anything. Actions whose file is gone are passed over.
-UndoOutcome undo_renames(const UndoStep& step);
-
-// The status bar's words for a batch or an undo with failures.
+// The status bar's words for a batch with failures.
 std::string batch_failure_text(int failures, const std::string& first_failure);
-std::string undo_failure_text(int failures, const std::string& first_failure);
+
+// Flushes a folder's entries to the disk, so that new names survive a power
+// cut. Where the file system cannot, nothing is lost by trying.
+void sync_folder(const std::string& folder);

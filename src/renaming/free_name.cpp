@@ -17,17 +17,16 @@ bool name_taken(const std::string& folder, const std::string& candidate, const s
 }
 
 FreeNameSearch::FreeNameSearch(std::string f, std::string w, std::string c)
-    : folder(std::move(f)), wanted(std::move(w)), current(std::move(c)) {}
+    : folder(std::move(f)), wanted(std::move(w)), current(std::move(c)),
+      deadline(std::chrono::steady_clock::now() + max_time) {}
 
-std::string FreeNameSearch::next() {
+std::optional<std::string> FreeNameSearch::next() {
   const std::string stem = stem_of(wanted), extension = extension_of(wanted);
-  // A file system that calls every name taken must not hang us: past the
-  // bound the candidate is handed back, and the no-replace rename refuses it.
-  for (int looked = 0;; ++k, ++looked) {
+  while (looked < max_candidates && std::chrono::steady_clock::now() < deadline) {
     std::string candidate = k == 0 ? wanted : stem + "_" + std::to_string(k) + extension;
-    if (looked == 1000 || !name_taken(folder, candidate, current)) {
-      ++k;
-      return candidate;
-    }
+    ++k;
+    ++looked;
+    if (!name_taken(folder, candidate, current)) return candidate;
   }
+  return std::nullopt;
 }

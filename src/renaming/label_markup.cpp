@@ -25,6 +25,12 @@ std::string label_markup(RowState state, const std::string& new_name,
     case RowState::Taken:
       markup += "<span foreground='#c64600' weight='bold'>TAKEN: " + escaped(new_name) + "</span>";
       break;
+    case RowState::NotAName:
+      markup += "<span foreground='red' weight='bold'>NOT A NAME: " + escaped(new_name) + "</span>";
+      break;
+    case RowState::Unlisted:
+      markup += "<span foreground='#c64600' weight='bold'>NOT LISTED NEXT TIME: " + escaped(new_name) + "</span>";
+      break;
     case RowState::Changed:
       markup += "<span foreground='#3584e4' weight='bold'>" + escaped(new_name) + "</span>";
       break;

@@ -1,5 +1,6 @@
 #include "renaming/name_plan.h"
 
+#include "loading/folder_scan.h"
 #include "renaming/naming_rule.h"
 
 namespace {
@@ -9,13 +10,21 @@ constexpr int max_suffix = 100000;
 
 }  // namespace
 
+NameKind name_kind(const std::string& name) {
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
+      name.find('\0') != std::string::npos)
+    return NameKind::NotAName;
+  if (name.front() == '.' || !has_image_extension(name)) return NameKind::Unlisted;
+  return NameKind::Fine;
+}
+
 std::vector<PlannedName> plan_names(const std::vector<PlanRow>& rows,
                                     const std::unordered_set<std::string>& folder_names) {
   std::unordered_set<std::string> released, kept_by_checked, outside;
   for (const PlanRow& r : rows) {
     if (!r.selected)
       outside.insert(r.current);
-    else if (r.wanted == r.current)
+    else if (r.wanted == r.current || name_kind(r.wanted) == NameKind::NotAName)
       kept_by_checked.insert(r.current);
     else
       released.insert(r.current);
@@ -27,6 +36,11 @@ std::vector<PlannedName> plan_names(const std::vector<PlanRow>& rows,
   for (const PlanRow& r : rows) {
     if (!r.selected || r.wanted == r.current) {
       out.push_back({r.current, RowState::Unchanged});
+      continue;
+    }
+    const NameKind kind = name_kind(r.wanted);
+    if (kind == NameKind::NotAName) {  // the image keeps its name
+      out.push_back({r.wanted, RowState::NotAName});
       continue;
     }
     const auto clash = [&](const std::string& name) {
@@ -44,13 +58,19 @@ std::vector<PlannedName> plan_names(const std::vector<PlanRow>& rows,
       }
     }
     assigned.insert(name);
+    if (state == RowState::Changed && kind == NameKind::Unlisted) state = RowState::Unlisted;
     out.push_back({name, name == r.current ? RowState::Unchanged : state});
   }
   return out;
 }
 
-std::string clash_summary(int marked) {
-  if (marked <= 0) return {};
-  if (marked == 1) return "1 name clashes; it gets a _1 suffix";
-  return std::to_string(marked) + " names clash; they get _1, _2 suffixes";
+std::string clash_summary(int marked, int not_names) {
+  std::string text;
+  if (marked == 1) text = "1 name clashes; it gets a _1 suffix";
+  if (marked > 1) text = std::to_string(marked) + " names clash; they get _1, _2 suffixes";
+  if (not_names <= 0) return text;
+  if (!text.empty()) text += ". ";
+  text += not_names == 1 ? "1 new name is not a file name; that image keeps its name"
+                         : std::to_string(not_names) + " new names are not file names; those images keep theirs";
+  return text;
 }

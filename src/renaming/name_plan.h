@@ -16,14 +16,24 @@ struct PlannedName {
   RowState state = RowState::Unchanged;
 };
 
+enum class NameKind {
+  Fine,
+  NotAName,  // empty, "." or "..", or holding '/': it would move the file elsewhere
+  Unlisted,  // hidden, or without an image extension: not shown next time
+};
+NameKind name_kind(const std::string& name);
+
 // The names a batch gives, row by row, as the disk will have them: a name
 // that another image of the batch gives up is free; one held by an earlier
 // checked image, or by a checked image that keeps it, makes a Conflict; one
 // held by anything the batch leaves alone (unchecked rows, other files,
 // folders: folder_names lists the folder) is Taken. Both then get the first
-// free "_k" suffix before the extension.
+// free "_k" suffix before the extension. A wanted name that is not a name
+// is NotAName and the image keeps its own; a name that will not be listed
+// again is Unlisted (it is applied all the same).
 std::vector<PlannedName> plan_names(const std::vector<PlanRow>& rows,
                                     const std::unordered_set<std::string>& folder_names);
 
-// "3 names clash; they get _1, _2 suffixes", or empty for none.
-std::string clash_summary(int marked);
+// "3 names clash; they get _1, _2 suffixes", and how many new names are
+// not names, or empty for none.
+std::string clash_summary(int marked, int not_names = 0);

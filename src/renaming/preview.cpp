@@ -56,12 +56,13 @@ void RenamerWindow::update_preview() {
   const bool quiet = !accessibility.enabled();
   if (quiet)
     g_signal_handlers_block_matched(model, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, icon_view.gobj());
-  int marked = 0;
+  int marked = 0, not_names = 0;
   std::size_t i = 0;
   for (auto& row : list_store->children()) {
     const PlannedName& planned = names[i];
     const PlanRow& r = plan_rows[i++];
     if (planned.state == RowState::Conflict || planned.state == RowState::Taken) ++marked;
+    if (planned.state == RowState::NotAName) ++not_names;
     std::string markup = label_markup(planned.state, planned.name, r.current, row.get_value(columns.col_info));
     // An unchanged label needs no row change, which spares the view a redraw.
     if (row.get_value(columns.col_markup) != markup) row.set_value(columns.col_markup, markup);
@@ -71,7 +72,7 @@ void RenamerWindow::update_preview() {
     g_signal_handlers_unblock_matched(model, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr,
                                       icon_view.gobj());
   icon_view.queue_draw();
-  show_clash_summary(clash_summary(marked));
+  show_clash_summary(clash_summary(marked, not_names));
 }
 
 void RenamerWindow::show_clash_summary(const std::string& text) {

@@ -9,8 +9,11 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include <glib.h>
+
+#include "renaming/file_identity.h"
 
 namespace {
 
@@ -38,6 +41,9 @@ int rename_over_placeholder(const std::string& from, const std::string& to) {
   struct stat placeholder {};
   const bool known = ::fstat(fd, &placeholder) == 0;
   ::close(fd);
+  // Another program may have written into the name it saw appear: then the
+  // name is its file now, and replacing it would lose what it wrote.
+  if (!known || !still_ours(to, placeholder)) return EEXIST;
   if (::rename(from.c_str(), to.c_str()) == 0) return 0;
   const int e = errno;
   if (known && still_ours(to, placeholder)) ::unlink(to.c_str());
@@ -106,27 +112,40 @@ bool is_case_alias(const std::string& folder, const std::string& wanted, const s
   return !exact && only_current && saw_current;
 }
 
-int move_file(const std::string& from, const std::string& to) {
-  int e = rename_no_replace(from, to);
+int checked_rename(const std::string& from, const std::string& to) {
+  const std::optional<FileIdentity> before = identity_of(from);
+  const int e = rename_no_replace(from, to);
+  if (e == 0 || e == EEXIST || !before) return e;
+  // A file system may carry the rename out and still answer an error (a
+  // lost reply over the network): the source gone and the target the same
+  // file means it was done.
+  struct stat st {};
+  if (::lstat(from.c_str(), &st) == 0 || errno != ENOENT) return e;
+  const std::optional<FileIdentity> now = identity_of(to);
+  return now && same_inode(*before, *now) ? 0 : e;
+}
+
+MoveResult move_file(const std::string& from, const std::string& to) {
+  int e = checked_rename(from, to);
   const std::string folder = parent_of(to);
   if (e != EEXIST || parent_of(from) != folder || !is_case_alias(folder, name_of(to), name_of(from)))
-    return e;
+    return {e, e == 0 ? to : from};
   // The file system sees to as from itself: go through a free name.
   std::string temp;
-  for (int n = 0; n < 1000; ++n) {
+  for (int n = 0; n < 200; ++n) {
     temp = (std::filesystem::path(folder) /
-            (".quillmark-" + std::to_string(::getpid()) + "-" + std::to_string(n) + ".tmp"))
+            (".quillmark-" + std::to_string(::getpid()) + "-c" + std::to_string(n) + ".tmp"))
                .string();
-    e = rename_no_replace(from, temp);
+    e = checked_rename(from, temp);
     if (e != EEXIST) break;
   }
-  if (e != 0) return e;
-  e = rename_no_replace(temp, to);
+  if (e != 0) return {e, from};
+  e = checked_rename(temp, to);
   if (e != 0) {
-    rename_no_replace(temp, from);
-    return e;
+    // Back under its own name, or, failing that, where it waits.
+    return {e, checked_rename(temp, from) == 0 ? from : temp};
   }
-  return folder_lists(folder, name_of(to)) ? 0 : EIO;
+  return {folder_lists(folder, name_of(to)) ? 0 : EIO, to};
 }
 
 std::string failure_reason(int error) { return std::strerror(error); }

@@ -14,9 +14,18 @@ int rename_no_replace(const std::string& from, const std::string& to);
 // wanted, and the only one matching it regardless of case is current.
 bool is_case_alias(const std::string& folder, const std::string& wanted, const std::string& current);
 
-// rename_no_replace, plus the case-only rename on case-insensitive file
+// rename_no_replace, but a failure after which the source is gone and the
+// target is the same file counts as done.
+int checked_rename(const std::string& from, const std::string& to);
+
+struct MoveResult {
+  int error = 0;    // 0, or an errno value
+  std::string now;  // where the file is after the attempt, whatever happened
+};
+
+// checked_rename, plus the case-only rename on case-insensitive file
 // systems, made through a free temporary name and checked afterwards.
-int move_file(const std::string& from, const std::string& to);
+MoveResult move_file(const std::string& from, const std::string& to);
 
 // The reason for an errno value in plain words.
 std::string failure_reason(int error);

@@ -1,5 +1,5 @@
 #include "actions/trash_restore.h"
-#include "renaming/batch.h"
+#include "renaming/undo_renames.h"
 #include "window/renamer_window.h"
 
 void RenamerWindow::on_undo_clicked() {
@@ -8,20 +8,22 @@ void RenamerWindow::on_undo_clicked() {
   undo_stack.pop();
   if (!step.trashed.empty()) {
     RestoreOutcome outcome = restore_from_trash(step.trashed);
+    journal.trash_restored(folder_of(step), step.journal_id, outcome.kept);
     // What was found but could not go back stays, so a later undo retries it.
-    if (!outcome.kept.empty()) undo_stack.push(UndoStep{{}, outcome.kept});
+    if (!outcome.kept.empty()) undo_stack.push(UndoStep{{}, outcome.kept, step.journal_id});
     undo_button.set_sensitive(!undo_stack.empty());
     show_status(restore_text(outcome));
     start_loading_folder(current_folder);
     return;
   }
-  UndoOutcome outcome = undo_renames(step);
+  journal.begin_undo(folder_of(step), step.journal_id);
+  UndoOutcome outcome = undo_renames(step, &journal);
+  journal.end_undo(outcome.kept.actions.empty());
   // What could not go back stays on the history, so a later undo retries it.
   if (!outcome.kept.actions.empty()) undo_stack.push(outcome.kept);
   undo_button.set_sensitive(!undo_stack.empty());
   // Each undo says how it went, so no older message stays behind.
-  show_status(outcome.failures > 0 ? undo_failure_text(outcome.failures, outcome.first_failure)
-                                   : "Undo Finished.");
+  show_status(undo_text(outcome));
   remember_rows(step, true);
   start_loading_folder(current_folder);
 }

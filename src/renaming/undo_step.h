@@ -1,12 +1,18 @@
 #pragma once
 
+#include <cstddef>
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include "renaming/file_identity.h"
 
 // One rename that was carried out on disk.
 struct RenameAction {
   std::string old_path;
   std::string new_path;
+  FileIdentity id;  // of the file as the batch found it
+  std::size_t seq = 0;  // its place in the batch's plan, as a journal knows it
 };
 
 // One image moved to the trash, and how to know it there again.
@@ -20,4 +26,13 @@ struct TrashAction {
 struct UndoStep {
   std::vector<RenameAction> actions;
   std::vector<TrashAction> trashed;
+  long long journal_id = 0;  // 0: not in the journal
 };
+
+// The folder a step's files are in.
+inline std::string folder_of(const UndoStep& step) {
+  const std::string& path = !step.actions.empty()   ? step.actions.front().old_path
+                            : !step.trashed.empty() ? step.trashed.front().original_path
+                                                    : std::string();
+  return std::filesystem::path(path).parent_path().string();
+}

@@ -14,6 +14,7 @@
 
 #include <gtkmm.h>
 
+#include "journal/rename_journal.h"
 #include "loading/loaded_item.h"
 #include "loading/row_locator.h"
 #include "render/cell_renderer_frame.h"
@@ -133,6 +134,9 @@ public:
   std::mutex queue_mutex;
   std::deque<LoadedItem> item_queue;
   std::stack<UndoStep, std::deque<UndoStep>> undo_stack;
+  // The undo history of current_folder on disk; undo_stack mirrors it.
+  RenameJournal journal;
+  std::string journal_folder;
 
   // ---- Loader bookkeeping beyond the protocol above (UI thread only,
   // ---- except loader_run, which a new loader reads once as it starts)
@@ -171,6 +175,10 @@ private:
   void finish_progress();
   void resume_pending_load();
   void show_status(const std::string& text);
+  // Reads the history of a folder opened anew into undo_stack.
+  void open_journal(const std::string& folder);
+  // While a load runs, a batch would see only the rows loaded so far.
+  bool load_running() const { return items_total > 0 || !load_pending.empty(); }
   void show_clash_summary(const std::string& text);
   // Keeps the rows' places and check boxes across the reload after a batch
   // or an undo (undone: the step's moves ran backwards).

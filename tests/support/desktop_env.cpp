@@ -40,6 +40,7 @@ void set_up_desktop_env() {
   setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
   setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
   setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
+  setenv("XDG_STATE_HOME", (root / "state").c_str(), 1);
   fs::create_directories(root / "home");
   // The system's shared data without its applications, so that only the test
   // viewer handles images, whatever else the machine has installed.

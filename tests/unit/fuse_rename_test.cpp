@@ -11,6 +11,7 @@
 #include <set>
 
 #include "renaming/batch.h"
+#include "renaming/undo_renames.h"
 #include "renaming/rename_file.h"
 #include "support/naming_settings.h"
 #include "support/temp_dir.h"

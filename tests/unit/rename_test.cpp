@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "renaming/batch.h"
+#include "renaming/undo_renames.h"
 #include "renaming/free_name.h"
 #include "renaming/rename_file.h"
 #include "support/naming_settings.h"
@@ -93,7 +94,7 @@ TEST(RenameBatch, AFailureAfterTheTemporaryStepLosesNothing) {
       if (e.path().filename().string().rfind(".quillmark-", 0) == 0) frozen = e.path().string();
     if (!frozen.empty() && std::system(("chattr +i '" + frozen + "' 2>/dev/null").c_str()) != 0) frozen = "-";
   };
-  BatchOutcome out = rename_batch(rows_for(dir, {"p_2.jpg", "p_3.jpg", "p_1.jpg"}), pattern_settings("p_#"), hook);
+  BatchOutcome out = rename_batch(rows_for(dir, {"p_2.jpg", "p_3.jpg", "p_1.jpg"}), pattern_settings("p_#"), nullptr, hook);
   if (frozen == "-") GTEST_SKIP() << "chattr +i does not work here";
   ASSERT_FALSE(frozen.empty());
   std::system(("chattr -i '" + frozen + "' 2>/dev/null").c_str());
@@ -153,7 +154,7 @@ TEST(RenameBatch, NameTakenBetweenSearchAndRenameIsNeverOverwritten) {
   TempDir dir;
   make_files(dir, {"a.jpg", "b.jpg"});
   int intruded = 0;
-  auto out = rename_batch(rows_for(dir, {"a.jpg", "b.jpg"}), pattern_settings("n_#"),
+  auto out = rename_batch(rows_for(dir, {"a.jpg", "b.jpg"}), pattern_settings("n_#"), nullptr,
                           [&](const std::string& target) {
                             // Another program creates the very name we are about to take.
                             if (intruded++ < 2) write_file(target, "outsider");
@@ -229,5 +230,15 @@ TEST(UndoRenames, MissingFilesPassOverAndTakenNamesStayForLater) {
 TEST(FailureTexts, CountAndReason) {
   EXPECT_EQ(batch_failure_text(2, "\u201ca.jpg\u201d: Permission denied"),
             "2 images could not be renamed. \u201ca.jpg\u201d: Permission denied.");
-  EXPECT_EQ(undo_failure_text(1, "x"), "1 file could not be moved back. x.");
+  UndoOutcome failed;
+  failed.failures = 1;
+  failed.first_failure = "x";
+  EXPECT_EQ(undo_text(failed), "1 file could not be moved back. x.");
+  failed.left_alone = 2;
+  EXPECT_EQ(undo_text(failed),
+            "1 file could not be moved back. x. 2 files were left alone: changed, replaced or removed since the batch.");
+  UndoOutcome none;
+  none.nothing_found = true;
+  EXPECT_NE(undo_text(none).find("Nothing was moved back"), std::string::npos);
+  EXPECT_EQ(undo_text(UndoOutcome{}), "Undo Finished.");
 }

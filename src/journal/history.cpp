@@ -1,0 +1,24 @@
+#include <vector>
+
+#include "window/renamer_window.h"
+
+void RenamerWindow::open_journal(const std::string& folder) {
+  journal_folder = folder;
+  JournalHistory history = journal.open(folder);
+  // Batches of earlier runs go beneath everything of this one; those this
+  // run already holds are not added twice.
+  std::vector<UndoStep> session;
+  for (; !undo_stack.empty(); undo_stack.pop()) session.push_back(undo_stack.top());
+  const auto held = [&](const UndoStep& step) {
+    for (const UndoStep& s : session)
+      if (s.journal_id == step.journal_id && folder_of(s) == folder_of(step)) return true;
+    return false;
+  };
+  for (UndoStep& step : history.steps)
+    if (!held(step)) undo_stack.push(std::move(step));
+  for (auto it = session.rbegin(); it != session.rend(); ++it) undo_stack.push(std::move(*it));
+  undo_button.set_sensitive(!undo_stack.empty());
+  if (history.interrupted)
+    show_status("A batch in this folder was interrupted: " + std::to_string(history.interrupted_moved) + " of " +
+                std::to_string(history.interrupted_total) + " images were renamed. Undo brings them back.");
+}

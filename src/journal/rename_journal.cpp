@@ -1,0 +1,441 @@
+#include "journal/rename_journal.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <unordered_map>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* schema = R"(
+  CREATE TABLE IF NOT EXISTS about(key TEXT PRIMARY KEY, value BLOB);
+  CREATE TABLE IF NOT EXISTS steps(id INTEGER PRIMARY KEY AUTOINCREMENT, kind TEXT NOT NULL,
+                                   state TEXT NOT NULL, made INTEGER NOT NULL);
+  CREATE TABLE IF NOT EXISTS files(step INTEGER NOT NULL, seq INTEGER NOT NULL, old_name BLOB NOT NULL,
+                                   new_name BLOB NOT NULL, device INTEGER, inode INTEGER, size INTEGER,
+                                   mtime_ns INTEGER, PRIMARY KEY(step, seq));
+  CREATE TABLE IF NOT EXISTS moves(step INTEGER NOT NULL, seq INTEGER NOT NULL, now_name BLOB NOT NULL);
+  CREATE INDEX IF NOT EXISTS moves_by_step ON moves(step);
+)";
+
+// Moves are committed in groups: a crash loses at most the last group, and
+// the files are found by their inode numbers all the same.
+constexpr int group_moves = 64;
+constexpr auto group_time = std::chrono::milliseconds(50);
+
+std::string canonical_folder(const std::string& folder) {
+  char resolved[PATH_MAX];
+  if (::realpath(folder.c_str(), resolved)) return resolved;
+  std::string f = folder;
+  while (f.size() > 1 && f.back() == '/') f.pop_back();
+  return f;
+}
+
+std::string journal_name(const std::string& key) {
+  unsigned long long h = 1469598103934665603ULL;  // FNV-1a
+  for (unsigned char c : key) {
+    h ^= c;
+    h *= 1099511628211ULL;
+  }
+  char name[32];
+  std::snprintf(name, sizeof name, "%016llx.sqlite", h);
+  return name;
+}
+
+// Makes each missing folder of path, private to the user.
+bool make_private_folders(const fs::path& path) {
+  fs::path sofar;
+  for (const fs::path& part : path) {
+    sofar /= part;
+    struct stat st {};
+    if (::lstat(sofar.c_str(), &st) == 0) {
+      if (!S_ISDIR(st.st_mode) && !S_ISLNK(st.st_mode)) return false;
+      continue;
+    }
+    if (::mkdir(sofar.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  }
+  return true;
+}
+
+class Statement {
+public:
+  Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &s, nullptr); }
+  ~Statement() { sqlite3_finalize(s); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  explicit operator bool() const { return s != nullptr; }
+  sqlite3_stmt* get() { return s; }
+  void bind(int i, long long v) { sqlite3_bind_int64(s, i, v); }
+  void bind(int i, const std::string& v) {
+    sqlite3_bind_blob(s, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+  }
+  void bind_text(int i, const char* v) { sqlite3_bind_text(s, i, v, -1, SQLITE_STATIC); }
+  int step() { return s ? sqlite3_step(s) : SQLITE_ERROR; }
+  void reset() {
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);
+  }
+  long long integer(int i) { return sqlite3_column_int64(s, i); }
+  std::string blob(int i) {
+    const void* p = sqlite3_column_blob(s, i);
+    return p ? std::string(static_cast<const char*>(p), static_cast<std::size_t>(sqlite3_column_bytes(s, i)))
+             : std::string();
+  }
+  std::string text(int i) {
+    const unsigned char* p = sqlite3_column_text(s, i);
+    return p ? reinterpret_cast<const char*>(p) : "";
+  }
+
+private:
+  sqlite3_stmt* s = nullptr;
+};
+
+long long now_seconds() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+RenameJournal::RenameJournal() = default;
+
+RenameJournal::~RenameJournal() { close(); }
+
+std::string RenameJournal::state_folder() {
+  const char* state = std::getenv("XDG_STATE_HOME");
+  if (state && state[0] == '/') return (fs::path(state) / "quillmark").string();
+  const char* home = std::getenv("HOME");
+  return (fs::path(home && home[0] ? home : "/") / ".local" / "state" / "quillmark").string();
+}
+
+bool RenameJournal::fail(const std::string& what) {
+  if (failed.empty()) failed = what + (db ? std::string(": ") + sqlite3_errmsg(db) : std::string());
+  return false;
+}
+
+bool RenameJournal::exec(const char* sql) {
+  if (!db) return false;
+  char* message = nullptr;
+  const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &message);
+  sqlite3_free(message);
+  return rc == SQLITE_OK || fail("the journal could not be written");
+}
+
+void RenameJournal::close() {
+  if (!db) return;
+  commit_moves();
+  sqlite3_finalize(insert_move);
+  insert_move = nullptr;
+  sqlite3_close(db);
+  db = nullptr;
+  step = 0;
+}
+
+bool RenameJournal::open_database(const std::string& path) {
+  // Made here, so that it is the user's alone from the start: SQLite gives
+  // its side files the database's mode.
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  ::fchmod(fd, 0600);
+  ::close(fd);
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    db = nullptr;
+    return false;
+  }
+  sqlite3_busy_timeout(db, 500);
+  char* message = nullptr;
+  bool ok = sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, &message) ==
+                SQLITE_OK &&
+            sqlite3_exec(db, schema, nullptr, nullptr, &message) == SQLITE_OK;
+  sqlite3_free(message);
+  if (ok) {
+    // A journal of another folder is not ours to read or to write.
+    Statement about(db, "SELECT value FROM about WHERE key = 'folder'");
+    const int rc = about.step();
+    if (rc == SQLITE_ROW) {
+      ok = about.blob(0) == canonical_folder(folder);
+    } else if (rc == SQLITE_DONE) {
+      Statement put(db, "INSERT INTO about(key, value) VALUES('folder', ?1)");
+      put.bind(1, canonical_folder(folder));
+      ok = put.step() == SQLITE_DONE;
+    } else {
+      ok = false;
+    }
+  }
+  if (ok)
+    sqlite3_prepare_v2(db, "INSERT INTO moves(step, seq, now_name) VALUES(?1, ?2, ?3)", -1, &insert_move, nullptr);
+  if (!ok || !insert_move) {
+    sqlite3_close(db);
+    db = nullptr;
+    return false;
+  }
+  return true;
+}
+
+bool RenameJournal::use(const std::string& f) {
+  if (db && f == folder) return true;
+  close();
+  failed.clear();
+  folder = f;
+  const fs::path dir = state_folder();
+  if (!make_private_folders(dir)) {
+    failed = "the folder " + dir.string() + " cannot be made";
+    return false;
+  }
+  ::chmod(dir.c_str(), 0700);
+  const std::string path = (dir / journal_name(canonical_folder(folder))).string();
+  if (open_database(path)) return true;
+  // Damaged, or another folder's: kept aside for whoever wants to look,
+  // and a new journal starts.
+  std::error_code ec;
+  fs::rename(path, path + ".damaged", ec);
+  fs::remove(path + "-wal", ec);
+  fs::remove(path + "-shm", ec);
+  if (open_database(path)) return true;
+  failed = "the journal " + path + " cannot be opened";
+  return false;
+}
+
+JournalHistory RenameJournal::open(const std::string& f) {
+  if (!use(f)) return {};
+  return read_history();
+}
+
+JournalHistory RenameJournal::read_history() {
+  JournalHistory history;
+  Statement steps(db, "SELECT id, kind, state FROM steps WHERE state != 'undone' ORDER BY id");
+  Statement files(db, "SELECT seq, old_name, new_name, device, inode, size, mtime_ns FROM files "
+                      "WHERE step = ?1 ORDER BY seq");
+  Statement moves(db, "SELECT seq, now_name FROM moves WHERE step = ?1 ORDER BY rowid");
+  if (!steps || !files || !moves) return history;
+  std::vector<long long> nothing_moved;
+  // A damaged database is read as far as it reads.
+  while (steps.step() == SQLITE_ROW) {
+    UndoStep undo;
+    undo.journal_id = steps.integer(0);
+    const std::string kind = steps.text(1), state = steps.text(2);
+    std::unordered_map<long long, std::string> last;
+    moves.bind(1, undo.journal_id);
+    while (moves.step() == SQLITE_ROW) last[moves.integer(0)] = moves.blob(1);
+    moves.reset();
+    files.bind(1, undo.journal_id);
+    int total = 0, at_old_name = 0;
+    while (files.step() == SQLITE_ROW) {
+      const long long seq = files.integer(0);
+      const std::string old_path = (fs::path(folder) / files.blob(1)).string();
+      FileIdentity id;
+      id.device = static_cast<unsigned long long>(files.integer(3));
+      id.inode = static_cast<unsigned long long>(files.integer(4));
+      id.size = files.integer(5);
+      id.mtime_ns = files.integer(6);
+      if (kind == "trash") {
+        undo.trashed.push_back({old_path, id.device, id.inode});
+        continue;
+      }
+      auto moved_to = last.find(seq);
+      // A batch or an undo cut short may have moved files it had no time
+      // to record: every file of it is looked for.
+      const bool cut_short = state == "running" || state == "undoing";
+      if (state == "running") {
+        ++total;
+        std::optional<FileIdentity> there = identity_of(old_path);
+        if (there && unchanged_since(id, *there)) ++at_old_name;
+      } else if (!cut_short && moved_to == last.end()) {
+        continue;  // a move that did not happen
+      }
+      const std::string now = moved_to != last.end() ? moved_to->second : files.blob(2);
+      undo.actions.push_back({old_path, (fs::path(folder) / now).string(), id, static_cast<std::size_t>(seq)});
+    }
+    files.reset();
+    if (state == "running") {
+      if (at_old_name == total) {
+        nothing_moved.push_back(undo.journal_id);
+        continue;
+      }
+      history.interrupted = true;
+      history.interrupted_moved = total - at_old_name;
+      history.interrupted_total = total;
+    }
+    if (!undo.actions.empty() || !undo.trashed.empty()) history.steps.push_back(std::move(undo));
+  }
+  for (long long id : nothing_moved) {
+    Statement done(db, "UPDATE steps SET state = 'undone' WHERE id = ?1");
+    done.bind(1, id);
+    done.step();
+  }
+  return history;
+}
+
+bool RenameJournal::begin(const std::vector<PlannedMove>& plan) {
+  step = 0;
+  if (!db) return fail(failed.empty() ? "the journal is not open" : failed);
+  commit_moves();
+  if (!exec("PRAGMA synchronous=FULL") || !exec("BEGIN IMMEDIATE")) return false;
+  bool ok = true;
+  {
+    Statement add(db, "INSERT INTO steps(kind, state, made) VALUES('rename', 'running', ?1)");
+    add.bind(1, now_seconds());
+    ok = add.step() == SQLITE_DONE;
+    const long long id = sqlite3_last_insert_rowid(db);
+    Statement file(db, "INSERT INTO files(step, seq, old_name, new_name, device, inode, size, mtime_ns) "
+                       "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+    for (std::size_t i = 0; ok && i < plan.size(); ++i) {
+      const PlannedMove& p = plan[i];
+      file.bind(1, id);
+      file.bind(2, static_cast<long long>(i));
+      file.bind(3, p.old_name);
+      file.bind(4, p.new_name);
+      file.bind(5, static_cast<long long>(p.id.device));
+      file.bind(6, static_cast<long long>(p.id.inode));
+      file.bind(7, p.id.size);
+      file.bind(8, p.id.mtime_ns);
+      ok = file.step() == SQLITE_DONE;
+      file.reset();
+    }
+    if (ok) step = id;
+  }
+  // The plan is on the disk before the first file moves.
+  ok = ok && exec("COMMIT");
+  if (!ok) {
+    fail("the journal could not be written");
+    exec("ROLLBACK");
+    step = 0;
+  }
+  exec("PRAGMA synchronous=NORMAL");
+  prune();
+  last_commit = std::chrono::steady_clock::now();
+  return ok;
+}
+
+void RenameJournal::moved(std::size_t index, const std::string& now_name) {
+  if (!db || step == 0) return;
+  if (pending == 0 && !exec("BEGIN")) return;
+  sqlite3_bind_int64(insert_move, 1, step);
+  sqlite3_bind_int64(insert_move, 2, static_cast<long long>(index));
+  sqlite3_bind_blob(insert_move, 3, now_name.data(), static_cast<int>(now_name.size()), SQLITE_TRANSIENT);
+  if (sqlite3_step(insert_move) != SQLITE_DONE) fail("the journal could not be written");
+  sqlite3_reset(insert_move);
+  ++pending;
+  if (pending >= group_moves || std::chrono::steady_clock::now() - last_commit >= group_time) commit_moves();
+}
+
+void RenameJournal::commit_moves() {
+  if (!db || pending == 0) return;
+  // Committing outside a transaction after a failure is harmless.
+  exec("COMMIT");
+  pending = 0;
+  last_commit = std::chrono::steady_clock::now();
+}
+
+bool RenameJournal::set_state(long long id, const char* state) {
+  commit_moves();
+  // Flushed: the write-ahead log goes to the disk with every move before it.
+  exec("PRAGMA synchronous=FULL");
+  Statement update(db, "UPDATE steps SET state = ?2 WHERE id = ?1");
+  update.bind(1, id);
+  update.bind_text(2, state);
+  const bool ok = update.step() == SQLITE_DONE;
+  exec("PRAGMA synchronous=NORMAL");
+  return ok || fail("the journal could not be written");
+}
+
+bool RenameJournal::end() {
+  if (!db || step == 0) return false;
+  return set_state(step, "done") && failed.empty();
+}
+
+void RenameJournal::begin_undo(const std::string& f, long long id) {
+  step = 0;
+  if (id == 0 || !use(f)) return;
+  commit_moves();
+  Statement undoing(db, "UPDATE steps SET state = 'undoing' WHERE id = ?1");
+  undoing.bind(1, id);
+  if (undoing.step() == SQLITE_DONE) step = id;
+  last_commit = std::chrono::steady_clock::now();
+}
+
+void RenameJournal::end_undo(bool finished) {
+  if (!db || step == 0) return;
+  // Cut short, an undo stays "undoing": every file of it is looked for again.
+  if (finished) set_state(step, "undone");
+  commit_moves();
+  step = 0;
+}
+
+long long RenameJournal::record_trash(const std::string& f, const std::vector<TrashAction>& trashed) {
+  if (trashed.empty() || !use(f)) return 0;
+  commit_moves();
+  if (!exec("BEGIN IMMEDIATE")) return 0;
+  Statement add(db, "INSERT INTO steps(kind, state, made) VALUES('trash', 'done', ?1)");
+  add.bind(1, now_seconds());
+  bool ok = add.step() == SQLITE_DONE;
+  const long long id = sqlite3_last_insert_rowid(db);
+  Statement file(db, "INSERT INTO files(step, seq, old_name, new_name, device, inode, size, mtime_ns) "
+                     "VALUES(?1, ?2, ?3, ?3, ?4, ?5, -1, 0)");
+  for (std::size_t i = 0; ok && i < trashed.size(); ++i) {
+    file.bind(1, id);
+    file.bind(2, static_cast<long long>(i));
+    file.bind(3, fs::path(trashed[i].original_path).filename().string());
+    file.bind(4, static_cast<long long>(trashed[i].device));
+    file.bind(5, static_cast<long long>(trashed[i].inode));
+    ok = file.step() == SQLITE_DONE;
+    file.reset();
+  }
+  if (!ok || !exec("COMMIT")) {
+    exec("ROLLBACK");
+    return 0;
+  }
+  prune();
+  return id;
+}
+
+void RenameJournal::trash_restored(const std::string& f, long long id, const std::vector<TrashAction>& kept) {
+  if (id == 0 || !use(f)) return;
+  commit_moves();
+  if (!exec("BEGIN")) return;
+  if (kept.empty()) {
+    Statement done(db, "UPDATE steps SET state = 'undone' WHERE id = ?1");
+    done.bind(1, id);
+    done.step();
+  } else {
+    Statement drop(db, "DELETE FROM files WHERE step = ?1");
+    drop.bind(1, id);
+    drop.step();
+    Statement file(db, "INSERT INTO files(step, seq, old_name, new_name, device, inode, size, mtime_ns) "
+                       "VALUES(?1, ?2, ?3, ?3, ?4, ?5, -1, 0)");
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+      file.bind(1, id);
+      file.bind(2, static_cast<long long>(i));
+      file.bind(3, fs::path(kept[i].original_path).filename().string());
+      file.bind(4, static_cast<long long>(kept[i].device));
+      file.bind(5, static_cast<long long>(kept[i].inode));
+      file.step();
+      file.reset();
+    }
+  }
+  exec("COMMIT");
+}
+
+void RenameJournal::prune() {
+  // The newest steps are kept; older ones, undone or not, go.
+  Statement cut(db, "SELECT id FROM steps ORDER BY id DESC LIMIT 1 OFFSET ?1");
+  cut.bind(1, kept_steps);
+  if (cut.step() != SQLITE_ROW) return;
+  const long long oldest_dropped = cut.integer(0);
+  for (const char* sql : {"DELETE FROM moves WHERE step <= ?1", "DELETE FROM files WHERE step <= ?1",
+                          "DELETE FROM steps WHERE id <= ?1"}) {
+    Statement drop(db, sql);
+    drop.bind(1, oldest_dropped);
+    drop.step();
+  }
+}

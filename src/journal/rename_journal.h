@@ -1,0 +1,82 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "renaming/batch_log.h"
+#include "renaming/undo_step.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+struct JournalHistory {
+  std::vector<UndoStep> steps;  // the oldest first
+  // A batch whose end was never recorded: how many of its images had moved.
+  bool interrupted = false;
+  int interrupted_moved = 0, interrupted_total = 0;
+};
+
+// The undo history of one folder at a time, kept in an SQLite database
+// under $XDG_STATE_HOME/quillmark/, so that every batch can be undone after
+// the window closes, and one cut short by a crash can be undone at all. A
+// batch's plan (each file's name and identity) is flushed to the disk before
+// its first move; its moves are appended as they are made and flushed with
+// its end. A journal that cannot be written leaves every operation to fail
+// quietly: failure() then says why, and the batches still run.
+class RenameJournal : public BatchLog {
+public:
+  static constexpr int kept_steps = 100;
+
+  RenameJournal();
+  ~RenameJournal() override;
+  RenameJournal(const RenameJournal&) = delete;
+  RenameJournal& operator=(const RenameJournal&) = delete;
+
+  // Opens folder's journal (closing the one open before) and reads its
+  // history. Steps name their folder through their paths; calls that take
+  // a folder switch to its journal first.
+  JournalHistory open(const std::string& folder);
+  // Opens folder's journal unless it is open; false when it cannot be.
+  bool use(const std::string& folder);
+  void close();
+
+  // A batch, after use(): begin, each move, end. Its id is current_step().
+  bool begin(const std::vector<PlannedMove>& plan) override;
+  void moved(std::size_t index, const std::string& now_name) override;
+  bool end() override;
+  long long current_step() const { return step; }
+
+  // An undo of a step: its moves go through moved() between the two calls.
+  // finished: nothing of the step is left to undo.
+  void begin_undo(const std::string& folder, long long step_id);
+  void end_undo(bool finished);
+
+  // Images moved to the trash, and what of them came back (kept: what is
+  // still to bring back).
+  long long record_trash(const std::string& folder, const std::vector<TrashAction>& trashed);
+  void trash_restored(const std::string& folder, long long step_id, const std::vector<TrashAction>& kept);
+
+  // Why the journal could not be written, in plain words; empty when it was.
+  const std::string& failure() const { return failed; }
+
+  // Where the journals are kept.
+  static std::string state_folder();
+
+private:
+  bool exec(const char* sql);
+  bool fail(const std::string& what);
+  bool open_database(const std::string& path);
+  JournalHistory read_history();
+  void prune();
+  void commit_moves();
+  bool set_state(long long id, const char* state);
+
+  sqlite3* db = nullptr;
+  sqlite3_stmt* insert_move = nullptr;
+  std::string folder;
+  std::string failed;
+  long long step = 0;
+  int pending = 0;  // moves appended since the last commit
+  std::chrono::steady_clock::time_point last_commit;
+};

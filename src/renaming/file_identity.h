@@ -1,0 +1,21 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+// What tells one file from another across renames: a rename keeps all four,
+// a program that replaces or rewrites the file changes at least one.
+struct FileIdentity {
+  unsigned long long device = 0, inode = 0;
+  long long size = -1;  // -1: not known
+  long long mtime_ns = 0;
+  bool known() const { return size >= 0; }
+};
+
+// The identity of the entry at path itself (links are not followed).
+std::optional<FileIdentity> identity_of(const std::string& path);
+
+bool same_inode(const FileIdentity& a, const FileIdentity& b);
+
+// Same inode and untouched since: size and modification time as recorded.
+bool unchanged_since(const FileIdentity& recorded, const FileIdentity& now);

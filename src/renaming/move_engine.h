@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "renaming/batch_log.h"
+#include "renaming/undo_step.h"
+
+struct Move {
+  std::string from, to;  // full paths in one folder
+  std::size_t index = 0;  // what the log calls it
+  FileIdentity id;        // of the file at from, before any move
+};
+
+struct MoveRun {
+  std::vector<RenameAction> done;  // from the first name to where it is now
+  std::vector<Move> failed;        // moves whose file did not reach its target
+  int failures = 0;
+  std::string first_failure;  // plain words, for the status bar
+};
+
+// Carries out moves between names of one folder so that each reaches its
+// target even where the target is still held by another move's source
+// (swaps, cycles, chains): such a file waits under a temporary name first.
+// Nothing is ever overwritten. With suffixes, a target taken by anything
+// else gets the next free "_k" name; without, that move fails. Whatever
+// fails, each file is under its first name or recorded in done where it is.
+MoveRun run_moves(const std::vector<Move>& moves, bool suffixes, BatchLog* log,
+                  const std::function<void(const std::string&)>& before_rename);
+
+// "“name”", for the status bar.
+std::string quoted_name(const std::string& name);

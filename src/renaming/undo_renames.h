@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+
+#include "renaming/batch_log.h"
+#include "renaming/undo_step.h"
+
+struct UndoOutcome {
+  UndoStep kept;       // actions that could not be reversed, for a later undo
+  int moved = 0;       // files moved back
+  int left_alone = 0;  // changed, replaced or removed since the batch
+  int failures = 0;
+  std::string first_failure;
+  bool folder_missing = false;  // then nothing was tried, and all is kept
+  bool nothing_found = false;   // no file of the step found: all is kept
+};
+
+// Moves the files of a step back in the reverse of their order, never
+// overwriting anything. Each file is found by its device and inode number
+// under whatever name it has now, and is moved only while it is still the
+// file the batch renamed (same size and modification time); on a folder
+// whose device changed (a card mounted again, where inode numbers do not
+// last), the file at the recorded name must match by size and time. Moves
+// are reported to the log as they are made (its begin and end are not used).
+UndoOutcome undo_renames(const UndoStep& step, BatchLog* log = nullptr);
+
+// The status bar's words for an undo.
+std::string undo_text(const UndoOutcome& outcome);
