@@ -4,7 +4,6 @@
 #include <string>
 
 #include <gdkmm/pixbuf.h>
-#include <gtkmm/treepath.h>
 
 // The loader's result for one file, copied from the loader thread to the UI.
 struct LoadedItem {
@@ -18,7 +17,6 @@ struct LoadedItem {
   int height = 0;
   std::uintmax_t file_size = 0;
   bool is_refresh = false;
-  Gtk::TreePath row_path;
   // Which loader run made the item: the hand-off drops other runs' items.
   unsigned run = 0;
   // The loader gave up on the file: it becomes no row but still counts,

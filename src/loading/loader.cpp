@@ -58,9 +58,25 @@ void RenamerWindow::start_loading_folder(std::string folder) {
 }
 
 void RenamerWindow::stop_loader() {
-  // The loader checks the flag between files: this waits for one file at most.
-  stop_loading.store(true);
-  if (loader_thread.joinable()) loader_thread.join();
+  if (!loader_link) return;
+  loader_link->stop.store(true);
+  bool ended = false;
+  {
+    // A loader between files ends at once. One stuck in a read (a hung
+    // network folder, a failing card) is let go: it finds the window gone
+    // when the read returns, and its items are never seen.
+    std::unique_lock<std::mutex> lock(loader_link->mutex);
+    ended = loader_link->ended_changed.wait_for(lock, std::chrono::milliseconds(100),
+                                                [&] { return loader_link->ended; });
+    loader_link->window = nullptr;
+  }
+  if (loader_thread.joinable()) {
+    if (ended)
+      loader_thread.join();
+    else
+      loader_thread.detach();
+  }
+  loader_link.reset();
 }
 
 void RenamerWindow::run_loader(std::vector<std::filesystem::path> files, int thumbnail_size,
@@ -73,10 +89,11 @@ void RenamerWindow::run_loader(std::vector<std::filesystem::path> files, int thu
   if (files.empty()) progress_bar.hide();
   apply_button.set_sensitive(files.empty());
   stop_loader();
-  stop_loading.store(false);
-  ++loader_run;
-  loader_thread = std::thread(&RenamerWindow::worker_thread_logic, this, std::move(files),
-                              thumbnail_size, refresh);
+  const unsigned run = ++loader_run;
+  loader_link = std::make_shared<LoaderLink>();
+  loader_link->window = this;
+  loader_thread = std::thread(&RenamerWindow::worker_thread_logic, loader_link, std::move(files),
+                              thumbnail_size, refresh, run);
 }
 
 namespace {
@@ -98,16 +115,14 @@ void fill_details(LoadedItem& item, const std::filesystem::path& path, const Ima
 
 }  // namespace
 
-void RenamerWindow::worker_thread_logic(std::vector<std::filesystem::path> files,
-                                        int thumbnail_size, bool refresh) {
-  const unsigned run = loader_run.load();
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    if (stop_loading.load()) return;
+void RenamerWindow::worker_thread_logic(std::shared_ptr<LoaderLink> link,
+                                        std::vector<std::filesystem::path> files, int thumbnail_size,
+                                        bool refresh, unsigned run) {
+  for (std::size_t i = 0; i < files.size() && !link->stop.load(); ++i) {
     LoadedItem item;
     item.file_path = files[i].string();
     item.is_refresh = refresh;
     item.run = run;
-    if (refresh) item.row_path = Gtk::TreePath(std::to_string(i));
     item.given_up = true;
     try {
       std::optional<ImageFile> file = read_image_file(item.file_path);
@@ -124,10 +139,17 @@ void RenamerWindow::worker_thread_logic(std::vector<std::filesystem::path> files
     } catch (const Glib::Exception&) {
     }
     if (item.given_up) item.thumbnail.reset();
+    std::lock_guard<std::mutex> lock(link->mutex);
+    if (!link->window) break;
     {
-      std::lock_guard<std::mutex> lock(queue_mutex);
-      item_queue.push_back(item);
+      std::lock_guard<std::mutex> queue_lock(link->window->queue_mutex);
+      link->window->item_queue.push_back(std::move(item));
     }
-    dispatcher.emit();
+    link->window->dispatcher.emit();
   }
+  {
+    std::lock_guard<std::mutex> lock(link->mutex);
+    link->ended = true;
+  }
+  link->ended_changed.notify_all();
 }

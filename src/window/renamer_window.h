@@ -4,6 +4,7 @@
 #include <chrono>
 #include <deque>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <stack>
 #include <string>
@@ -16,6 +17,7 @@
 
 #include "journal/rename_journal.h"
 #include "loading/loaded_item.h"
+#include "loading/loader_link.h"
 #include "loading/row_locator.h"
 #include "render/cell_renderer_frame.h"
 #include "render/markup_cache.h"
@@ -63,7 +65,9 @@ public:
   // ---- Image loading (src/loading/)
   void on_open_folder_clicked();
   void start_loading_folder(std::string folder);
-  void worker_thread_logic(std::vector<std::filesystem::path> files, int thumbnail_size, bool refresh);
+  // Runs on the loader thread: it reaches the window only through the link.
+  static void worker_thread_logic(std::shared_ptr<LoaderLink> link, std::vector<std::filesystem::path> files,
+                                  int thumbnail_size, bool refresh, unsigned run);
   void on_worker_notification();
   void on_sort_changed();
   void on_size_changed();
@@ -127,7 +131,7 @@ public:
   Glib::RefPtr<Gtk::ListStore> list_store;
   std::string current_folder;
   std::thread loader_thread;
-  std::atomic<bool> stop_loading{false};
+  std::shared_ptr<LoaderLink> loader_link;
   std::atomic<int> items_total{0};
   std::atomic<int> items_done{0};
   Glib::Dispatcher dispatcher;
