@@ -13,66 +13,11 @@
 #include "renaming/batch.h"
 #include "renaming/undo_renames.h"
 #include "renaming/rename_file.h"
+#include "support/fuse_mount.h"
 #include "support/naming_settings.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
-
-namespace {
-
-bool run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
-
-enum class Kind { Bindfs, Fat, Exfat };
-
-class FuseMount {
-public:
-  explicit FuseMount(Kind kind) {
-    if (access("/dev/fuse", R_OK | W_OK) != 0) {
-      why = "/dev/fuse is missing";
-      return;
-    }
-    fs::create_directory(root / "mnt");
-    const std::string mnt = root / "mnt", image = root / "disk.img";
-    switch (kind) {
-      case Kind::Bindfs:
-        fs::create_directory(root / "src");
-        mounted = run("bindfs '" + (root / "src") + "' '" + mnt + "'");
-        break;
-      case Kind::Fat:
-        mounted = run("truncate -s 16M '" + image + "'") && run("mkfs.vfat '" + image + "'") &&
-                  run("fusefat -o rw+ '" + image + "' '" + mnt + "'");
-        break;
-      case Kind::Exfat: {
-        // exfat-fuse run as root wants a block device.
-        if (!run("truncate -s 16M '" + image + "'") || !run("mkfs.exfat '" + image + "'")) break;
-        FILE* p = popen(("losetup -f --show '" + image + "' 2>/dev/null").c_str(), "r");
-        char buf[64] = {};
-        if (p && fgets(buf, sizeof buf, p)) loop = std::string(buf, strcspn(buf, "\n"));
-        if (p) pclose(p);
-        mounted = !loop.empty() && run("mount.exfat-fuse '" + loop + "' '" + mnt + "'");
-        break;
-      }
-    }
-    if (!mounted) why = "could not mount the file system (tool or permission missing)";
-  }
-  ~FuseMount() {
-    if (mounted) run("umount '" + (root / "mnt") + "' || umount -l '" + (root / "mnt") + "'");
-    if (!loop.empty()) run("losetup -d '" + loop + "'");
-  }
-  std::string dir() const { return root / "mnt"; }
-  std::string path(const std::string& name) const { return dir() + "/" + name; }
-  bool mounted = false;
-  std::string why;
-
-private:
-  TempDir root;
-  std::string loop;
-};
-
-#define MOUNT_OR_SKIP(m) \
-  if (!(m).mounted) GTEST_SKIP() << (m).why
-
-}  // namespace
 
 class FuseRename : public ::testing::TestWithParam<Kind> {};
 
@@ -104,15 +49,6 @@ TEST_P(FuseRename, NeverReplacesAndClashesGetSuffixes) {
   EXPECT_EQ(names_in(m.dir()), (std::set<std::string>{"a.jpg", "p_1.jpg", "p_2.jpg", "p_3.jpg"}));
   EXPECT_EQ(read_file(m.path("p_2.jpg")), "two");
   EXPECT_EQ(read_file(m.path("p_3.jpg")), "outside");
-}
-
-std::string kind_name(const ::testing::TestParamInfo<Kind>& info) {
-  switch (info.param) {
-    case Kind::Bindfs: return "bindfs";
-    case Kind::Fat: return "fat";
-    case Kind::Exfat: return "exfat";
-  }
-  return "unknown";
 }
 
 INSTANTIATE_TEST_SUITE_P(FileSystems, FuseRename,

@@ -1,0 +1,153 @@
+// Batches and undos over a file system that fails the way disks, cards and
+// network folders do: after each fault every file is found under a name the
+// outcome reports, and the undo brings back all that moved.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "renaming/batch.h"
+#include "renaming/free_name.h"
+#include "renaming/undo_renames.h"
+#include "support/fault_control.h"
+#include "support/fuse_mount.h"
+#include "support/naming_settings.h"
+#include "support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<BatchRow> rows_in(const std::string& dir, const std::vector<std::string>& names) {
+  std::vector<BatchRow> rows;
+  for (const std::string& n : names) {
+    write_file(dir + "/" + n, "content of " + n);
+    rows.push_back({dir + "/" + n, n, true});
+  }
+  return rows;
+}
+
+std::map<std::string, std::string> contents(const std::string& dir) {
+  std::map<std::string, std::string> out;
+  for (const std::string& n : names_in(dir)) out[n] = read_file(dir + "/" + n);
+  return out;
+}
+
+std::vector<std::string> numbered(const char* stem, int count) {
+  std::vector<std::string> names;
+  for (int i = 0; i < count; ++i) names.push_back(stem + std::to_string(i) + ".jpg");
+  return names;
+}
+
+class BatchFaults : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (!faults().loaded()) GTEST_SKIP() << "the fault shim is not preloaded";
+  }
+  FaultScope scope;
+};
+
+}  // namespace
+
+TEST_F(BatchFaults, ARenameDoneButAnsweredWithAnErrorCountsAsDone) {
+  TempDir dir;
+  auto rows = rows_in(dir.str(), {"a.jpg", "b.jpg", "c.jpg"});
+  const auto before = contents(dir.str());
+  faults().rename("", "/n_2.jpg", EIO, 1);  // a lost reply, as over NFS or sshfs
+  BatchOutcome out = rename_batch(rows, pattern_settings("n_#"));
+  EXPECT_EQ(out.failures, 0) << out.first_failure;
+  EXPECT_GT(faults().hits(), 0);
+  EXPECT_EQ(out.step.actions.size(), 3u);
+  EXPECT_EQ(names_in(dir.str()), (std::set<std::string>{"n_1.jpg", "n_2.jpg", "n_3.jpg"}));
+  faults().clear();
+  UndoOutcome back = undo_renames(out.step);
+  EXPECT_EQ(back.failures, 0) << back.first_failure;
+  EXPECT_EQ(contents(dir.str()), before);
+}
+
+TEST_F(BatchFaults, AFailedRenameIsReportedAndTheOthersGoOn) {
+  TempDir dir;
+  auto rows = rows_in(dir.str(), {"a.jpg", "b.jpg", "c.jpg"});
+  const auto before = contents(dir.str());
+  faults().rename("", "/n_2.jpg", EIO, 0);
+  BatchOutcome out = rename_batch(rows, pattern_settings("n_#"));
+  EXPECT_EQ(out.failures, 1);
+  EXPECT_EQ(out.first_failure, "\u201cb.jpg\u201d: Input/output error");
+  EXPECT_EQ(names_in(dir.str()), (std::set<std::string>{"n_1.jpg", "b.jpg", "n_3.jpg"}));
+  EXPECT_EQ(read_file(dir / "b.jpg"), "content of b.jpg");
+  UndoOutcome back = undo_renames(out.step);
+  EXPECT_EQ(back.failures, 0) << back.first_failure;
+  EXPECT_EQ(contents(dir.str()), before);
+}
+
+TEST_F(BatchFaults, SearchesEndWhereEveryNameIsTakenOrEveryRenameRefused) {
+  struct Case {
+    const char* what;
+    std::function<void()> fault;
+    int images, failures;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {"every candidate name exists", [] { faults().taken("n_1"); }, 2, 1,
+       "\u201ca0.jpg\u201d: no free name was found for \u201cn_1.jpg\u201d"},
+      {"every rename answers EEXIST", [] { faults().rename("", "", EEXIST, 0); }, 40, 40,
+       "\u201ca0.jpg\u201d: no free name was found for \u201cn_1.jpg\u201d"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    faults().clear();
+    TempDir dir;
+    auto rows = rows_in(dir.str(), numbered("a", c.images));
+    const auto before = contents(dir.str());
+    const long hits_before = faults().hits();
+    c.fault();
+    BatchOutcome out = rename_batch(rows, pattern_settings("n_#"));
+    faults().clear();
+    EXPECT_EQ(out.failures, c.failures);
+    EXPECT_EQ(out.first_failure, c.reason);
+    // Bounded per image: the candidates of one search and a rename each.
+    const long calls = faults().hits() - hits_before;
+    EXPECT_GT(calls, 0);
+    EXPECT_LE(calls, c.images * 2L * (FreeNameSearch::max_candidates + 2));
+    if (c.failures == c.images) {
+      EXPECT_EQ(contents(dir.str()), before);
+    }
+    UndoOutcome back = undo_renames(out.step);
+    EXPECT_EQ(back.failures, 0) << back.first_failure;
+    EXPECT_EQ(contents(dir.str()), before);
+  }
+}
+
+class StrandedOnCaseInsensitive : public ::testing::TestWithParam<Kind> {
+protected:
+  void SetUp() override {
+    if (!faults().loaded()) GTEST_SKIP() << "the fault shim is not preloaded";
+  }
+  FaultScope scope;
+};
+
+TEST_P(StrandedOnCaseInsensitive, AFileLeftUnderItsTemporaryNameIsRecordedThereAndComesBack) {
+  FuseMount m(GetParam());
+  MOUNT_OR_SKIP(m);
+  auto rows = rows_in(m.dir(), {"img_02.jpg"});
+  // The card turns read-only after the first step of a case-only rename:
+  // neither the second step nor the way back can be made.
+  faults().rename(".quillmark-", "", EROFS, 0);
+  BatchOutcome out = rename_batch(rows, replace_settings("img", "IMG"));
+  faults().clear();
+  EXPECT_EQ(out.failures, 1);
+  EXPECT_NE(out.first_failure.find("Read-only file system; it is now \u201c.quillmark-"), std::string::npos)
+      << out.first_failure;
+  ASSERT_EQ(out.step.actions.size(), 1u);
+  const std::string stranded = out.step.actions[0].new_path;
+  EXPECT_EQ(read_file(stranded), "content of img_02.jpg");
+  UndoOutcome back = undo_renames(out.step);
+  EXPECT_EQ(back.failures, 0) << back.first_failure;
+  EXPECT_EQ(names_in(m.dir()), (std::set<std::string>{"img_02.jpg"}));
+  EXPECT_EQ(read_file(m.path("img_02.jpg")), "content of img_02.jpg");
+}
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, StrandedOnCaseInsensitive, ::testing::Values(Kind::Fat, Kind::Exfat),
+                         kind_name);

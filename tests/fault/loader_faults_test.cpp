@@ -1,0 +1,130 @@
+// The window never waits on a read: a loader stuck in one (a hung network
+// folder, a dying card) is let go when the user opens another folder or
+// closes the window.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "support/fault_control.h"
+#include "window/window_fixture.h"
+
+namespace {
+
+// Releases hung reads after a while, so that a window that waits on one
+// fails the test instead of hanging it.
+class Watchdog {
+public:
+  Watchdog()
+      : thread([this] {
+          const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+          while (!done && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+          if (!done) {
+            fired = true;
+            faults().clear();
+          }
+        }) {}
+  ~Watchdog() {
+    done = true;
+    thread.join();
+  }
+  std::atomic<bool> done{false}, fired{false};
+
+private:
+  std::thread thread;
+};
+
+// The longest time the main loop went without running a 10 ms tick.
+class StallMeter {
+public:
+  StallMeter() {
+    last = std::chrono::steady_clock::now();
+    source = g_timeout_add(10, &StallMeter::tick, this);
+  }
+  ~StallMeter() { g_source_remove(source); }
+  std::chrono::milliseconds longest() const { return worst; }
+
+private:
+  static gboolean tick(gpointer self) {
+    auto* m = static_cast<StallMeter*>(self);
+    const auto now = std::chrono::steady_clock::now();
+    m->worst = std::max(m->worst, std::chrono::duration_cast<std::chrono::milliseconds>(now - m->last));
+    m->last = now;
+    return G_SOURCE_CONTINUE;
+  }
+  std::chrono::steady_clock::time_point last;
+  std::chrono::milliseconds worst{0};
+  guint source = 0;
+};
+
+class LoaderFaults : public WindowTest {
+protected:
+  void SetUp() override {
+    if (!faults().loaded()) GTEST_SKIP() << "the fault shim is not preloaded";
+    WindowTest::SetUp();
+  }
+  void TearDown() override {
+    faults().clear();
+    WindowTest::TearDown();
+  }
+  FaultScope scope;
+};
+
+}  // namespace
+
+TEST_F(LoaderFaults, AReadThatNeverReturnsHoldsNeitherAnotherFolderNorTheWindowsEnd) {
+  TempDir stuck, other;
+  write_jpeg(stuck / "a_stuck.jpg");
+  write_jpeg(stuck / "b.jpg");
+  write_jpeg(other / "c.jpg");
+  faults().hang_open("_stuck");
+  Watchdog dog;
+  w().start_loading_folder(stuck.str());
+  WAIT_FOR(faults().hanging() == 1);
+  EXPECT_FALSE(w().apply_button.get_sensitive());  // the load is not over
+  {
+    StallMeter meter;
+    load(other.str());
+    drain_main_loop();
+    // Far above a redraw, far below a hang: the window went on.
+    EXPECT_LT(meter.longest().count(), 1000);
+  }
+  EXPECT_EQ(filenames(), (std::vector<std::string>{"c.jpg"}));
+  EXPECT_TRUE(w().apply_button.get_sensitive());
+  EXPECT_EQ(faults().hanging(), 1) << "the read was meant to still hang";
+  // Opened again, the stuck folder gets a loader of its own, stuck too.
+  w().start_loading_folder(stuck.str());
+  WAIT_FOR(faults().hanging() == 2);
+  window.reset();  // closing the window does not wait for them either
+  EXPECT_FALSE(dog.fired) << "the window waited for a read that never returns";
+  faults().clear();
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (faults().hanging() > 0 && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(faults().hanging(), 0);
+  // What the released loaders read lands nowhere.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  drain_main_loop();
+}
+
+TEST_F(LoaderFaults, ReadsReleasedAfterAnotherFolderOpenedLeaveItsRowsAlone) {
+  TempDir stuck, other;
+  write_jpeg(stuck / "a_stuck.jpg");
+  write_jpeg(other / "c.jpg");
+  faults().hang_open("_stuck");
+  Watchdog dog;
+  w().start_loading_folder(stuck.str());
+  WAIT_FOR(faults().hanging() == 1);
+  load(other.str());
+  faults().clear();  // the old read returns now, into a loader let go
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (faults().hanging() > 0 && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  drain_main_loop();
+  EXPECT_EQ(filenames(), (std::vector<std::string>{"c.jpg"}));
+  EXPECT_FALSE(w().progress_bar.get_visible());
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <dlfcn.h>
+
+// The controls of the fault shim (support/fault_shim.c), found in the
+// process when the shim is preloaded.
+struct FaultControl {
+  void (*rename)(const char* from_part, const char* to_part, int error, int done_first) = nullptr;
+  void (*taken)(const char* part) = nullptr;
+  void (*hang_open)(const char* part) = nullptr;
+  void (*clear)() = nullptr;
+  long (*hits)() = nullptr;
+  int (*hanging)() = nullptr;
+  bool loaded() const { return clear != nullptr; }
+};
+
+inline const FaultControl& faults() {
+  static const FaultControl control = [] {
+    FaultControl c;
+    c.rename = reinterpret_cast<decltype(c.rename)>(dlsym(RTLD_DEFAULT, "fault_rename"));
+    c.taken = reinterpret_cast<decltype(c.taken)>(dlsym(RTLD_DEFAULT, "fault_taken"));
+    c.hang_open = reinterpret_cast<decltype(c.hang_open)>(dlsym(RTLD_DEFAULT, "fault_hang_open"));
+    c.clear = reinterpret_cast<decltype(c.clear)>(dlsym(RTLD_DEFAULT, "fault_clear"));
+    c.hits = reinterpret_cast<decltype(c.hits)>(dlsym(RTLD_DEFAULT, "fault_hits"));
+    c.hanging = reinterpret_cast<decltype(c.hanging)>(dlsym(RTLD_DEFAULT, "fault_hanging"));
+    return c;
+  }();
+  return control;
+}
+
+// Every test starts and ends without faults.
+class FaultScope {
+public:
+  FaultScope() {
+    if (faults().loaded()) faults().clear();
+  }
+  ~FaultScope() {
+    if (faults().loaded()) faults().clear();
+  }
+};

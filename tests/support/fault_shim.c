@@ -1,0 +1,224 @@
+// Loaded with LD_PRELOAD under the fault tests: file system calls whose
+// paths match a rule fail, or succeed and then report a failure, or block,
+// as a failing disk or network file system would. Without rules every call
+// goes straight through.
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <stdarg.h>
+#include <stdatomic.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+enum { RENAME_FAIL, RENAME_DONE_THEN_FAIL, TAKEN, HANG_OPEN };
+
+struct rule {
+  int kind;
+  char from_part[128], to_part[128];  // substrings; empty matches all
+  int error;
+};
+
+static pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
+static struct rule rules[16];
+static int rule_count;
+static atomic_long hits;
+static atomic_int hanging;     // calls blocked right now
+static atomic_uint generation;  // bumped by fault_clear: blocked calls return
+
+static int matches(const char* path, const char* part) {
+  return part[0] == 0 || (path && strstr(path, part));
+}
+
+// The first rule of kind for these paths; copies it out under the lock.
+static int find_rule(int kind, const char* from, const char* to, struct rule* out) {
+  int found = 0;
+  pthread_mutex_lock(&lock);
+  for (int i = 0; i < rule_count && !found; ++i)
+    if (rules[i].kind == kind && matches(from, rules[i].from_part) && matches(to, rules[i].to_part)) {
+      *out = rules[i];
+      found = 1;
+    }
+  pthread_mutex_unlock(&lock);
+  if (found) atomic_fetch_add(&hits, 1);
+  return found;
+}
+
+static const char* base_name(const char* path) {
+  const char* slash = path ? strrchr(path, '/') : NULL;
+  return slash ? slash + 1 : path;
+}
+
+static void add(int kind, const char* from_part, const char* to_part, int error) {
+  pthread_mutex_lock(&lock);
+  if (rule_count < 16) {
+    struct rule* r = &rules[rule_count++];
+    r->kind = kind;
+    snprintf(r->from_part, sizeof r->from_part, "%s", from_part ? from_part : "");
+    snprintf(r->to_part, sizeof r->to_part, "%s", to_part ? to_part : "");
+    r->error = error;
+  }
+  pthread_mutex_unlock(&lock);
+}
+
+void fault_rename(const char* from_part, const char* to_part, int error, int done_first) {
+  add(done_first ? RENAME_DONE_THEN_FAIL : RENAME_FAIL, from_part, to_part, error);
+}
+// Every name whose last part holds part exists, and creating it fails.
+void fault_taken(const char* part) { add(TAKEN, "", part, EEXIST); }
+void fault_hang_open(const char* part) { add(HANG_OPEN, part, "", 0); }
+void fault_clear(void) {
+  pthread_mutex_lock(&lock);
+  rule_count = 0;
+  pthread_mutex_unlock(&lock);
+  atomic_fetch_add(&generation, 1);
+}
+long fault_hits(void) { return atomic_load(&hits); }
+int fault_hanging(void) { return atomic_load(&hanging); }
+
+#define REAL(name)                      \
+  static __typeof__(&name) real_##name; \
+  if (!real_##name) real_##name = (__typeof__(&name))dlsym(RTLD_NEXT, #name)
+
+static int taken(const char* path) {
+  struct rule r;
+  return find_rule(TAKEN, "", base_name(path), &r);
+}
+
+static void block_if_asked(const char* path) {
+  struct rule r;
+  if (!find_rule(HANG_OPEN, path, "", &r)) return;
+  const unsigned start = atomic_load(&generation);
+  atomic_fetch_add(&hanging, 1);
+  const struct timespec tick = {0, 5 * 1000 * 1000};
+  while (atomic_load(&generation) == start) nanosleep(&tick, NULL);
+  atomic_fetch_sub(&hanging, 1);
+}
+
+// 1: the call is answered by a rule, with *result set.
+static int renamed_by_rule(const char* from, const char* to, int (*perform)(void), int* result) {
+  struct rule r;
+  if (taken(to)) {
+    errno = EEXIST;
+    *result = -1;
+    return 1;
+  }
+  if (find_rule(RENAME_FAIL, from, to, &r)) {
+    errno = r.error;
+    *result = -1;
+    return 1;
+  }
+  if (find_rule(RENAME_DONE_THEN_FAIL, from, to, &r)) {
+    if (perform() == 0) {
+      errno = r.error;
+      *result = -1;
+    } else {
+      *result = -1;
+    }
+    return 1;
+  }
+  return 0;
+}
+
+static __thread const char *t_from, *t_to;
+static __thread int t_flags;
+
+static int do_renameat2(void) {
+  REAL(renameat2);
+  return real_renameat2(AT_FDCWD, t_from, AT_FDCWD, t_to, (unsigned)t_flags);
+}
+
+int renameat2(int olddir, const char* from, int newdir, const char* to, unsigned flags) {
+  REAL(renameat2);
+  int result;
+  t_from = from;
+  t_to = to;
+  t_flags = (int)flags;
+  if (olddir == AT_FDCWD && newdir == AT_FDCWD && renamed_by_rule(from, to, do_renameat2, &result)) return result;
+  return real_renameat2(olddir, from, newdir, to, flags);
+}
+
+static int do_rename(void) {
+  REAL(rename);
+  return real_rename(t_from, t_to);
+}
+
+int rename(const char* from, const char* to) {
+  REAL(rename);
+  int result;
+  t_from = from;
+  t_to = to;
+  if (renamed_by_rule(from, to, do_rename, &result)) return result;
+  return real_rename(from, to);
+}
+
+static int do_link(void) {
+  REAL(link);
+  return real_link(t_from, t_to);
+}
+
+int link(const char* from, const char* to) {
+  REAL(link);
+  int result;
+  t_from = from;
+  t_to = to;
+  if (renamed_by_rule(from, to, do_link, &result)) return result;
+  return real_link(from, to);
+}
+
+static int fake_stat(struct stat* st) {
+  memset(st, 0, sizeof *st);
+  st->st_mode = S_IFREG | 0644;
+  st->st_size = 1;
+  st->st_ino = 1;
+  st->st_nlink = 1;
+  return 0;
+}
+
+int lstat(const char* path, struct stat* st) {
+  REAL(lstat);
+  if (taken(path)) return fake_stat(st);
+  return real_lstat(path, st);
+}
+
+int stat(const char* path, struct stat* st) {
+  REAL(stat);
+  if (taken(path)) return fake_stat(st);
+  return real_stat(path, st);
+}
+
+static int open_flags_create(int flags) { return (flags & O_CREAT) && (flags & O_EXCL); }
+
+int open(const char* path, int flags, ...) {
+  REAL(open);
+  mode_t mode = 0;
+  if (flags & (O_CREAT | O_TMPFILE)) {
+    va_list ap;
+    va_start(ap, flags);
+    mode = (mode_t)va_arg(ap, int);
+    va_end(ap);
+  }
+  if (open_flags_create(flags) && taken(path)) {
+    errno = EEXIST;
+    return -1;
+  }
+  block_if_asked(path);
+  return real_open(path, flags, mode);
+}
+
+int open64(const char* path, int flags, ...) {
+  REAL(open64);
+  mode_t mode = 0;
+  if (flags & (O_CREAT | O_TMPFILE)) {
+    va_list ap;
+    va_start(ap, flags);
+    mode = (mode_t)va_arg(ap, int);
+    va_end(ap);
+  }
+  block_if_asked(path);
+  return real_open64(path, flags, mode);
+}
