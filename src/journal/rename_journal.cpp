@@ -219,6 +219,7 @@ JournalHistory RenameJournal::read_history() {
   Statement moves(db, "SELECT seq, now_name FROM moves WHERE step = ?1 ORDER BY rowid");
   if (!steps || !files || !moves) return history;
   std::vector<long long> nothing_moved;
+  const bool by_inode = inodes_last(folder);
   // A damaged database is read as far as it reads.
   while (steps.step() == SQLITE_ROW) {
     UndoStep undo;
@@ -249,7 +250,7 @@ JournalHistory RenameJournal::read_history() {
       if (state == "running") {
         ++total;
         std::optional<FileIdentity> there = identity_of(old_path);
-        if (there && unchanged_since(id, *there)) ++at_old_name;
+        if (there && still_the_file(id, *there, by_inode)) ++at_old_name;
       } else if (!cut_short && moved_to == last.end()) {
         continue;  // a move that did not happen
       }

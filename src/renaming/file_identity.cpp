@@ -1,6 +1,7 @@
 #include "renaming/file_identity.h"
 
 #include <sys/stat.h>
+#include <sys/vfs.h>
 
 std::optional<FileIdentity> identity_of(const std::string& path) {
   struct stat st {};
@@ -19,4 +20,25 @@ bool same_inode(const FileIdentity& a, const FileIdentity& b) {
 
 bool unchanged_since(const FileIdentity& recorded, const FileIdentity& now) {
   return same_inode(recorded, now) && recorded.size == now.size && recorded.mtime_ns == now.mtime_ns;
+}
+
+bool inodes_last(const std::string& folder) {
+  struct statfs fs {};
+  if (::statfs(folder.empty() ? "." : folder.c_str(), &fs) != 0) return false;
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0x65735546UL:  // FUSE
+    case 0x4d44UL:      // FAT
+    case 0x2011bab0UL:  // exFAT
+    case 0xff534d42UL:  // SMB
+    case 0xfe534d42UL:  // SMB 2
+    case 0x517bUL:      // SMB 1
+      return false;
+    default:
+      return true;
+  }
+}
+
+bool still_the_file(const FileIdentity& recorded, const FileIdentity& now, bool by_inode) {
+  if (by_inode && !same_inode(recorded, now)) return false;
+  return recorded.size == now.size && recorded.mtime_ns == now.mtime_ns;
 }

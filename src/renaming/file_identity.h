@@ -19,3 +19,13 @@ bool same_inode(const FileIdentity& a, const FileIdentity& b);
 
 // Same inode and untouched since: size and modification time as recorded.
 bool unchanged_since(const FileIdentity& recorded, const FileIdentity& now);
+
+// Whether the file system of folder keeps a file's inode number for good.
+// FAT, exFAT, SMB and FUSE file systems number files anew at each mount
+// (and may give a number to another file): there a file is known by its
+// name, size and modification time instead.
+bool inodes_last(const std::string& folder);
+
+// Whether now is still the recorded file: by inode where inodes last, and
+// always by size and modification time.
+bool still_the_file(const FileIdentity& recorded, const FileIdentity& now, bool by_inode);

@@ -12,16 +12,44 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The folder's entries by inode number, read once, when a file is not
-// where the step left it.
-class InodeIndex {
+// Finds the file of a rename, wherever it is now in the folder.
+class Locator {
 public:
-  explicit InodeIndex(std::string f) : folder(std::move(f)) {}
-  std::optional<std::string> find(unsigned long long inode) {
+  explicit Locator(std::string f)
+      : folder(std::move(f)), by_inode(inodes_last(folder)), device(identity_of(folder)->device) {}
+
+  std::optional<std::string> find(const RenameAction& a) {
+    if (!a.id.known()) {  // nothing to tell the file by: trust the name
+      if (identity_of(a.new_path)) return a.new_path;
+      return std::nullopt;
+    }
+    const bool inode = by_inode && a.id.device == device;
+    for (const std::string* path : {&a.new_path, &a.old_path})
+      if (std::optional<FileIdentity> now = identity_of(*path); now && still_the_file(a.id, *now, inode))
+        return *path;
+    // Elsewhere: a batch cut short before it recorded the move, or another
+    // program renamed it.
+    if (inode) {
+      if (!read) fill();
+      auto it = by_number.find(a.id.inode);
+      if (it == by_number.end()) return std::nullopt;
+      const std::string path = (fs::path(folder) / it->second).string();
+      std::optional<FileIdentity> there = identity_of(path);
+      if (there && still_the_file(a.id, *there, true)) return path;
+      return std::nullopt;
+    }
+    // Without lasting inode numbers, only a file waiting under one of our
+    // temporary names is looked for, and only one that matches alone.
     if (!read) fill();
-    auto it = names.find(inode);
-    if (it == names.end()) return std::nullopt;
-    return (fs::path(folder) / it->second).string();
+    std::optional<std::string> found;
+    for (const std::string& name : temporaries) {
+      const std::string path = (fs::path(folder) / name).string();
+      std::optional<FileIdentity> there = identity_of(path);
+      if (!there || !still_the_file(a.id, *there, false)) continue;
+      if (found) return std::nullopt;
+      found = path;
+    }
+    return found;
   }
 
 private:
@@ -29,20 +57,24 @@ private:
     read = true;
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return;
-    // d_ino is not st_ino on every file system (overlays, some FUSE ones).
-    while (const dirent* e = ::readdir(dir))
-      if (std::optional<FileIdentity> id = identity_of((fs::path(folder) / e->d_name).string()))
-        names.emplace(id->inode, e->d_name);
+    while (const dirent* e = ::readdir(dir)) {
+      const std::string name = e->d_name;
+      if (name.rfind(".quillmark-", 0) == 0) temporaries.push_back(name);
+      // d_ino is not st_ino on every file system (overlays, some FUSE ones).
+      if (by_inode)
+        if (std::optional<FileIdentity> id = identity_of((fs::path(folder) / name).string()))
+          by_number.emplace(id->inode, name);
+    }
     ::closedir(dir);
   }
-  std::string folder;
-  bool read = false;
-  std::unordered_map<unsigned long long, std::string> names;
-};
 
-bool same_content_marks(const FileIdentity& a, const FileIdentity& b) {
-  return a.size == b.size && a.mtime_ns == b.mtime_ns;
-}
+  std::string folder;
+  bool by_inode;
+  unsigned long long device;
+  bool read = false;
+  std::unordered_map<unsigned long long, std::string> by_number;
+  std::vector<std::string> temporaries;
+};
 
 std::string plural(int n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
@@ -53,39 +85,23 @@ std::string plural(int n, const char* one, const char* many) {
 UndoOutcome undo_renames(const UndoStep& step, BatchLog* log) {
   UndoOutcome outcome;
   if (step.actions.empty()) return outcome;
-  const std::string folder = fs::path(step.actions.front().old_path).parent_path().string();
-  const std::optional<FileIdentity> folder_id = identity_of(folder.empty() ? "." : folder);
-  if (!folder_id) {
+  std::string folder = fs::path(step.actions.front().old_path).parent_path().string();
+  if (folder.empty()) folder = ".";
+  if (!identity_of(folder)) {
     outcome.folder_missing = true;
     outcome.kept = step;
     return outcome;
   }
-  InodeIndex index(folder.empty() ? "." : folder);
+  Locator locator(folder);
   std::vector<Move> moves;
   for (auto it = step.actions.rbegin(); it != step.actions.rend(); ++it) {
-    const RenameAction& a = *it;
-    const std::optional<FileIdentity> now = identity_of(a.new_path);
-    std::optional<std::string> source;
-    if (!a.id.known()) {
-      if (now) source = a.new_path;
-    } else if (a.id.device != folder_id->device) {
-      // Mounted again since: inode numbers may have changed with the mount.
-      if (now && same_content_marks(a.id, *now)) source = a.new_path;
-      else if (std::optional<FileIdentity> old = identity_of(a.old_path); old && same_content_marks(a.id, *old))
-        source = a.old_path;
-    } else if (now && unchanged_since(a.id, *now)) {
-      source = a.new_path;
-    } else if (std::optional<std::string> found = index.find(a.id.inode)) {
-      // Elsewhere in the folder: a batch cut short, or a program renamed it.
-      if (std::optional<FileIdentity> there = identity_of(*found); there && unchanged_since(a.id, *there))
-        source = *found;
-    }
+    std::optional<std::string> source = locator.find(*it);
     if (!source) {
       ++outcome.left_alone;
       continue;
     }
-    if (*source == a.old_path) continue;  // back already
-    moves.push_back({*source, a.old_path, a.seq, a.id});
+    if (*source == it->old_path) continue;  // back already
+    moves.push_back({*source, it->old_path, it->seq, it->id});
   }
   if (outcome.left_alone == static_cast<int>(step.actions.size())) {
     // Not one file found: the folder is not the one the batch saw (a card
