@@ -1,0 +1,321 @@
+// The rename journal: batches undone after the journal was closed, batches
+// cut short undone by inode, damaged and unwritable journals.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <stdexcept>
+
+#include "journal/rename_journal.h"
+#include "renaming/batch.h"
+#include "renaming/undo_renames.h"
+#include "support/fuse_mount.h"
+#include "support/naming_settings.h"
+#include "support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Each test keeps its journals in a state folder of its own.
+class JournalTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    const char* old = getenv("XDG_STATE_HOME");
+    saved = old ? old : "";
+    had = old != nullptr;
+    setenv("XDG_STATE_HOME", state.str().c_str(), 1);
+  }
+  void TearDown() override {
+    if (had)
+      setenv("XDG_STATE_HOME", saved.c_str(), 1);
+    else
+      unsetenv("XDG_STATE_HOME");
+  }
+
+  std::vector<BatchRow> rows(const std::string& dir) {
+    std::vector<BatchRow> out;
+    for (const std::string& n : names_in(dir)) out.push_back({dir + "/" + n, n, true});
+    return out;
+  }
+
+  static void fill(const std::string& dir, int count) {
+    for (int i = 0; i < count; ++i) {
+      const std::string name = "photo_" + std::to_string(100 + i) + ".jpg";
+      write_file(dir + "/" + name, "content of " + name);
+    }
+  }
+
+  static std::map<std::string, std::string> contents(const std::string& dir) {
+    std::map<std::string, std::string> out;
+    for (const std::string& n : names_in(dir)) out[n] = read_file(dir + "/" + n);
+    return out;
+  }
+
+  // Undoes the history's steps newest first, as the window does.
+  static void undo_all(RenameJournal& journal, const std::string& dir, std::vector<UndoStep> steps) {
+    for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
+      journal.begin_undo(dir, it->journal_id);
+      UndoOutcome out = undo_renames(*it, &journal);
+      EXPECT_EQ(out.failures, 0) << out.first_failure;
+      journal.end_undo(out.kept.actions.empty());
+    }
+  }
+
+  std::string journal_file() {
+    for (const auto& e : fs::directory_iterator(state / "quillmark"))
+      if (e.path().extension() == ".sqlite") return e.path().string();
+    return {};
+  }
+
+  TempDir state;
+  std::string saved;
+  bool had = false;
+};
+
+struct CutShort : std::runtime_error {
+  CutShort() : std::runtime_error("cut short") {}
+};
+
+}  // namespace
+
+TEST_F(JournalTest, TwoBatchesAreUndoneAfterTheJournalWasClosed) {
+  TempDir dir;
+  fill(dir.str(), 4);
+  const auto before = contents(dir.str());
+  {
+    RenameJournal journal;
+    EXPECT_TRUE(journal.open(dir.str()).steps.empty());
+    EXPECT_TRUE(rename_batch(rows(dir.str()), pattern_settings("a_#"), &journal).logged) << journal.failure();
+    EXPECT_TRUE(rename_batch(rows(dir.str()), pattern_settings("b_#"), &journal).logged) << journal.failure();
+  }
+  EXPECT_EQ(names_in(dir.str()), (std::set<std::string>{"b_1.jpg", "b_2.jpg", "b_3.jpg", "b_4.jpg"}));
+  RenameJournal journal;
+  JournalHistory history = journal.open(dir.str());
+  EXPECT_FALSE(history.interrupted);
+  ASSERT_EQ(history.steps.size(), 2u);
+  EXPECT_EQ(history.steps[1].actions.size(), 4u);
+  undo_all(journal, dir.str(), history.steps);
+  EXPECT_EQ(contents(dir.str()), before);
+  EXPECT_TRUE(RenameJournal().open(dir.str()).steps.empty());  // nothing left to undo
+  // The journal is the user's alone, and kept outside the photo folder.
+  struct stat st {};
+  ASSERT_EQ(::stat(journal_file().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_EQ(::stat((state / "quillmark").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_EQ(names_in(dir.str()).size(), 4u);
+}
+
+TEST_F(JournalTest, ABatchCutShortIsFoundByInodeAndUndone) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> names;
+    const char* pattern;
+    int cut_at;  // the rename before which the program dies
+    int moved, total;
+  };
+  const std::vector<Case> cases = {
+      {"in the middle of a plain batch", {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"}, "n_#", 3, 3, 5},
+      // p_2 waits under a temporary name for p_1 to free its place.
+      {"while a file waits under a temporary name", {"p_2.jpg", "p_1.jpg"}, "p_#", 1, 2, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    std::vector<BatchRow> batch;
+    for (const std::string& n : c.names) {
+      write_file(dir / n, "content of " + n);
+      batch.push_back({dir / n, n, true});
+    }
+    const auto before = contents(dir.str());
+    {
+      RenameJournal journal;
+      journal.open(dir.str());
+      int renames = 0;
+      EXPECT_THROW(rename_batch(batch, pattern_settings(c.pattern), &journal,
+                                [&](const std::string&) {
+                                  if (renames++ == c.cut_at) throw CutShort();
+                                }),
+                   CutShort);
+    }
+    RenameJournal journal;
+    JournalHistory history = journal.open(dir.str());
+    EXPECT_TRUE(history.interrupted);
+    EXPECT_EQ(history.interrupted_moved, c.moved);
+    EXPECT_EQ(history.interrupted_total, c.total);
+    ASSERT_EQ(history.steps.size(), 1u);
+    undo_all(journal, dir.str(), history.steps);
+    EXPECT_EQ(contents(dir.str()), before);
+    EXPECT_FALSE(RenameJournal().open(dir.str()).interrupted);
+  }
+}
+
+TEST_F(JournalTest, FilesChangedSinceTheBatchAreLeftAloneAndCounted) {
+  TempDir dir;
+  fill(dir.str(), 4);
+  RenameJournal journal;
+  journal.open(dir.str());
+  BatchOutcome out = rename_batch(rows(dir.str()), pattern_settings("n_#"), &journal);
+  // Another program: renames one, replaces one, changes one, leaves one.
+  fs::rename(dir / "n_1.jpg", dir / "elsewhere.jpg");
+  fs::remove(dir / "n_2.jpg");
+  write_file(dir / "n_2.jpg", "another file");
+  write_file(dir / "n_3.jpg", "rewritten, longer than before");
+  UndoStep step = RenameJournal().open(dir.str()).steps.at(0);
+  UndoOutcome back = undo_renames(step);
+  EXPECT_EQ(back.failures, 0) << back.first_failure;
+  EXPECT_EQ(back.moved, 2);
+  EXPECT_EQ(back.left_alone, 2);
+  EXPECT_EQ(names_in(dir.str()),
+            (std::set<std::string>{"photo_100.jpg", "n_2.jpg", "n_3.jpg", "photo_103.jpg"}));
+  EXPECT_EQ(read_file(dir / "photo_100.jpg"), "content of photo_100.jpg");
+  EXPECT_EQ(read_file(dir / "n_2.jpg"), "another file");
+  EXPECT_EQ(undo_text(back),
+            "Undo Finished. 2 files were left alone: changed, replaced or removed since the batch.");
+}
+
+TEST_F(JournalTest, AnUndoThatFindsNothingKeepsItsStep) {
+  TempDir dir;
+  fill(dir.str(), 2);
+  BatchOutcome out = rename_batch(rows(dir.str()), pattern_settings("n_#"));
+  for (const std::string& n : names_in(dir.str())) fs::remove(dir / n);
+  UndoOutcome gone = undo_renames(out.step);
+  EXPECT_TRUE(gone.nothing_found);
+  EXPECT_EQ(gone.kept.actions.size(), 2u);
+  EXPECT_NE(undo_text(gone).find("Nothing was moved back"), std::string::npos);
+  fs::remove_all(dir.path());
+  UndoOutcome no_folder = undo_renames(out.step);
+  EXPECT_TRUE(no_folder.folder_missing);
+  EXPECT_EQ(no_folder.kept.actions.size(), 2u);
+  EXPECT_NE(undo_text(no_folder).find("the folder is not there any more"), std::string::npos);
+}
+
+TEST_F(JournalTest, DamagedJournalsAreReadAsFarAsTheyGoAndNeverStopABatch) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& journal, const std::string& other_folder)> damage;
+    bool keeps_first;  // the batch before the damage can still be undone
+  };
+  const std::vector<Case> cases = {
+      {"garbage", [](const std::string& j, const std::string&) { write_file(j, std::string(9000, 'x')); }, false},
+      {"truncated", [](const std::string& j, const std::string&) { fs::resize_file(j, 1000); }, false},
+      {"another folder's",
+       [](const std::string& j, const std::string& other) {
+         RenameJournal theirs;
+         theirs.open(other);
+         theirs.record_trash(other, {{other + "/x.jpg", 1, 2}});
+         theirs.close();
+         fs::copy_file(fs::path(j).parent_path() / fs::path(j).filename(), j + ".mine");
+         for (const auto& e : fs::directory_iterator(fs::path(j).parent_path()))
+           if (e.path() != j && e.path().extension() == ".sqlite") fs::copy_file(e.path(), j, fs::copy_options::overwrite_existing);
+       },
+       false},
+      {"torn at its end", [](const std::string& j, const std::string&) {
+         // A write cut off in the middle: the last bytes of the file are gone.
+         fs::resize_file(j, fs::file_size(j) - 100);
+       }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir, other;
+    fill(dir.str(), 3);
+    std::string path;
+    {
+      RenameJournal journal;
+      journal.open(dir.str());
+      rename_batch(rows(dir.str()), pattern_settings("a_#"), &journal);
+      path = journal_file();
+    }
+    // A second, larger batch, so that the end of the file is its records.
+    fill(dir.str(), 40);
+    {
+      RenameJournal journal;
+      journal.open(dir.str());
+      rename_batch(rows(dir.str()), pattern_settings("b_#"), &journal);
+    }
+    c.damage(path, other.str());
+    RenameJournal journal;
+    JournalHistory history = journal.open(dir.str());  // never a crash
+    for (const UndoStep& s : history.steps)
+      for (const RenameAction& a : s.actions) EXPECT_EQ(fs::path(a.old_path).parent_path(), dir.path());
+    if (c.keeps_first) {
+      EXPECT_FALSE(history.steps.empty());
+    }
+    // A new batch is journaled and can be undone after a restart.
+    BatchOutcome out = rename_batch(rows(dir.str()), pattern_settings("c_#"), &journal);
+    EXPECT_TRUE(out.logged) << journal.failure();
+    journal.close();
+    JournalHistory again = RenameJournal().open(dir.str());
+    ASSERT_FALSE(again.steps.empty());
+    EXPECT_EQ(again.steps.back().actions.size(), names_in(dir.str()).size());
+    fs::remove_all(state / "quillmark");
+  }
+}
+
+TEST_F(JournalTest, AJournalThatCannotBeWrittenLetsTheBatchRunAndSaysSo) {
+  write_file(state / "not-a-folder", "");
+  setenv("XDG_STATE_HOME", (state / "not-a-folder").c_str(), 1);
+  TempDir dir;
+  fill(dir.str(), 2);
+  RenameJournal journal;
+  JournalHistory history = journal.open(dir.str());
+  EXPECT_TRUE(history.steps.empty());
+  BatchOutcome out = rename_batch(rows(dir.str()), pattern_settings("n_#"), &journal);
+  EXPECT_FALSE(out.logged);
+  EXPECT_FALSE(journal.failure().empty());
+  EXPECT_EQ(out.failures, 0);
+  EXPECT_EQ(names_in(dir.str()), (std::set<std::string>{"n_1.jpg", "n_2.jpg"}));
+  EXPECT_EQ(undo_renames(out.step).moved, 2);  // undoable while the window lives
+}
+
+TEST_F(JournalTest, OnlyTheNewestStepsAreKept) {
+  TempDir dir;
+  write_file(dir / "a.jpg", "a");
+  RenameJournal journal;
+  journal.open(dir.str());
+  for (int i = 0; i < RenameJournal::kept_steps + 5; ++i)
+    rename_batch(rows(dir.str()), pattern_settings("n" + std::to_string(i) + "_#"), &journal);
+  journal.close();
+  JournalHistory history = RenameJournal().open(dir.str());
+  ASSERT_EQ(history.steps.size(), static_cast<std::size_t>(RenameJournal::kept_steps));
+  EXPECT_EQ(fs::path(history.steps.back().actions[0].new_path).filename(), "n104_1.jpg");
+}
+
+class JournalOnRemovableDisk : public ::testing::TestWithParam<Kind> {};
+
+// FUSE file systems number their files anew at each mount: after the card
+// was taken out and put back, the files are known by name, size and time.
+TEST_P(JournalOnRemovableDisk, UndoAfterTheCardWasMountedAgain) {
+  TempDir state;
+  setenv("XDG_STATE_HOME", state.str().c_str(), 1);
+  FuseMount m(GetParam());
+  MOUNT_OR_SKIP(m);
+  for (const char* n : {"DSC_0001.JPG", "DSC_0002.JPG", "DSC_0003.JPG"}) write_file(m.path(n), n);
+  std::vector<BatchRow> batch;
+  for (const std::string& n : names_in(m.dir())) batch.push_back({m.path(n), n, true});
+  {
+    RenameJournal journal;
+    journal.open(m.dir());
+    EXPECT_EQ(rename_batch(batch, pattern_settings("trip_#"), &journal).failures, 0);
+  }
+  ASSERT_TRUE(m.remount()) << "could not mount the disk again";
+  write_file(m.path("trip_3.JPG"), "changed on another machine");
+  RenameJournal journal;
+  JournalHistory history = journal.open(m.dir());
+  ASSERT_EQ(history.steps.size(), 1u);
+  journal.begin_undo(m.dir(), history.steps[0].journal_id);
+  UndoOutcome back = undo_renames(history.steps[0], &journal);
+  journal.end_undo(back.kept.actions.empty());
+  EXPECT_EQ(back.moved, 2);
+  EXPECT_EQ(back.left_alone, 1);
+  EXPECT_EQ(names_in(m.dir()), (std::set<std::string>{"DSC_0001.JPG", "DSC_0002.JPG", "trip_3.JPG"}));
+  EXPECT_EQ(read_file(m.path("DSC_0002.JPG")), "DSC_0002.JPG");
+  unsetenv("XDG_STATE_HOME");
+}
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, JournalOnRemovableDisk, ::testing::Values(Kind::Fat, Kind::Exfat), kind_name);
