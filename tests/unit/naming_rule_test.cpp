@@ -6,6 +6,7 @@
 #include <pango/pango.h>
 
 #include "renaming/label_markup.h"
+#include "renaming/name_plan.h"
 #include "renaming/naming_rule.h"
 
 namespace {
@@ -124,6 +125,37 @@ TEST(LabelMarkup, NonUtf8NameStaysValidAndReadable) {
   EXPECT_TRUE(pango_parse_markup(m.c_str(), -1, 0, nullptr, nullptr, nullptr, nullptr));
   EXPECT_NE(m.find("caf"), std::string::npos);
   EXPECT_NE(m.find(".jpg"), std::string::npos);
+}
+
+
+TEST(NameKind, NamesThatMoveTheFileOrHideIt) {
+  const std::vector<std::pair<std::string, NameKind>> cases = {
+      {"trip_1.jpg", NameKind::Fine},        {"IMG.JPEG", NameKind::Fine},
+      {"", NameKind::NotAName},              {".", NameKind::NotAName},
+      {"..", NameKind::NotAName},            {"../up_1.jpg", NameKind::NotAName},
+      {"sub/a.jpg", NameKind::NotAName},     {std::string("a\0b.jpg", 7), NameKind::NotAName},
+      {".hidden.jpg", NameKind::Unlisted},   {"a.txt", NameKind::Unlisted},
+      {"noextension", NameKind::Unlisted},
+  };
+  for (const auto& [name, kind] : cases) EXPECT_EQ(name_kind(name), kind) << name;
+}
+
+TEST(PlanNames, ANameThatIsNotANameKeepsTheImageWhereItIs) {
+  // b.jpg's wanted name is refused, so b.jpg stays held: a.jpg, wanting it,
+  // gets a suffix instead of a clash with a file that never moved.
+  const std::vector<PlannedName> names =
+      plan_names({{"a.jpg", "b.jpg", true}, {"b.jpg", "../b.jpg", true}, {"c.jpg", "c.txt", true}},
+                 {"a.jpg", "b.jpg", "c.jpg"});
+  ASSERT_EQ(names.size(), 3u);
+  EXPECT_EQ(names[0].name, "b_1.jpg");
+  EXPECT_EQ(names[0].state, RowState::Conflict);
+  EXPECT_EQ(names[1].name, "../b.jpg");
+  EXPECT_EQ(names[1].state, RowState::NotAName);
+  EXPECT_EQ(names[2].state, RowState::Unlisted);
+  EXPECT_EQ(clash_summary(1, 1),
+            "1 name clashes; it gets a _1 suffix. 1 new name is not a file name; that image keeps its name");
+  EXPECT_NE(label_markup(RowState::NotAName, "../b.jpg", "b.jpg", "").find(">NOT A NAME: ../b.jpg<"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -145,3 +145,46 @@ TEST_F(RenameWindowTest, FailureInTheMiddleKeepsTheWayBack) {
   WAIT_FOR(load_finished());
   EXPECT_EQ(files_in(dir), (std::set<std::string>{"a.jpg", "b.jpg", "c.jpg"}));
 }
+
+TEST_F(RenameWindowTest, NamesThatAreNotNamesAreMarkedAndLeftAlone) {
+  TempDir dir;
+  const std::string sub = dir / "sub";
+  fs::create_directory(sub);
+  for (const char* n : {"a.jpg", "b.jpg"}) write_image(sub + "/" + n);
+  w().sort_combo.set_active(1);
+  load(sub);
+  w().pattern_entry.set_text("../up_#");
+  EXPECT_NE(rows()[0].markup.find(">NOT A NAME: ../up_1.jpg<"), std::string::npos) << rows()[0].markup;
+  EXPECT_EQ(status_text(), "2 new names are not file names; those images keep theirs");
+  w().on_rename_execute();
+  EXPECT_EQ(names_in(sub), (std::set<std::string>{"a.jpg", "b.jpg"}));
+  EXPECT_EQ(names_in(dir.str()), (std::set<std::string>{"sub"}));
+  EXPECT_EQ(status_text(),
+            "2 images could not be renamed. \u201ca.jpg\u201d: \u201c../up_1.jpg\u201d is not a file name.");
+  WAIT_FOR(load_finished());
+  // A name the folder will not list again is marked, and applied.
+  w().mode_combo.set_active(1);
+  w().find_entry.set_text(".jpg");
+  w().replace_entry.set_text(".txt");
+  EXPECT_NE(rows()[0].markup.find(">NOT LISTED NEXT TIME: a.txt<"), std::string::npos) << rows()[0].markup;
+  w().on_rename_execute();
+  EXPECT_EQ(names_in(sub), (std::set<std::string>{"a.txt", "b.txt"}));
+  EXPECT_EQ(status_text(), "Rename Finished.");
+}
+
+TEST_F(RenameWindowTest, ApplyWaitsUntilTheWholeFolderIsIn) {
+  TempDir dir;
+  for (int i = 0; i < 60; ++i) write_jpeg(dir / ("p" + std::to_string(100 + i) + ".jpg"), {.width = 400, .height = 300});
+  const auto before = files_in(dir);
+  w().start_loading_folder(dir.str());
+  EXPECT_FALSE(w().apply_button.get_sensitive());
+  w().on_rename_execute();  // Return pressed before the load is over
+  EXPECT_EQ(files_in(dir), before);
+  EXPECT_EQ(status_text(), "The folder is still loading: renaming can start when every image is in.");
+  EXPECT_TRUE(w().undo_stack.empty());
+  WAIT_FOR(load_finished());
+  EXPECT_TRUE(w().apply_button.get_sensitive());
+  w().on_rename_execute();
+  EXPECT_EQ(status_text(), "Rename Finished.");
+  EXPECT_EQ(files_in(dir).count("image_060.jpg"), 1u);
+}

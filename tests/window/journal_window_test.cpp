@@ -1,0 +1,100 @@
+// The undo history outlives the window: batches undone in a window opened
+// later, a batch cut short reported and undone, a journal that cannot be
+// written reported.
+#include <stdlib.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <stdexcept>
+
+#include "journal/rename_journal.h"
+#include "renaming/batch.h"
+#include "support/naming_settings.h"
+#include "window/window_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::map<std::string, std::string> contents(const TempDir& dir) {
+  std::map<std::string, std::string> out;
+  for (const std::string& n : names_in(dir.str())) out[n] = read_file(dir / n);
+  return out;
+}
+
+using JournalWindowTest = WindowTest;
+
+}  // namespace
+
+TEST_F(JournalWindowTest, BatchesAreUndoneInAWindowOpenedLater) {
+  TempDir dir;
+  for (const char* n : {"b.jpg", "a.jpg", "c.png"}) write_image(dir / n);
+  const auto before = contents(dir);
+  w().sort_combo.set_active(1);
+  load(dir.str());
+  w().on_rename_execute();
+  WAIT_FOR(load_finished());
+  w().pattern_entry.set_text("trip_#");
+  w().on_rename_execute();
+  WAIT_FOR(load_finished());
+  EXPECT_EQ(names_in(dir.str()), (std::set<std::string>{"trip_1.jpg", "trip_2.jpg", "trip_3.png"}));
+  window = std::make_unique<RenamerWindow>();  // closed, and started again
+  EXPECT_FALSE(w().undo_button.get_sensitive());
+  load(dir.str());
+  EXPECT_TRUE(w().undo_button.get_sensitive());
+  EXPECT_EQ(status_text(), "");
+  w().on_undo_clicked();
+  WAIT_FOR(load_finished());
+  EXPECT_EQ(names_in(dir.str()), (std::set<std::string>{"image_001.jpg", "image_002.jpg", "image_003.png"}));
+  w().on_undo_clicked();
+  WAIT_FOR(load_finished());
+  EXPECT_EQ(contents(dir), before);
+  EXPECT_EQ(status_text(), "Undo Finished.");
+  EXPECT_FALSE(w().undo_button.get_sensitive());
+}
+
+TEST_F(JournalWindowTest, ABatchCutShortIsReportedWhenTheFolderOpensAndUndone) {
+  TempDir dir;
+  std::vector<BatchRow> rows;
+  for (const char* n : {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"}) {
+    write_image(dir / n);
+    rows.push_back({dir / n, n, true});
+  }
+  const auto before = contents(dir);
+  {
+    // A program that dies in the middle of its batch.
+    RenameJournal journal;
+    journal.open(dir.str());
+    int renames = 0;
+    EXPECT_ANY_THROW(rename_batch(rows, pattern_settings("n_#"), &journal, [&](const std::string&) {
+      if (renames++ == 3) throw std::runtime_error("killed");
+    }));
+  }
+  load(dir.str());
+  EXPECT_EQ(status_text(),
+            "A batch in this folder was interrupted: 3 of 5 images were renamed. Undo brings them back.");
+  EXPECT_TRUE(w().undo_button.get_sensitive());
+  w().on_undo_clicked();
+  WAIT_FOR(load_finished());
+  EXPECT_EQ(contents(dir), before);
+  EXPECT_EQ(status_text(), "Undo Finished.");
+}
+
+TEST_F(JournalWindowTest, AJournalThatCannotBeWrittenIsReportedAndTheBatchRuns) {
+  const std::string saved = getenv("XDG_STATE_HOME");
+  TempDir state, dir;
+  write_file(state / "file", "");  // a folder cannot be made inside a file, even as root
+  setenv("XDG_STATE_HOME", (state / "file").c_str(), 1);
+  write_image(dir / "a.jpg");
+  load(dir.str());
+  w().on_rename_execute();
+  setenv("XDG_STATE_HOME", saved.c_str(), 1);
+  EXPECT_EQ(names_in(dir.str()), (std::set<std::string>{"image_001.jpg"}));
+  EXPECT_EQ(status_text().rfind("Rename Finished. This batch cannot be undone after the window closes: ", 0), 0u)
+      << status_text();
+  WAIT_FOR(load_finished());
+  w().on_undo_clicked();  // while the window lives, it can
+  WAIT_FOR(load_finished());
+  EXPECT_EQ(names_in(dir.str()), (std::set<std::string>{"a.jpg"}));
+}
