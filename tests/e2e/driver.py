@@ -105,6 +105,18 @@ class App:
         wait_for(lambda: self.window_ids(), "the main window on the display")
         return self
 
+    def kill(self):
+        """SIGKILL, as a crash or a power cut would end the program."""
+        self.process.kill()
+        self.process.wait(10)
+        self.app = None
+
+    def restart(self):
+        """The program started again in the same home, on the same folder."""
+        self.log.close()
+        self.log_path = self.log_path.replace(".log", "-again.log")
+        return self.start()
+
     def _find_app(self):
         desktop = pyatspi.Registry.getDesktop(0)
         for app in desktop:

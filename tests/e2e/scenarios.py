@@ -2,6 +2,7 @@
 """End-to-end scenarios: each starts the built program on a fresh folder of
 generated images in a fresh home. Usage: scenarios.py QUILLMARK ARTIFACTS [NAME...]"""
 
+import hashlib
 import os
 import subprocess
 import sys
@@ -147,6 +148,54 @@ def scenario_single_instance(app):
     assert len(app.window_ids()) == 1, app.window_ids()
 
 
+def scenario_killed_mid_batch(app):
+    count = 5000
+    base = os.path.join(app.root, "base.jpg")
+    make_image(base, 32, 24)
+    with open(base, "rb") as f:
+        jpeg = f.read()
+    before = {}
+    for i in range(count):
+        name = f"DSC_{i:05d}.JPG"
+        # Each file its own content: a decoder stops at the image's end.
+        data = jpeg + f"photo {i}".encode()
+        with open(os.path.join(app.folder, name), "wb") as f:
+            f.write(data)
+        before[name] = hashlib.sha256(data).hexdigest()
+
+    def hashes():
+        out = {}
+        for name in os.listdir(app.folder):
+            with open(os.path.join(app.folder, name), "rb") as f:
+                out[name] = hashlib.sha256(f.read()).hexdigest()
+        return out
+
+    app.open_folder(app.folder)
+    wait_for(lambda: app.icon_view().childCount == count and not app.progress_visible(),
+             f"{count} images loaded", timeout=240)
+    step("apply, and kill the program as soon as the first files have their new names")
+    app.click(app.find("push button", "Apply New Names"))
+    renamed = wait_for(lambda: sum(n.startswith("image_") for n in os.listdir(app.folder)), "the batch to start",
+                       timeout=60)
+    app.kill()
+    renamed = sum(n.startswith("image_") for n in os.listdir(app.folder))
+    print(f"  killed with {renamed} of {count} renamed", flush=True)
+    assert len(os.listdir(app.folder)) == count, len(os.listdir(app.folder))
+    step("start again, open the folder: the interrupted batch is reported")
+    app.restart()
+    app.open_folder(app.folder)
+    wait_for(lambda: app.icon_view().childCount == count and not app.progress_visible(),
+             f"{count} images loaded again", timeout=240)
+    if renamed < count:
+        wait_for(lambda: "A batch in this folder was interrupted" in app.status_text(), "the interrupted batch reported")
+        assert f"{renamed} of {count} images were renamed" in app.status_text(), app.status_text()
+    step("Undo brings every file back under its old name, content unchanged")
+    app.click(app.icon_view())
+    app.key("ctrl+z")
+    wait_for(lambda: "Undo Finished." in app.status_text(), "'Undo Finished.'", timeout=120)
+    assert hashes() == before, "names or contents differ after the undo"
+
+
 SCENARIOS = {
     "open_folder": scenario_open_folder,
     "rename_and_undo": scenario_rename_and_undo,
@@ -155,6 +204,7 @@ SCENARIOS = {
     "trash": scenario_trash,
     "terminal": scenario_terminal,
     "single_instance": scenario_single_instance,
+    "killed_mid_batch": scenario_killed_mid_batch,
 }
 
 
