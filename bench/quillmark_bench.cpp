@@ -19,6 +19,7 @@
 #include <gtk/gtk.h>
 #include <gtkmm/main.h>
 
+#include "batch_bench.h"
 #include "corpus.h"
 #include "metadata/capture_time.h"
 #include "metadata/exif_reader.h"
@@ -355,7 +356,8 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--child-memory") return child_memory(argv[2]);
 
   Options o;
-  std::string only = "thumbs,keys,load,memory";
+  std::string only = "thumbs,keys,load,memory,batch";
+  int batch_files = 5000;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string key = argv[i];
     const char* value = argv[i + 1];
@@ -365,6 +367,7 @@ int main(int argc, char** argv) {
     else if (key == "--load-images") o.load_sizes = parse_list(value);
     else if (key == "--memory-images") o.memory_size = std::atoi(value);
     else if (key == "--work") o.work = value;
+    else if (key == "--batch-files") batch_files = std::atoi(value);
     else if (key == "--only") only = value;
     else {
       std::fprintf(stderr, "unknown option %s\n", key.c_str());
@@ -379,5 +382,6 @@ int main(int argc, char** argv) {
   if (only.find("keys") != std::string::npos) bench_keystrokes(o);
   if (only.find("load") != std::string::npos) bench_load(o);
   if (only.find("memory") != std::string::npos) bench_memory(o, argv[0]);
+  if (only.find("batch") != std::string::npos) bench_batch(o.work, batch_files, o.runs);
   return 0;
 }

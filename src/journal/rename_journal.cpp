@@ -5,11 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <unordered_map>
 
 namespace fs = std::filesystem;
@@ -20,17 +22,18 @@ constexpr const char* schema = R"(
   CREATE TABLE IF NOT EXISTS about(key TEXT PRIMARY KEY, value BLOB);
   CREATE TABLE IF NOT EXISTS steps(id INTEGER PRIMARY KEY AUTOINCREMENT, kind TEXT NOT NULL,
                                    state TEXT NOT NULL, made INTEGER NOT NULL);
+  -- One tree each, in the order records are appended: a batch adds at the end.
   CREATE TABLE IF NOT EXISTS files(step INTEGER NOT NULL, seq INTEGER NOT NULL, old_name BLOB NOT NULL,
                                    new_name BLOB NOT NULL, device INTEGER, inode INTEGER, size INTEGER,
-                                   mtime_ns INTEGER, PRIMARY KEY(step, seq));
-  CREATE TABLE IF NOT EXISTS moves(step INTEGER NOT NULL, seq INTEGER NOT NULL, now_name BLOB NOT NULL);
-  CREATE INDEX IF NOT EXISTS moves_by_step ON moves(step);
+                                   mtime_ns INTEGER, PRIMARY KEY(step, seq)) WITHOUT ROWID;
+  CREATE TABLE IF NOT EXISTS moves(step INTEGER NOT NULL, n INTEGER NOT NULL, seq INTEGER NOT NULL,
+                                   now_name BLOB NOT NULL, PRIMARY KEY(step, n)) WITHOUT ROWID;
 )";
 
 // Moves are committed in groups: a crash loses at most the last group, and
 // the files are found by their inode numbers all the same.
-constexpr int group_moves = 64;
-constexpr auto group_time = std::chrono::milliseconds(50);
+constexpr int group_moves = 1000;
+constexpr auto group_time = std::chrono::milliseconds(250);
 
 std::string canonical_folder(const std::string& folder) {
   char resolved[PATH_MAX];
@@ -78,12 +81,13 @@ public:
   void bind(int i, const std::string& v) {
     sqlite3_bind_blob(s, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
   }
+  // Without a copy: v must outlive the next step().
+  void bind_lasting(int i, const std::string& v) {
+    sqlite3_bind_blob(s, i, v.data(), static_cast<int>(v.size()), SQLITE_STATIC);
+  }
   void bind_text(int i, const char* v) { sqlite3_bind_text(s, i, v, -1, SQLITE_STATIC); }
   int step() { return s ? sqlite3_step(s) : SQLITE_ERROR; }
-  void reset() {
-    sqlite3_reset(s);
-    sqlite3_clear_bindings(s);
-  }
+  void reset() { sqlite3_reset(s); }
   long long integer(int i) { return sqlite3_column_int64(s, i); }
   std::string blob(int i) {
     const void* p = sqlite3_column_blob(s, i);
@@ -173,7 +177,7 @@ bool RenameJournal::open_database(const std::string& path) {
     }
   }
   if (ok)
-    sqlite3_prepare_v2(db, "INSERT INTO moves(step, seq, now_name) VALUES(?1, ?2, ?3)", -1, &insert_move, nullptr);
+    sqlite3_prepare_v2(db, "INSERT INTO moves(step, n, seq, now_name) VALUES(?1, ?2, ?3, ?4)", -1, &insert_move, nullptr);
   if (!ok || !insert_move) {
     sqlite3_close(db);
     db = nullptr;
@@ -216,7 +220,7 @@ JournalHistory RenameJournal::read_history() {
   Statement steps(db, "SELECT id, kind, state FROM steps WHERE state != 'undone' ORDER BY id");
   Statement files(db, "SELECT seq, old_name, new_name, device, inode, size, mtime_ns FROM files "
                       "WHERE step = ?1 ORDER BY seq");
-  Statement moves(db, "SELECT seq, now_name FROM moves WHERE step = ?1 ORDER BY rowid");
+  Statement moves(db, "SELECT seq, now_name FROM moves WHERE step = ?1 ORDER BY n");
   if (!steps || !files || !moves) return history;
   std::vector<long long> nothing_moved;
   const bool by_inode = inodes_last(folder);
@@ -288,22 +292,39 @@ bool RenameJournal::begin(const std::vector<PlannedMove>& plan) {
     add.bind(1, now_seconds());
     ok = add.step() == SQLITE_DONE;
     const long long id = sqlite3_last_insert_rowid(db);
-    Statement file(db, "INSERT INTO files(step, seq, old_name, new_name, device, inode, size, mtime_ns) "
-                       "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
-    for (std::size_t i = 0; ok && i < plan.size(); ++i) {
-      const PlannedMove& p = plan[i];
-      file.bind(1, id);
-      file.bind(2, static_cast<long long>(i));
-      file.bind(3, p.old_name);
-      file.bind(4, p.new_name);
-      file.bind(5, static_cast<long long>(p.id.device));
-      file.bind(6, static_cast<long long>(p.id.inode));
-      file.bind(7, p.id.size);
-      file.bind(8, p.id.mtime_ns);
-      ok = file.step() == SQLITE_DONE;
-      file.reset();
+    // Many rows to a statement: a plan of thousands of files is written in
+    // a small fraction of the batch's time.
+    constexpr std::size_t chunk = 64;
+    const auto insert_sql = [](std::size_t rows) {
+      std::string sql = "INSERT INTO files(step, seq, old_name, new_name, device, inode, size, mtime_ns) VALUES";
+      for (std::size_t r = 0; r < rows; ++r) sql += r ? ",(?,?,?,?,?,?,?,?)" : "(?,?,?,?,?,?,?,?)";
+      return sql;
+    };
+    Statement full(db, insert_sql(chunk).c_str());
+    for (std::size_t first = 0; ok && first < plan.size(); first += chunk) {
+      const std::size_t rows = std::min(chunk, plan.size() - first);
+      std::optional<Statement> tail;
+      if (rows < chunk) tail.emplace(db, insert_sql(rows).c_str());
+      Statement& insert = tail ? *tail : full;
+      for (std::size_t r = 0; r < rows; ++r) {
+        const PlannedMove& p = plan[first + r];
+        const int at = static_cast<int>(r * 8);
+        insert.bind(at + 1, id);
+        insert.bind(at + 2, static_cast<long long>(first + r));
+        insert.bind_lasting(at + 3, p.old_name);
+        insert.bind_lasting(at + 4, p.new_name);
+        insert.bind(at + 5, static_cast<long long>(p.id.device));
+        insert.bind(at + 6, static_cast<long long>(p.id.inode));
+        insert.bind(at + 7, p.id.size);
+        insert.bind(at + 8, p.id.mtime_ns);
+      }
+      ok = insert.step() == SQLITE_DONE;
+      insert.reset();
     }
-    if (ok) step = id;
+    if (ok) {
+      step = id;
+      move_count = 0;
+    }
   }
   // The plan is on the disk before the first file moves.
   ok = ok && exec("COMMIT");
@@ -322,8 +343,9 @@ void RenameJournal::moved(std::size_t index, const std::string& now_name) {
   if (!db || step == 0) return;
   if (pending == 0 && !exec("BEGIN")) return;
   sqlite3_bind_int64(insert_move, 1, step);
-  sqlite3_bind_int64(insert_move, 2, static_cast<long long>(index));
-  sqlite3_bind_blob(insert_move, 3, now_name.data(), static_cast<int>(now_name.size()), SQLITE_TRANSIENT);
+  sqlite3_bind_int64(insert_move, 2, ++move_count);
+  sqlite3_bind_int64(insert_move, 3, static_cast<long long>(index));
+  sqlite3_bind_blob(insert_move, 4, now_name.data(), static_cast<int>(now_name.size()), SQLITE_STATIC);
   if (sqlite3_step(insert_move) != SQLITE_DONE) fail("the journal could not be written");
   sqlite3_reset(insert_move);
   ++pending;
@@ -361,7 +383,12 @@ void RenameJournal::begin_undo(const std::string& f, long long id) {
   commit_moves();
   Statement undoing(db, "UPDATE steps SET state = 'undoing' WHERE id = ?1");
   undoing.bind(1, id);
-  if (undoing.step() == SQLITE_DONE) step = id;
+  if (undoing.step() != SQLITE_DONE) return;
+  step = id;
+  // An undo after a restart appends to the moves its step has.
+  Statement last(db, "SELECT COALESCE(MAX(n), 0) FROM moves WHERE step = ?1");
+  last.bind(1, id);
+  move_count = last.step() == SQLITE_ROW ? last.integer(0) : 0;
   last_commit = std::chrono::steady_clock::now();
 }
 

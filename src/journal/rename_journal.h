@@ -78,5 +78,6 @@ private:
   std::string failed;
   long long step = 0;
   int pending = 0;  // moves appended since the last commit
+  long long move_count = 0;  // moves of the step so far, the order they are read in
   std::chrono::steady_clock::time_point last_commit;
 };
