@@ -59,7 +59,7 @@ void iterate_until(const std::function<bool()>& done, double timeout_ms = 600000
 }
 
 bool load_over(RenamerWindow& w) {
-  if (w.items_total != 0 || !w.load_pending.empty()) return false;
+  if (w.load_running()) return false;
   std::lock_guard<std::mutex> lock(w.queue_mutex);
   return w.item_queue.empty();
 }

@@ -37,6 +37,10 @@ void RenamerWindow::on_worker_notification() {
   const unsigned run = loader_run.load();
   for (const LoadedItem& item : drained) {
     if (item.run != run) continue;  // left over from a stopped load
+    if (item.scan) {
+      apply_scan(*item.scan);
+      continue;
+    }
     apply_loaded_item(item);
     ++items_done;
   }

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include <gdkmm/pixbuf.h>
+
+#include "loading/folder_scan.h"
 
 // The loader's result for one file, copied from the loader thread to the UI.
 struct LoadedItem {
@@ -22,4 +25,6 @@ struct LoadedItem {
   // The loader gave up on the file: it becomes no row but still counts,
   // so that the progress of the load reaches its end.
   bool given_up = false;
+  // Set on the first item of a folder load only: the folder's listing.
+  std::shared_ptr<const FolderScan> scan;
 };

@@ -35,26 +35,36 @@ void RenamerWindow::start_loading_folder(std::string folder) {
   load_paths.clear();
   load_pending.clear();
 
-  FolderScan scan = scan_folder(folder);
   folder_names.clear();
+  const int size = static_cast<int>(zoom_scale.get_value());
+  // The items must be as wide as the thumbnails this load makes.
+  icon_view.set_item_width(size);
+  fit_label_renderers(size);
+  // Listing the folder is a read too: the loader does it, so that a folder
+  // that never answers cannot hold the window.
+  scan_pending = true;
+  run_loader({}, size, false, folder);
+}
+
+void RenamerWindow::apply_scan(const FolderScan& scan) {
+  scan_pending = false;
+  items_done = 0;
   if (!scan.error.empty()) {
     items_total = 0;
-    items_done = 0;
     progress_bar.hide();
     apply_button.set_sensitive(true);
     show_status(scan.error);
     return;
   }
-  const int size = static_cast<int>(zoom_scale.get_value());
-  // The items must be as wide as the thumbnails this load makes.
-  icon_view.set_item_width(size);
-  fit_label_renderers(size);
   // The preview's view of names outside the batch: one listing per load.
-  folder_names.clear();
   folder_names.insert(scan.entry_names.begin(), scan.entry_names.end());
   load_paths = scan.paths;
   for (const auto& p : load_paths) load_pending.insert(p.string());
-  run_loader(std::move(scan.paths), size, false);
+  items_total = static_cast<int>(scan.paths.size());
+  if (scan.paths.empty()) {
+    progress_bar.hide();
+    apply_button.set_sensitive(true);
+  }
 }
 
 void RenamerWindow::stop_loader() {
@@ -79,21 +89,22 @@ void RenamerWindow::stop_loader() {
   loader_link.reset();
 }
 
-void RenamerWindow::run_loader(std::vector<std::filesystem::path> files, int thumbnail_size,
-                               bool refresh) {
+void RenamerWindow::run_loader(std::vector<std::filesystem::path> files, int thumbnail_size, bool refresh,
+                               std::string folder_to_list) {
   init_metadata_library();
   items_total = static_cast<int>(files.size());
   items_done = 0;
+  const bool nothing = files.empty() && folder_to_list.empty();
   // A run without files ends without any drain to hide a bar that an
   // interrupted run left showing.
   if (files.empty()) progress_bar.hide();
-  apply_button.set_sensitive(files.empty());
+  apply_button.set_sensitive(nothing);
   stop_loader();
   const unsigned run = ++loader_run;
   loader_link = std::make_shared<LoaderLink>();
   loader_link->window = this;
   loader_thread = std::thread(&RenamerWindow::worker_thread_logic, loader_link, std::move(files),
-                              thumbnail_size, refresh, run);
+                              thumbnail_size, refresh, run, std::move(folder_to_list));
 }
 
 namespace {
@@ -115,10 +126,34 @@ void fill_details(LoadedItem& item, const std::filesystem::path& path, const Ima
 
 }  // namespace
 
+namespace {
+
+// Hands an item to the window, unless the window has let go of this loader.
+bool hand_over(LoaderLink& link, LoadedItem&& item) {
+  std::lock_guard<std::mutex> lock(link.mutex);
+  if (!link.window) return false;
+  {
+    std::lock_guard<std::mutex> queue_lock(link.window->queue_mutex);
+    link.window->item_queue.push_back(std::move(item));
+  }
+  link.window->dispatcher.emit();
+  return true;
+}
+
+}  // namespace
+
 void RenamerWindow::worker_thread_logic(std::shared_ptr<LoaderLink> link,
                                         std::vector<std::filesystem::path> files, int thumbnail_size,
-                                        bool refresh, unsigned run) {
-  for (std::size_t i = 0; i < files.size() && !link->stop.load(); ++i) {
+                                        bool refresh, unsigned run, std::string folder_to_list) {
+  bool open = true;
+  if (!folder_to_list.empty()) {
+    LoadedItem listing;
+    listing.run = run;
+    listing.scan = std::make_shared<FolderScan>(scan_folder(folder_to_list));
+    files = listing.scan->paths;
+    open = hand_over(*link, std::move(listing));
+  }
+  for (std::size_t i = 0; open && i < files.size() && !link->stop.load(); ++i) {
     LoadedItem item;
     item.file_path = files[i].string();
     item.is_refresh = refresh;
@@ -139,13 +174,7 @@ void RenamerWindow::worker_thread_logic(std::shared_ptr<LoaderLink> link,
     } catch (const Glib::Exception&) {
     }
     if (item.given_up) item.thumbnail.reset();
-    std::lock_guard<std::mutex> lock(link->mutex);
-    if (!link->window) break;
-    {
-      std::lock_guard<std::mutex> queue_lock(link->window->queue_mutex);
-      link->window->item_queue.push_back(std::move(item));
-    }
-    link->window->dispatcher.emit();
+    open = hand_over(*link, std::move(item));
   }
   {
     std::lock_guard<std::mutex> lock(link->mutex);

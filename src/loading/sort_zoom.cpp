@@ -15,6 +15,12 @@ void RenamerWindow::on_sort_changed() {
 
 void RenamerWindow::on_size_changed() {
   if (current_folder.empty()) return;
+  // Before the listing is in there is nothing to refresh: the load starts
+  // over at the new size.
+  if (scan_pending) {
+    start_loading_folder(current_folder);
+    return;
+  }
   const int size = static_cast<int>(zoom_scale.get_value());
   icon_view.set_item_width(size);
   fit_label_renderers(size);

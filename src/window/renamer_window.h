@@ -66,8 +66,9 @@ public:
   void on_open_folder_clicked();
   void start_loading_folder(std::string folder);
   // Runs on the loader thread: it reaches the window only through the link.
+  // With folder_to_list, it lists that folder first and loads its images.
   static void worker_thread_logic(std::shared_ptr<LoaderLink> link, std::vector<std::filesystem::path> files,
-                                  int thumbnail_size, bool refresh, unsigned run);
+                                  int thumbnail_size, bool refresh, unsigned run, std::string folder_to_list);
   void on_worker_notification();
   void on_sort_changed();
   void on_size_changed();
@@ -149,6 +150,9 @@ public:
   // zoom change in the middle of a load can resume it afterwards.
   std::vector<std::filesystem::path> load_paths;
   std::unordered_set<std::string> load_pending;
+  bool scan_pending = false;  // the folder's listing has not come back yet
+  // While a load runs, a batch would see only the rows loaded so far.
+  bool load_running() const { return scan_pending || items_total > 0 || !load_pending.empty(); }
   RowLocator row_locator;
   // Every entry of the folder as last listed, for the names a batch leaves.
   std::unordered_set<std::string> folder_names;
@@ -172,7 +176,8 @@ private:
   PhotoFacts row_facts(const Gtk::TreeModel::const_iterator& row, const NamingRule* rule = nullptr) const;
   void build_insert_menu();
   void stop_loader();
-  void run_loader(std::vector<std::filesystem::path> files, int thumbnail_size, bool refresh);
+  void run_loader(std::vector<std::filesystem::path> files, int thumbnail_size, bool refresh,
+                  std::string folder_to_list = {});
   void on_loader_wake();
   void on_drain_due();
   void apply_loaded_item(const LoadedItem& item);
@@ -181,8 +186,7 @@ private:
   void show_status(const std::string& text);
   // Reads the history of a folder opened anew into undo_stack.
   void open_journal(const std::string& folder);
-  // While a load runs, a batch would see only the rows loaded so far.
-  bool load_running() const { return items_total > 0 || !load_pending.empty(); }
+  void apply_scan(const FolderScan& scan);
   void show_clash_summary(const std::string& text);
   // Keeps the rows' places and check boxes across the reload after a batch
   // or an undo (undone: the step's moves ran backwards).

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <set>
 #include <thread>
 
 #include "support/fault_control.h"
@@ -80,7 +82,7 @@ TEST_F(LoaderFaults, AReadThatNeverReturnsHoldsNeitherAnotherFolderNorTheWindows
   write_jpeg(stuck / "a_stuck.jpg");
   write_jpeg(stuck / "b.jpg");
   write_jpeg(other / "c.jpg");
-  faults().hang_open("_stuck");
+  faults().hang_open("a_stuck.jpg");
   Watchdog dog;
   w().start_loading_folder(stuck.str());
   WAIT_FOR(faults().hanging() == 1);
@@ -114,7 +116,7 @@ TEST_F(LoaderFaults, ReadsReleasedAfterAnotherFolderOpenedLeaveItsRowsAlone) {
   TempDir stuck, other;
   write_jpeg(stuck / "a_stuck.jpg");
   write_jpeg(other / "c.jpg");
-  faults().hang_open("_stuck");
+  faults().hang_open("a_stuck.jpg");
   Watchdog dog;
   w().start_loading_folder(stuck.str());
   WAIT_FOR(faults().hanging() == 1);
@@ -127,4 +129,26 @@ TEST_F(LoaderFaults, ReadsReleasedAfterAnotherFolderOpenedLeaveItsRowsAlone) {
   drain_main_loop();
   EXPECT_EQ(filenames(), (std::vector<std::string>{"c.jpg"}));
   EXPECT_FALSE(w().progress_bar.get_visible());
+}
+
+TEST_F(LoaderFaults, AFolderWhoseListingNeverReturnsHoldsNothing) {
+  TempDir root, other;
+  // The folder's listing hangs; its image alone would not.
+  const std::string stuck = root / "card";
+  std::filesystem::create_directory(stuck);
+  write_jpeg(stuck + "/a.jpg");
+  write_jpeg(other / "c.jpg");
+  faults().hang_open("/card");
+  Watchdog dog;
+  w().start_loading_folder(stuck);  // returns at once: the loader lists it
+  WAIT_FOR(faults().hanging() == 1);
+  EXPECT_FALSE(w().apply_button.get_sensitive());
+  w().on_rename_execute();
+  EXPECT_EQ(status_text(), "The folder is still loading: renaming can start when every image is in.");
+  load(other.str());
+  EXPECT_EQ(filenames(), (std::vector<std::string>{"c.jpg"}));
+  window.reset();
+  EXPECT_FALSE(dog.fired) << "the window waited for a listing that never returns";
+  faults().clear();
+  EXPECT_EQ(names_in(stuck), (std::set<std::string>{"a.jpg"}));
 }

@@ -3,6 +3,7 @@
 // as a failing disk or network file system would. Without rules every call
 // goes straight through.
 #define _GNU_SOURCE
+#include <dirent.h>
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -69,6 +70,7 @@ void fault_rename(const char* from_part, const char* to_part, int error, int don
   add(done_first ? RENAME_DONE_THEN_FAIL : RENAME_FAIL, from_part, to_part, error);
 }
 // Every name whose last part holds part exists, and creating it fails.
+// hang_open's part must end the path.
 void fault_taken(const char* part) { add(TAKEN, "", part, EEXIST); }
 void fault_hang_open(const char* part) { add(HANG_OPEN, part, "", 0); }
 void fault_clear(void) {
@@ -89,9 +91,19 @@ static int taken(const char* path) {
   return find_rule(TAKEN, "", base_name(path), &r);
 }
 
+static int ends_with(const char* path, const char* part) {
+  const size_t n = path ? strlen(path) : 0, m = strlen(part);
+  return n >= m && strcmp(path + n - m, part) == 0;
+}
+
+// Opens of paths ending in a rule's part block until fault_clear().
 static void block_if_asked(const char* path) {
-  struct rule r;
-  if (!find_rule(HANG_OPEN, path, "", &r)) return;
+  int found = 0;
+  pthread_mutex_lock(&lock);
+  for (int i = 0; i < rule_count && !found; ++i) found = rules[i].kind == HANG_OPEN && ends_with(path, rules[i].from_part);
+  pthread_mutex_unlock(&lock);
+  if (!found) return;
+  atomic_fetch_add(&hits, 1);
   const unsigned start = atomic_load(&generation);
   atomic_fetch_add(&hanging, 1);
   const struct timespec tick = {0, 5 * 1000 * 1000};
@@ -221,4 +233,23 @@ int open64(const char* path, int flags, ...) {
   }
   block_if_asked(path);
   return real_open64(path, flags, mode);
+}
+
+DIR* opendir(const char* path) {
+  REAL(opendir);
+  block_if_asked(path);
+  return real_opendir(path);
+}
+
+int openat(int dir, const char* path, int flags, ...) {
+  REAL(openat);
+  mode_t mode = 0;
+  if (flags & (O_CREAT | O_TMPFILE)) {
+    va_list ap;
+    va_start(ap, flags);
+    mode = (mode_t)va_arg(ap, int);
+    va_end(ap);
+  }
+  block_if_asked(path);
+  return real_openat(dir, path, flags, mode);
 }

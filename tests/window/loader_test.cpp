@@ -128,7 +128,8 @@ TEST_F(LoaderTest, FilesGivenUpOnStillEndTheLoad) {
 TEST_F(LoaderTest, UnlistableFolderIsReportedAndTheWindowGoesOn) {
   load("/nonexistent/quillmark-folder");
   EXPECT_NE(status_text().find("Cannot open the folder"), std::string::npos) << status_text();
-  EXPECT_FALSE(w().loader_thread.joinable());
+  EXPECT_TRUE(rows().empty());
+  EXPECT_TRUE(w().apply_button.get_sensitive());
   w().start_loading_folder("");
   EXPECT_FALSE(status_text().empty());
   TempDir dir;
