@@ -120,7 +120,7 @@ TEST_F(BatchFaults, SearchesEndWhereEveryNameIsTakenOrEveryRenameRefused) {
   }
 }
 
-class StrandedOnCaseInsensitive : public ::testing::TestWithParam<Kind> {
+class OnFatAndExfat : public ::testing::TestWithParam<Kind> {
 protected:
   void SetUp() override {
     if (!faults().loaded()) GTEST_SKIP() << "the fault shim is not preloaded";
@@ -128,7 +128,7 @@ protected:
   FaultScope scope;
 };
 
-TEST_P(StrandedOnCaseInsensitive, AFileLeftUnderItsTemporaryNameIsRecordedThereAndComesBack) {
+TEST_P(OnFatAndExfat, AFileLeftUnderItsTemporaryNameIsRecordedThereAndComesBack) {
   FuseMount m(GetParam());
   MOUNT_OR_SKIP(m);
   auto rows = rows_in(m.dir(), {"img_02.jpg"});
@@ -149,5 +149,22 @@ TEST_P(StrandedOnCaseInsensitive, AFileLeftUnderItsTemporaryNameIsRecordedThereA
   EXPECT_EQ(read_file(m.path("img_02.jpg")), "content of img_02.jpg");
 }
 
-INSTANTIATE_TEST_SUITE_P(FileSystems, StrandedOnCaseInsensitive, ::testing::Values(Kind::Fat, Kind::Exfat),
+// FAT and exFAT have neither the no-replace rename nor hard links: a name is
+// claimed with an empty file first. What another program writes into it in
+// the instant before the rename stays, and the image takes the next name.
+TEST_P(OnFatAndExfat, WhatAnotherProgramWritesIntoAClaimedNameStays) {
+  FuseMount m(GetParam());
+  MOUNT_OR_SKIP(m);
+  auto rows = rows_in(m.dir(), {"a.jpg"});
+  const long hits = faults().hits();
+  faults().write_into_created("n_1.jpg");
+  BatchOutcome out = rename_batch(rows, pattern_settings("n_#"));
+  faults().clear();
+  if (faults().hits() == hits) GTEST_SKIP() << "this file system needs no placeholder";
+  EXPECT_EQ(out.failures, 0) << out.first_failure;
+  EXPECT_EQ(read_file(m.path("n_1.jpg")), "written by another program");
+  EXPECT_EQ(read_file(m.path("n_1_1.jpg")), "content of a.jpg");
+}
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, OnFatAndExfat, ::testing::Values(Kind::Fat, Kind::Exfat),
                          kind_name);

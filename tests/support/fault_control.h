@@ -8,6 +8,7 @@ struct FaultControl {
   void (*rename)(const char* from_part, const char* to_part, int error, int done_first) = nullptr;
   void (*taken)(const char* part) = nullptr;
   void (*hang_open)(const char* part) = nullptr;
+  void (*write_into_created)(const char* part) = nullptr;
   void (*clear)() = nullptr;
   long (*hits)() = nullptr;
   int (*hanging)() = nullptr;
@@ -20,6 +21,8 @@ inline const FaultControl& faults() {
     c.rename = reinterpret_cast<decltype(c.rename)>(dlsym(RTLD_DEFAULT, "fault_rename"));
     c.taken = reinterpret_cast<decltype(c.taken)>(dlsym(RTLD_DEFAULT, "fault_taken"));
     c.hang_open = reinterpret_cast<decltype(c.hang_open)>(dlsym(RTLD_DEFAULT, "fault_hang_open"));
+    c.write_into_created =
+        reinterpret_cast<decltype(c.write_into_created)>(dlsym(RTLD_DEFAULT, "fault_write_into_created"));
     c.clear = reinterpret_cast<decltype(c.clear)>(dlsym(RTLD_DEFAULT, "fault_clear"));
     c.hits = reinterpret_cast<decltype(c.hits)>(dlsym(RTLD_DEFAULT, "fault_hits"));
     c.hanging = reinterpret_cast<decltype(c.hanging)>(dlsym(RTLD_DEFAULT, "fault_hanging"));

@@ -16,7 +16,7 @@
 #include <time.h>
 #include <unistd.h>
 
-enum { RENAME_FAIL, RENAME_DONE_THEN_FAIL, TAKEN, HANG_OPEN };
+enum { RENAME_FAIL, RENAME_DONE_THEN_FAIL, TAKEN, HANG_OPEN, WRITE_INTO_CREATED };
 
 struct rule {
   int kind;
@@ -73,6 +73,8 @@ void fault_rename(const char* from_part, const char* to_part, int error, int don
 // hang_open's part must end the path.
 void fault_taken(const char* part) { add(TAKEN, "", part, EEXIST); }
 void fault_hang_open(const char* part) { add(HANG_OPEN, part, "", 0); }
+// Another program writes into a name the moment it is created exclusively.
+void fault_write_into_created(const char* part) { add(WRITE_INTO_CREATED, "", part, 0); }
 void fault_clear(void) {
   pthread_mutex_lock(&lock);
   rule_count = 0;
@@ -219,7 +221,17 @@ int open(const char* path, int flags, ...) {
     return -1;
   }
   block_if_asked(path);
-  return real_open(path, flags, mode);
+  const int fd = real_open(path, flags, mode);
+  struct rule r;
+  if (fd >= 0 && open_flags_create(flags) && find_rule(WRITE_INTO_CREATED, "", base_name(path), &r)) {
+    const int other = real_open(path, O_WRONLY | O_APPEND);
+    if (other >= 0) {
+      const char data[] = "written by another program";
+      if (write(other, data, sizeof data - 1) < 0) perror("fault shim");
+      close(other);
+    }
+  }
+  return fd;
 }
 
 int open64(const char* path, int flags, ...) {
