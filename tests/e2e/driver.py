@@ -59,7 +59,8 @@ def make_image(path, width, height, seed=0, mtime=None):
 class App:
     """One run of the program in a fresh home, with its own folder of images."""
 
-    def __init__(self, binary, artifacts, name):
+    def __init__(self, binary, artifacts, name, assistive=True):
+        self.assistive = assistive
         self.binary = binary
         self.name = name
         self.artifacts = artifacts
@@ -92,10 +93,12 @@ class App:
     # ---- life cycle
     def start(self):
         # What a screen reader does when it starts: tell the desktop that
-        # assistive technology is on.
+        # assistive technology is on. Off, the program takes its quiet path
+        # for labels; the driver still finds widgets through GTK's bridge,
+        # but reads what the view shows from the screen.
         subprocess.run(["gdbus", "call", "--session", "--dest", "org.a11y.Bus", "--object-path",
                         "/org/a11y/bus", "--method", "org.freedesktop.DBus.Properties.Set",
-                        "org.a11y.Status", "IsEnabled", "<true>"],
+                        "org.a11y.Status", "IsEnabled", "<true>" if self.assistive else "<false>"],
                        check=True, stdout=subprocess.DEVNULL)
         self.log = open(self.log_path, "w")
         self.process = subprocess.Popen([self.binary], env=self.env, cwd=self.folder,
@@ -251,6 +254,13 @@ class App:
         path = os.path.join(self.artifacts, name)
         pixbuf.savev(path, "png", [], [])
         return path
+
+    def pixels(self, node):
+        """The pixels the screen shows where node is, as bytes."""
+        box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        window = Gdk.get_default_root_window()
+        pixbuf = Gdk.pixbuf_get_from_window(window, box.x, box.y, box.width, box.height)
+        return pixbuf.get_pixels()
 
     def open_folder(self, folder):
         """Through the folder chooser: the folder from the chooser's side bar

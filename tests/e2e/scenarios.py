@@ -196,6 +196,34 @@ def scenario_killed_mid_batch(app):
     assert hashes() == before, "names or contents differ after the undo"
 
 
+def changed_share(a, b):
+    """How much of two equally sized pictures differs."""
+    if len(a) != len(b) or not a:
+        return 1.0
+    step = 37  # a sample is enough to tell a drawn view from an empty one
+    samples = range(0, len(a), step)
+    return sum(a[i] != b[i] for i in samples) / len(samples)
+
+
+def scenario_screen_without_assistive_technology(app):
+    """With assistive technology off, labels change the quiet way: what the
+    screen shows must still be every thumbnail and every new label."""
+    for i in range(6):
+        make_image(os.path.join(app.folder, f"p{i}.jpg"), 320, 240, seed=i)
+    view = app.icon_view()
+    empty = app.pixels(view)
+    app.open_folder(app.folder)
+    wait_for(lambda: view.childCount == 6 and not app.progress_visible(), "six images loaded")
+    step("the thumbnails are on the screen")
+    wait_for(lambda: changed_share(empty, app.pixels(view)) > 0.05, "thumbnails drawn in the view")
+    loaded = app.pixels(view)
+    step("a new pattern redraws the labels and keeps the thumbnails")
+    app.replace_text(app.texts()[0], "zz_#")
+    wait_for(lambda: changed_share(loaded, app.pixels(view)) > 0.0005, "the labels drawn anew")
+    assert changed_share(empty, app.pixels(view)) > 0.05, "the view went empty after the label update"
+    app.screenshot("without-assistive-technology.png")
+
+
 SCENARIOS = {
     "open_folder": scenario_open_folder,
     "rename_and_undo": scenario_rename_and_undo,
@@ -205,7 +233,12 @@ SCENARIOS = {
     "terminal": scenario_terminal,
     "single_instance": scenario_single_instance,
     "killed_mid_batch": scenario_killed_mid_batch,
+    "screen_without_assistive_technology": scenario_screen_without_assistive_technology,
 }
+
+# Run with assistive technology off; the others run with it on, as a screen
+# reader has it.
+WITHOUT_ASSISTIVE = {"screen_without_assistive_technology"}
 
 
 def main():
@@ -215,7 +248,7 @@ def main():
     passed = failed = 0
     for name in chosen:
         print(f"scenario {name}", flush=True)
-        app = App(binary, artifacts, name)
+        app = App(binary, artifacts, name, assistive=name not in WITHOUT_ASSISTIVE)
         try:
             app.start()
             SCENARIOS[name](app)

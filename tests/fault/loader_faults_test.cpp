@@ -152,3 +152,33 @@ TEST_F(LoaderFaults, AFolderWhoseListingNeverReturnsHoldsNothing) {
   faults().clear();
   EXPECT_EQ(names_in(stuck), (std::set<std::string>{"a.jpg"}));
 }
+
+TEST_F(LoaderFaults, AStoppedLoadReadsNoFurtherFile) {
+  TempDir dir, other;
+  for (int i = 0; i < 300; ++i) write_jpeg(dir / ("s" + std::to_string(i) + ".jpg"), {.width = 400, .height = 300});
+  write_jpeg(other / "c.jpg");
+  const std::string counted = dir.str() + "/s";
+  faults().count_opens(counted.c_str());
+  // Stopped by another folder, then by the window's end.
+  for (bool by_closing : {false, true}) {
+    SCOPED_TRACE(by_closing ? "closing the window" : "opening another folder");
+    if (by_closing) window = std::make_unique<RenamerWindow>();
+    const long before = faults().opens();
+    w().start_loading_folder(dir.str());
+    WAIT_FOR(rows().size() >= 2);
+    long at_stop = 0;
+    if (by_closing) {
+      window.reset();
+      at_stop = faults().opens();
+    } else {
+      w().start_loading_folder(other.str());
+      at_stop = faults().opens();
+      WAIT_FOR(load_finished());
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The file being read as it stopped, at most.
+    EXPECT_LE(faults().opens(), at_stop + 1);
+    EXPECT_LT(faults().opens() - before, 300);
+  }
+  window = std::make_unique<RenamerWindow>();
+}

@@ -9,6 +9,8 @@ struct FaultControl {
   void (*taken)(const char* part) = nullptr;
   void (*hang_open)(const char* part) = nullptr;
   void (*write_into_created)(const char* part) = nullptr;
+  void (*count_opens)(const char* part) = nullptr;
+  long (*opens)() = nullptr;
   void (*clear)() = nullptr;
   long (*hits)() = nullptr;
   int (*hanging)() = nullptr;
@@ -23,6 +25,8 @@ inline const FaultControl& faults() {
     c.hang_open = reinterpret_cast<decltype(c.hang_open)>(dlsym(RTLD_DEFAULT, "fault_hang_open"));
     c.write_into_created =
         reinterpret_cast<decltype(c.write_into_created)>(dlsym(RTLD_DEFAULT, "fault_write_into_created"));
+    c.count_opens = reinterpret_cast<decltype(c.count_opens)>(dlsym(RTLD_DEFAULT, "fault_count_opens"));
+    c.opens = reinterpret_cast<decltype(c.opens)>(dlsym(RTLD_DEFAULT, "fault_opens"));
     c.clear = reinterpret_cast<decltype(c.clear)>(dlsym(RTLD_DEFAULT, "fault_clear"));
     c.hits = reinterpret_cast<decltype(c.hits)>(dlsym(RTLD_DEFAULT, "fault_hits"));
     c.hanging = reinterpret_cast<decltype(c.hanging)>(dlsym(RTLD_DEFAULT, "fault_hanging"));

@@ -16,7 +16,7 @@
 #include <time.h>
 #include <unistd.h>
 
-enum { RENAME_FAIL, RENAME_DONE_THEN_FAIL, TAKEN, HANG_OPEN, WRITE_INTO_CREATED };
+enum { RENAME_FAIL, RENAME_DONE_THEN_FAIL, TAKEN, HANG_OPEN, WRITE_INTO_CREATED, COUNT_OPENS };
 
 struct rule {
   int kind;
@@ -30,6 +30,7 @@ static int rule_count;
 static atomic_long hits;
 static atomic_int hanging;     // calls blocked right now
 static atomic_uint generation;  // bumped by fault_clear: blocked calls return
+static atomic_long opens;       // opens of paths holding a COUNT_OPENS part
 
 static int matches(const char* path, const char* part) {
   return part[0] == 0 || (path && strstr(path, part));
@@ -75,6 +76,9 @@ void fault_taken(const char* part) { add(TAKEN, "", part, EEXIST); }
 void fault_hang_open(const char* part) { add(HANG_OPEN, part, "", 0); }
 // Another program writes into a name the moment it is created exclusively.
 void fault_write_into_created(const char* part) { add(WRITE_INTO_CREATED, "", part, 0); }
+// Counts the opens of paths that hold part, changing nothing.
+void fault_count_opens(const char* part) { add(COUNT_OPENS, part, "", 0); }
+long fault_opens(void) { return atomic_load(&opens); }
 void fault_clear(void) {
   pthread_mutex_lock(&lock);
   rule_count = 0;
@@ -100,6 +104,8 @@ static int ends_with(const char* path, const char* part) {
 
 // Opens of paths ending in a rule's part block until fault_clear().
 static void block_if_asked(const char* path) {
+  struct rule counted;
+  if (find_rule(COUNT_OPENS, path, "", &counted)) atomic_fetch_add(&opens, 1);
   int found = 0;
   pthread_mutex_lock(&lock);
   for (int i = 0; i < rule_count && !found; ++i) found = rules[i].kind == HANG_OPEN && ends_with(path, rules[i].from_part);

@@ -111,7 +111,7 @@ TEST_F(ActionsTest, ActivationOpensTheVeryFile) {
     clear_recorded("viewer");
     w().on_item_activated(Gtk::TreePath(std::to_string(i)));
     WAIT_FOR(!recorded_args("viewer").empty());
-    EXPECT_EQ(recorded_args("viewer"), (std::vector<std::string>{rows()[i].path}));
+    EXPECT_EQ(recorded_args("viewer"), (std::vector<std::string>{row(i).path}));
   }
   w().on_item_activated(Gtk::TreePath("99"));  // names no row: nothing
 }
@@ -227,7 +227,7 @@ TEST_F(ActionsTest, TrashStopsAtAFileDeletedMeanwhile) {
   EXPECT_TRUE(fs::exists(dir / "c.jpg"));
   EXPECT_EQ(filenames(), (std::vector<std::string>{"b.jpg", "c.jpg"}));
   ASSERT_EQ(rows().size(), 2u);
-  EXPECT_TRUE(rows()[0].selected);
+  EXPECT_TRUE(row(0).selected);
   EXPECT_EQ(status_text().rfind("Moved 1 image to the trash. \u201cb.jpg\u201d could not be moved to the trash: ", 0), 0u)
       << status_text();
   ASSERT_EQ(w().undo_stack.size(), 1u);  // the one that went can come back

@@ -126,16 +126,16 @@ TEST_F(KeysTest, SpaceTicksTheFocusedThumbnailAndThePreviewFollows) {
   ASSERT_TRUE(w().icon_view.has_focus());
   EXPECT_TRUE(press(w(), GDK_KEY_space));
   ASSERT_EQ(rows().size(), 2u);
-  EXPECT_TRUE(rows()[0].selected);
-  EXPECT_FALSE(rows()[1].selected);
-  EXPECT_NE(rows()[1].markup.find(">b.jpg<"), std::string::npos) << rows()[1].markup;
+  EXPECT_TRUE(row(0).selected);
+  EXPECT_FALSE(row(1).selected);
+  EXPECT_NE(row(1).markup.find(">b.jpg<"), std::string::npos) << row(1).markup;
   EXPECT_TRUE(press(w(), GDK_KEY_space));
-  EXPECT_TRUE(rows()[1].selected);
-  EXPECT_NE(rows()[1].markup.find(">image_002.jpg<"), std::string::npos) << rows()[1].markup;
+  EXPECT_TRUE(row(1).selected);
+  EXPECT_NE(row(1).markup.find(">image_002.jpg<"), std::string::npos) << row(1).markup;
   w().pattern_entry.grab_focus();
   drain_main_loop();
   press(w(), GDK_KEY_space);  // a blank in the field, no tick
-  EXPECT_TRUE(rows()[1].selected);
+  EXPECT_TRUE(row(1).selected);
 }
 
 TEST_F(KeysTest, ControlLetters) {

@@ -85,8 +85,8 @@ TEST_F(LoaderTest, VeryWideImageBecomesARowWithoutThumbnail) {
   load(dir.str());
   const std::string err = ::testing::internal::GetCapturedStderr();
   ASSERT_EQ(rows().size(), 1u);
-  EXPECT_EQ(rows()[0].thumb_width, -1);
-  EXPECT_EQ(rows()[0].info.rfind("File Date | 3000x10 | ", 0), 0u);
+  EXPECT_EQ(row(0).thumb_width, -1);
+  EXPECT_EQ(row(0).info.rfind("File Date | 3000x10 | ", 0), 0u);
   EXPECT_EQ(err.find("CRITICAL"), std::string::npos) << err;
 }
 
@@ -181,12 +181,12 @@ TEST_F(LoaderTest, SortOrders) {
   load(dir.str());  // fills in name order
   EXPECT_EQ(filenames(), (std::vector<std::string>{"a_exif_old.jpg", "b_recent.png", "c_older.png",
                                                    "d_exif_new.jpg", "e_zero.jpg"}));
-  EXPECT_NE(rows()[0].markup.find("image_001.jpg"), std::string::npos);
+  EXPECT_NE(row(0).markup.find("image_001.jpg"), std::string::npos);
   // EXIF dates and file times are one capture order.
   w().sort_combo.set_active(2);
   EXPECT_EQ(filenames(), (std::vector<std::string>{"a_exif_old.jpg", "d_exif_new.jpg", "c_older.png",
                                                    "b_recent.png", "e_zero.jpg"}));
-  EXPECT_NE(rows()[2].markup.find("image_003.png"), std::string::npos);  // numbering follows
+  EXPECT_NE(row(2).markup.find("image_003.png"), std::string::npos);  // numbering follows
   w().sort_combo.set_active(3);
   EXPECT_EQ(filenames(), (std::vector<std::string>{"e_zero.jpg", "b_recent.png", "c_older.png",
                                                    "d_exif_new.jpg", "a_exif_old.jpg"}));
@@ -331,7 +331,7 @@ TEST_F(LoaderTest, HandOffTakesOnlyTheCurrentRunsItems) {
   }
   w().on_worker_notification();
   EXPECT_EQ(filenames(), (std::vector<std::string>{"a.jpg"}));
-  EXPECT_EQ(rows()[0].info, "File Date | 10x5 | 2KB");
+  EXPECT_EQ(row(0).info, "File Date | 10x5 | 2KB");
   EXPECT_EQ(w().items_done, 2);
   EXPECT_TRUE(w().progress_bar.get_visible());
   {

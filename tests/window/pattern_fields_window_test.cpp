@@ -34,8 +34,8 @@ TEST_F(PatternFieldsWindowTest, LabelsAndRenamedFilesAgreeOnRealExif) {
   EXPECT_EQ(labels, (std::vector<std::string>{"20240703_094640_.png", "20240704_153005_NIKON Z 6-II.jpg",
                                               "20240704_153005_NIKON Z 6-II_1.jpg", "20240705_075958_.jpg"}));
   // The burst pair clashes in the preview, and its suffix is the one on disk.
-  EXPECT_NE(rows()[2].markup.find("CONFLICT: "), std::string::npos);
-  EXPECT_EQ(rows()[1].markup.find("CONFLICT: "), std::string::npos);
+  EXPECT_NE(row(2).markup.find("CONFLICT: "), std::string::npos);
+  EXPECT_EQ(row(1).markup.find("CONFLICT: "), std::string::npos);
   w().on_rename_execute();
   EXPECT_EQ(names_in(dir.str()),
             (std::set<std::string>{"20240703_094640_.png", "20240704_153005_NIKON Z 6-II.jpg",
@@ -56,7 +56,7 @@ TEST_F(PatternFieldsWindowTest, NumberPerDayRestartsEachCaptureDay) {
   for (const auto& r : rows()) labels.push_back(label_name(r.markup));
   EXPECT_EQ(labels, (std::vector<std::string>{"2024-07-05_001.jpg", "2024-07-04_001.jpg", "2024-07-04_002.jpg"}));
   w().number_per_day_check.set_active(false);
-  EXPECT_EQ(label_name(rows()[2].markup), "2024-07-04_003.jpg");
+  EXPECT_EQ(label_name(row(2).markup), "2024-07-04_003.jpg");
 }
 
 TEST_F(PatternFieldsWindowTest, InsertMenuPutsFieldsAtTheCursorAndThePreviewFollows) {
@@ -78,5 +78,5 @@ TEST_F(PatternFieldsWindowTest, InsertMenuPutsFieldsAtTheCursorAndThePreviewFoll
   w().pattern_entry.select_region(0, 4);
   by_label["Original name"]->activate();
   EXPECT_EQ(w().pattern_entry.get_text(), "{name}_{date}###");
-  EXPECT_NE(rows()[0].markup.find(">a_1970-01-01001.jpg<"), std::string::npos) << rows()[0].markup;
+  EXPECT_NE(row(0).markup.find(">a_1970-01-01001.jpg<"), std::string::npos) << row(0).markup;
 }

@@ -108,6 +108,8 @@ TEST_F(PreviewTest, NonUtf8NameIsShownReadably) {
 }
 
 TEST_F(PreviewTest, SelectionChangesRecomputeThePreview) {
+  w().on_selection_change(true);  // on an empty store: nothing to change
+  EXPECT_TRUE(rows().empty());
   add_row("a.jpg");
   add_row("b.jpg");
   w().update_preview();
@@ -126,12 +128,6 @@ TEST_F(PreviewTest, SelectionChangesRecomputeThePreview) {
   w().on_cell_toggled("junk");
   EXPECT_EQ(markups()[0], "stale");
   for (const auto& r : rows()) EXPECT_TRUE(r.selected);
-}
-
-TEST_F(PreviewTest, EmptyStoreSelectAllStillWorks) {
-  w().on_selection_change(true);
-  w().on_selection_change(false);
-  EXPECT_TRUE(rows().empty());
 }
 
 TEST_F(PreviewTest, RowDeletionRecomputes) {
@@ -159,7 +155,7 @@ TEST_F(PreviewTest, RightPressPopsTheMenuUpAndIsConsumed) {
   EXPECT_TRUE(w().icon_view.event(event));
   WAIT_FOR(w().context_menu.get_visible());
   EXPECT_TRUE(w().icon_view.get_selected_items().empty());  // the item under the pointer is untouched
-  EXPECT_FALSE(rows()[0].selected);
+  EXPECT_FALSE(row(0).selected);
   w().context_menu.popdown();
   event->button.button = 1;
   EXPECT_FALSE(w().on_iconview_button_press(&event->button));
@@ -187,4 +183,33 @@ TEST_F(PreviewTest, RenderersShowTheRowsLabelAndThumbnailSize) {
   w().thumbnail_renderer.get_fixed_size(width, height);
   EXPECT_EQ(width, 140);  // the thumbnail and 10 pixels of free space each side
   EXPECT_EQ(height, 65);
+}
+
+// What the view itself shows, not the store behind it: without assistive
+// technology labels change with the view's model handlers blocked, and a
+// view that missed the rows would show nothing at all.
+TEST_F(PreviewTest, TheViewShowsEveryRowAndTheLabelsItDraws) {
+  TempDir dir;
+  for (const char* n : {"a.jpg", "b.jpg", "c.jpg"}) write_image(dir / n);
+  w().sort_combo.set_active(1);
+  w().set_default_size(900, 700);
+  w().show();
+  load(dir.str());
+  w().pattern_entry.set_text("zz_#");
+  Gtk::TreePath first, last;
+  WAIT_FOR(w().icon_view.get_visible_range(first, last));
+  EXPECT_EQ(first.to_string(), "0");
+  EXPECT_EQ(last.to_string(), "2");
+  Glib::RefPtr<Gtk::CellArea> area = w().icon_view.get_area();
+  for (int i = 0; i < 3; ++i) {
+    Gtk::TreePath path(std::to_string(i));
+    Gdk::Rectangle rect;
+    EXPECT_TRUE(w().icon_view.get_cell_rect(path, rect)) << "row " << i << " is not in the view";
+    EXPECT_EQ(w().icon_view.get_path_at_pos(rect.get_x() + rect.get_width() / 2, rect.get_y() + rect.get_height() / 2)
+                  .to_string(),
+              std::to_string(i));
+    // The text the label's cell draws, as the view has it set for drawing.
+    area->apply_attributes(w().icon_view.get_model(), w().icon_view.get_model()->get_iter(path), false, false);
+    EXPECT_EQ(w().label_renderer.property_text().get_value().raw().substr(0, 9), "zz_" + std::to_string(i + 1) + ".jpg\n");
+  }
 }

@@ -42,8 +42,8 @@ TEST_F(RenameWindowTest, FilesGetTheNamesTheirLabelsShowed) {
   w().on_cell_toggled("1");  // b.jpeg takes no part
   w().pattern_entry.set_text("trip_##");
   w().start_number_spin.set_value(9);
-  EXPECT_NE(rows()[0].markup.find(">trip_09.png<"), std::string::npos);
-  EXPECT_NE(rows()[2].markup.find(">trip_10.jpg<"), std::string::npos);
+  EXPECT_NE(row(0).markup.find(">trip_09.png<"), std::string::npos);
+  EXPECT_NE(row(2).markup.find(">trip_10.jpg<"), std::string::npos);
   w().on_rename_execute();
   EXPECT_EQ(files_in(dir), (std::set<std::string>{"trip_09.png", "b.jpeg", "trip_10.jpg"}));
   EXPECT_EQ(status_text(), "Rename Finished.");
@@ -54,8 +54,8 @@ TEST_F(RenameWindowTest, FilesGetTheNamesTheirLabelsShowed) {
   drain_main_loop();
   // Reloaded from disk, with the check boxes as the user left them.
   EXPECT_EQ(filenames(), (std::vector<std::string>{"b.jpeg", "trip_09.png", "trip_10.jpg"}));
-  EXPECT_EQ(rows()[0].selected, false);
-  EXPECT_EQ(rows()[1].selected, true);
+  EXPECT_EQ(row(0).selected, false);
+  EXPECT_EQ(row(1).selected, true);
   w().on_rename_execute();  // same names again: an empty step, still pushed
   EXPECT_EQ(w().undo_stack.size(), 2u);
   EXPECT_TRUE(w().undo_stack.top().actions.empty());
@@ -154,7 +154,7 @@ TEST_F(RenameWindowTest, NamesThatAreNotNamesAreMarkedAndLeftAlone) {
   w().sort_combo.set_active(1);
   load(sub);
   w().pattern_entry.set_text("../up_#");
-  EXPECT_NE(rows()[0].markup.find(">NOT A NAME: ../up_1.jpg<"), std::string::npos) << rows()[0].markup;
+  EXPECT_NE(row(0).markup.find(">NOT A NAME: ../up_1.jpg<"), std::string::npos) << row(0).markup;
   EXPECT_EQ(status_text(), "2 new names are not file names; those images keep theirs");
   w().on_rename_execute();
   EXPECT_EQ(names_in(sub), (std::set<std::string>{"a.jpg", "b.jpg"}));
@@ -166,7 +166,7 @@ TEST_F(RenameWindowTest, NamesThatAreNotNamesAreMarkedAndLeftAlone) {
   w().mode_combo.set_active(1);
   w().find_entry.set_text(".jpg");
   w().replace_entry.set_text(".txt");
-  EXPECT_NE(rows()[0].markup.find(">NOT LISTED NEXT TIME: a.txt<"), std::string::npos) << rows()[0].markup;
+  EXPECT_NE(row(0).markup.find(">NOT LISTED NEXT TIME: a.txt<"), std::string::npos) << row(0).markup;
   w().on_rename_execute();
   EXPECT_EQ(names_in(sub), (std::set<std::string>{"a.txt", "b.txt"}));
   EXPECT_EQ(status_text(), "Rename Finished.");

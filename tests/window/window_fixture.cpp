@@ -20,6 +20,13 @@ std::vector<RowView> WindowTest::rows() {
   return out;
 }
 
+RowView WindowTest::row(std::size_t i) {
+  std::vector<RowView> all = rows();
+  if (i < all.size()) return all[i];
+  ADD_FAILURE() << "no row " << i << ": the view has " << all.size();
+  return {};
+}
+
 std::vector<std::string> WindowTest::filenames() {
   std::vector<std::string> out;
   for (const auto& r : rows()) out.push_back(r.filename);

@@ -28,6 +28,9 @@ protected:
 
   RenamerWindow& w() { return *window; }
   std::vector<RowView> rows();
+  // Row i, or a failure of the test (not of the whole binary) when there is
+  // no such row.
+  RowView row(std::size_t i);
   std::vector<std::string> filenames();
   std::vector<std::string> markups();
 
