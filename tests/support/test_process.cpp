@@ -12,7 +12,8 @@ void prepare_test_process() {
   setenv("LC_ALL", "C.UTF-8", 1);
   tzset();
   std::setlocale(LC_ALL, "");
-#ifndef __SANITIZE_ADDRESS__  // the sanitizer reserves terabytes of address space
+// The address and thread sanitizers reserve terabytes of address space.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
   struct rlimit limit {std::uint64_t{8} << 30, std::uint64_t{8} << 30};
   setrlimit(RLIMIT_AS, &limit);
 #endif
