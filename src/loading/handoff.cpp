@@ -3,16 +3,9 @@
 #include "loading/info_line.h"
 #include "window/renamer_window.h"
 
-std::chrono::milliseconds RenamerWindow::drain_interval() const {
-  // About twice what a relayout of the rows costs, so the main loop stays free
-  // at least half of the time while a large folder fills in.
-  const auto rows = static_cast<long>(list_store->children().size());
-  return std::chrono::milliseconds(std::clamp(rows / 8, 30L, 1000L));
-}
-
 void RenamerWindow::on_loader_wake() {
   const auto now = std::chrono::steady_clock::now();
-  const auto due = last_drain + drain_interval();
+  const auto due = last_drain + ThumbnailView::drain_interval(list_store->children().size());
   if (now >= due) {
     on_worker_notification();
     return;

@@ -24,11 +24,8 @@ void RenamerWindow::start_loading_folder(std::string folder) {
   // Items of the previous run must not land on the new rows, and its
   // thread must be gone before the store it filled is cleared.
   stop_loader();
-  // Cleared while detached, the icon view is spared a relayout per row.
   preview_suspended = true;
-  icon_view.unset_model();
-  list_store->clear();
-  icon_view.set_model(list_store);
+  thumbnails.clear(list_store);
   preview_suspended = false;
   update_preview();
   row_locator.invalidate();
@@ -39,7 +36,7 @@ void RenamerWindow::start_loading_folder(std::string folder) {
   const int size = static_cast<int>(zoom_scale.get_value());
   // The items must be as wide as the thumbnails this load makes.
   icon_view.set_item_width(size);
-  fit_label_renderers(size);
+  thumbnails.fit(size);
   // Listing the folder is a read too: the loader does it, so that a folder
   // that never answers cannot hold the window.
   scan_pending = true;

@@ -23,7 +23,7 @@ void RenamerWindow::on_size_changed() {
   }
   const int size = static_cast<int>(zoom_scale.get_value());
   icon_view.set_item_width(size);
-  fit_label_renderers(size);
+  thumbnails.fit(size);
   std::vector<std::filesystem::path> paths;
   paths.reserve(list_store->children().size());
   for (const auto& row : list_store->children()) paths.emplace_back(row.get_value(columns.col_path));

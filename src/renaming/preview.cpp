@@ -48,30 +48,21 @@ void RenamerWindow::update_preview() {
   }
   // The labels show the names the batch will really give.
   const std::vector<PlannedName> names = plan_names(plan_rows, folder_names);
-  // A label of fixed size never changes an item's size, so the icon view
-  // needs a redraw, not the re-measuring of every item that it does on each
-  // row change. Its accessible object learns of new labels the same way,
-  // though: while assistive technology is on, rows change the ordinary way.
-  GObject* model = G_OBJECT(list_store->gobj());
-  const bool quiet = !accessibility.enabled();
-  if (quiet)
-    g_signal_handlers_block_matched(model, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, icon_view.gobj());
   int marked = 0, not_names = 0;
-  std::size_t i = 0;
-  for (auto& row : list_store->children()) {
-    const PlannedName& planned = names[i];
-    const PlanRow& r = plan_rows[i++];
-    if (planned.state == RowState::Conflict || planned.state == RowState::Taken) ++marked;
-    if (planned.state == RowState::NotAName) ++not_names;
-    std::string markup = label_markup(planned.state, planned.name, r.current, row.get_value(columns.col_info));
-    // An unchanged label needs no row change, which spares the view a redraw.
-    if (row.get_value(columns.col_markup) != markup) row.set_value(columns.col_markup, markup);
-  }
-  label_cache.turn();
-  if (quiet)
-    g_signal_handlers_unblock_matched(model, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr,
-                                      icon_view.gobj());
-  icon_view.queue_draw();
+  thumbnails.update_labels(
+      [&] {
+        std::size_t i = 0;
+        for (auto& row : list_store->children()) {
+          const PlannedName& planned = names[i];
+          const PlanRow& r = plan_rows[i++];
+          if (planned.state == RowState::Conflict || planned.state == RowState::Taken) ++marked;
+          if (planned.state == RowState::NotAName) ++not_names;
+          std::string markup = label_markup(planned.state, planned.name, r.current, row.get_value(columns.col_info));
+          // An unchanged label needs no row change, which spares the view a redraw.
+          if (row.get_value(columns.col_markup) != markup) row.set_value(columns.col_markup, markup);
+        }
+      },
+      accessibility.enabled());
   show_clash_summary(clash_summary(marked, not_names));
 }
 

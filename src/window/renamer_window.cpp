@@ -22,6 +22,24 @@ RenamerWindow::RenamerWindow()
 
   main_box.set_orientation(Gtk::ORIENTATION_VERTICAL);
   add(main_box);
+  build_top_bar();
+  build_rename_bar();
+  build_icon_view();
+  build_context_menu();
+  main_box.pack_start(progress_bar, Gtk::PACK_SHRINK, 0);
+  main_box.pack_end(status_bar, Gtk::PACK_SHRINK, 0);
+  signal_key_press_event().connect(sigc::mem_fun(*this, &RenamerWindow::on_window_key_press),
+                                   false);
+
+  show_all_children(true);
+  progress_bar.hide();
+}
+
+RenamerWindow::~RenamerWindow() {
+  stop_loader();
+}
+
+void RenamerWindow::build_top_bar() {
   top_bar.set_margin_top(5);
   top_bar.set_margin_bottom(5);
   top_bar.set_margin_left(10);
@@ -52,7 +70,9 @@ RenamerWindow::RenamerWindow()
   undo_button.set_sensitive(false);
   undo_button.signal_clicked().connect(sigc::mem_fun(*this, &RenamerWindow::on_undo_clicked), true);
   top_bar.pack_end(undo_button, Gtk::PACK_SHRINK, 5);
+}
 
+void RenamerWindow::build_rename_bar() {
   rename_frame.set_shadow_type(Gtk::SHADOW_ETCHED_IN);
   main_box.pack_start(rename_frame, Gtk::PACK_SHRINK, 0);
   rename_bar.set_margin_top(10);
@@ -107,34 +127,33 @@ RenamerWindow::RenamerWindow()
   apply_button.signal_clicked().connect(sigc::mem_fun(*this, &RenamerWindow::on_rename_execute),
                                         true);
   rename_bar.pack_end(apply_button, Gtk::PACK_SHRINK, 5);
+}
 
+void RenamerWindow::build_icon_view() {
   scrolled_window.set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_ALWAYS);
   main_box.pack_start(scrolled_window, Gtk::PACK_EXPAND_WIDGET, 0);
 
   list_store = Gtk::ListStore::create(columns);
   list_store->signal_row_deleted().connect(
       [this](const Gtk::TreeModel::Path&) { update_preview(); }, true);
-  icon_view.set_model(list_store);
   icon_view.set_reorderable(true);
-
-  icon_view.pack_start(thumbnail_renderer, false);
-  icon_view.add_attribute(thumbnail_renderer, "pixbuf", columns.col_thumbnail);
-  icon_view.pack_start(check_renderer, false);
-  icon_view.add_attribute(check_renderer, "active", columns.col_selected);
-  icon_view.pack_start(label_renderer, false);
-  // The label shows col_markup; parsed once per label, not once per relayout.
-  icon_view.set_cell_data_func(label_renderer, sigc::mem_fun(*this, &RenamerWindow::show_label));
-  icon_view.set_cell_data_func(thumbnail_renderer,
-                               sigc::mem_fun(*this, &RenamerWindow::size_thumbnail));
+  thumbnails.attach(list_store, 220);
   check_renderer.property_activatable() = true;
   check_renderer.signal_toggled().connect(sigc::mem_fun(*this, &RenamerWindow::on_cell_toggled),
                                           true);
-  icon_view.set_item_width(220);
   icon_view.set_spacing(20);
-  fit_label_renderers(220);
   icon_view.signal_item_activated().connect(
       sigc::mem_fun(*this, &RenamerWindow::on_item_activated), true);
+  icon_view.signal_button_press_event().connect(
+      sigc::mem_fun(*this, &RenamerWindow::on_iconview_button_press), false);
+  icon_view.signal_key_press_event().connect(
+      sigc::mem_fun(*this, &RenamerWindow::on_iconview_key_press), false);
+  icon_view.signal_focus_in_event().connect(
+      sigc::mem_fun(*this, &RenamerWindow::on_iconview_focus_in), false);
+  scrolled_window.add(icon_view);
+}
 
+void RenamerWindow::build_context_menu() {
   select_all_item.set_label("Select All");
   select_all_item.signal_activate().connect([this] { on_selection_change(true); }, true);
   context_menu.append(select_all_item);
@@ -156,62 +175,6 @@ RenamerWindow::RenamerWindow()
   context_menu.append(trash_item);
   context_menu.show_all();
   context_menu.attach_to_widget(icon_view);
-
-  icon_view.signal_button_press_event().connect(
-      sigc::mem_fun(*this, &RenamerWindow::on_iconview_button_press), false);
-  icon_view.signal_key_press_event().connect(
-      sigc::mem_fun(*this, &RenamerWindow::on_iconview_key_press), false);
-  icon_view.signal_focus_in_event().connect(
-      sigc::mem_fun(*this, &RenamerWindow::on_iconview_focus_in), false);
-  scrolled_window.add(icon_view);
-  main_box.pack_start(progress_bar, Gtk::PACK_SHRINK, 0);
-  main_box.pack_end(status_bar, Gtk::PACK_SHRINK, 0);
-  signal_key_press_event().connect(sigc::mem_fun(*this, &RenamerWindow::on_window_key_press),
-                                   false);
-
-  show_all_children(true);
-  progress_bar.hide();
-}
-
-RenamerWindow::~RenamerWindow() {
-  stop_loader();
-}
-
-void RenamerWindow::fit_label_renderers(int item_width) {
-  // The icon view measures every item again on each relayout; a label and a
-  // check box of fixed size spare it laying out each label's text many
-  // times. A label is always the same two lines, so the size is exact.
-  auto layout = icon_view.create_pango_layout("");
-  layout->set_markup("<span font='9'><span weight='bold'>Xg</span>\n"
-                     "<span size='x-small' alpha='70%'>Xg</span></span>");
-  int text_w = 0, text_h = 0;
-  layout->get_pixel_size(text_w, text_h);
-  int xpad = 0, ypad = 0;
-  label_renderer.get_padding(xpad, ypad);
-  const int padding = icon_view.get_item_padding();
-  label_renderer.set_fixed_size(std::max(1, item_width - 2 * padding), text_h + 2 * ypad);
-  check_renderer.set_fixed_size(-1, -1);
-  int check_min = 0, check_nat = 0, check_h_min = 0, check_h_nat = 0;
-  check_renderer.get_preferred_width(icon_view, check_min, check_nat);
-  check_renderer.get_preferred_height(icon_view, check_h_min, check_h_nat);
-  check_renderer.set_fixed_size(check_nat, check_h_nat);
-}
-
-void RenamerWindow::show_label(const Gtk::TreeModel::const_iterator& row) {
-  const MarkupCache::Parsed& label = label_cache.get(row->get_value(columns.col_markup));
-  label_renderer.property_text() = label.text;
-  g_object_set(label_renderer.gobj(), "attributes", label.attributes, nullptr);
-}
-
-void RenamerWindow::size_thumbnail(const Gtk::TreeModel::const_iterator& row) {
-  // The size the renderer would work out from the pixbuf, given up front.
-  Glib::RefPtr<Gdk::Pixbuf> pixbuf = row->get_value(columns.col_thumbnail);
-  int xpad = 0, ypad = 0;
-  thumbnail_renderer.get_padding(xpad, ypad);
-  if (pixbuf)
-    thumbnail_renderer.set_fixed_size(pixbuf->get_width() + 2 * xpad, pixbuf->get_height() + 2 * ypad);
-  else
-    thumbnail_renderer.set_fixed_size(-1, -1);
 }
 
 void RenamerWindow::show_status(const std::string& text) {

@@ -20,7 +20,7 @@
 #include "loading/loader_link.h"
 #include "loading/row_locator.h"
 #include "render/cell_renderer_frame.h"
-#include "render/markup_cache.h"
+#include "render/thumbnail_view.h"
 #include "window/accessibility_status.h"
 #include "renaming/naming_rule.h"
 #include "renaming/undo_step.h"
@@ -81,10 +81,6 @@ public:
   // Puts a pattern field at the cursor of the pattern entry.
   void insert_pattern_field(const std::string& field);
 
-  // ---- Thumbnail presentation: what the renderers are given for a row
-  void show_label(const Gtk::TreeModel::const_iterator& row);
-  void size_thumbnail(const Gtk::TreeModel::const_iterator& row);
-
   // ---- File actions (src/actions/)
   void on_item_activated(const Gtk::TreePath& path);
   void on_open_with_clicked();
@@ -130,6 +126,9 @@ public:
   Gtk::MenuItem terminal_item;
   ModelColumns columns;
   Glib::RefPtr<Gtk::ListStore> list_store;
+  // How the icon view shows the store (src/render/).
+  ThumbnailView thumbnails{icon_view, thumbnail_renderer, check_renderer, label_renderer,
+                           {columns.col_thumbnail, columns.col_selected, columns.col_markup}};
   std::string current_folder;
   std::thread loader_thread;
   std::shared_ptr<LoaderLink> loader_link;
@@ -167,14 +166,18 @@ public:
   // costs the icon view a relayout of all of them.
   std::chrono::steady_clock::time_point last_drain{};
   bool drain_scheduled = false;
-  MarkupCache label_cache;
   AccessibilityStatus accessibility;
 
 private:
   NamingSettings naming_settings() const;
   // A row's facts; with a rule, only those its pattern reads.
   PhotoFacts row_facts(const Gtk::TreeModel::const_iterator& row, const NamingRule* rule = nullptr) const;
+  // The constructor's parts, in the order the window is built.
+  void build_top_bar();
+  void build_rename_bar();
   void build_insert_menu();
+  void build_icon_view();
+  void build_context_menu();
   void stop_loader();
   void run_loader(std::vector<std::filesystem::path> files, int thumbnail_size, bool refresh,
                   std::string folder_to_list = {});
@@ -193,7 +196,5 @@ private:
   void remember_rows(const UndoStep& step, bool undone);
   void restore_row_order();
   static constexpr guint clash_context = 1;
-  void fit_label_renderers(int item_width);
 
-  std::chrono::milliseconds drain_interval() const;
 };

@@ -169,16 +169,16 @@ TEST_F(PreviewTest, RenderersShowTheRowsLabelAndThumbnailSize) {
   w().list_store->children()[0][c.col_thumbnail] = pixbuf;
   w().update_preview();
   auto row = w().list_store->children().begin();
-  w().show_label(row);
+  w().thumbnails.show_label(row);
   EXPECT_EQ(w().label_renderer.property_text().get_value(), "image_001.jpg\nFile Date | 1x1 | 0KB");
   PangoAttrList* attrs = nullptr;
   g_object_get(w().label_renderer.gobj(), "attributes", &attrs, nullptr);
   ASSERT_NE(attrs, nullptr);
   pango_attr_list_unref(attrs);
   w().on_selection_change(false);  // the label changes and so does what is shown
-  w().show_label(row);
+  w().thumbnails.show_label(row);
   EXPECT_EQ(w().label_renderer.property_text().get_value(), "a&b.jpg\nFile Date | 1x1 | 0KB");
-  w().size_thumbnail(row);
+  w().thumbnails.size_thumbnail(row);
   int width = 0, height = 0;
   w().thumbnail_renderer.get_fixed_size(width, height);
   EXPECT_EQ(width, 140);  // the thumbnail and 10 pixels of free space each side

@@ -1,0 +1,84 @@
+#include "render/thumbnail_view.h"
+
+#include <algorithm>
+
+#include "renaming/label_markup.h"
+
+ThumbnailView::ThumbnailView(Gtk::IconView& v, CellRendererFrame& t, Gtk::CellRendererToggle& c,
+                             Gtk::CellRendererText& l, Columns cols)
+    : view(v), thumbnail(t), check(c), label(l), columns(cols) {}
+
+void ThumbnailView::attach(const Glib::RefPtr<Gtk::ListStore>& store, int item_width) {
+  view.set_model(store);
+  view.pack_start(thumbnail, false);
+  view.add_attribute(thumbnail, "pixbuf", columns.thumbnail);
+  view.pack_start(check, false);
+  view.add_attribute(check, "active", columns.selected);
+  view.pack_start(label, false);
+  // The label shows the markup column, parsed once per label, not once per
+  // relayout; the thumbnail's size is given up front.
+  view.set_cell_data_func(label, sigc::mem_fun(*this, &ThumbnailView::show_label));
+  view.set_cell_data_func(thumbnail, sigc::mem_fun(*this, &ThumbnailView::size_thumbnail));
+  view.set_item_width(item_width);
+  fit(item_width);
+}
+
+void ThumbnailView::fit(int item_width) {
+  // The icon view measures every item again on each relayout; a label and a
+  // check box of fixed size spare it laying out each label's text many
+  // times. A label is always the same two lines, so the size is exact; it
+  // is measured on the very markup labels are made of.
+  auto layout = view.create_pango_layout("");
+  layout->set_markup(label_markup(RowState::Unchanged, "Xg", "Xg", "Xg"));
+  int text_w = 0, text_h = 0;
+  layout->get_pixel_size(text_w, text_h);
+  int xpad = 0, ypad = 0;
+  label.get_padding(xpad, ypad);
+  const int padding = view.get_item_padding();
+  label.set_fixed_size(std::max(1, item_width - 2 * padding), text_h + 2 * ypad);
+  check.set_fixed_size(-1, -1);
+  int check_min = 0, check_nat = 0, check_h_min = 0, check_h_nat = 0;
+  check.get_preferred_width(view, check_min, check_nat);
+  check.get_preferred_height(view, check_h_min, check_h_nat);
+  check.set_fixed_size(check_nat, check_h_nat);
+}
+
+void ThumbnailView::show_label(const Gtk::TreeModel::const_iterator& row) {
+  const MarkupCache::Parsed& parsed = cache.get(row->get_value(columns.markup));
+  label.property_text() = parsed.text;
+  g_object_set(label.gobj(), "attributes", parsed.attributes, nullptr);
+}
+
+void ThumbnailView::size_thumbnail(const Gtk::TreeModel::const_iterator& row) {
+  // The size the renderer would work out from the pixbuf.
+  Glib::RefPtr<Gdk::Pixbuf> pixbuf = row->get_value(columns.thumbnail);
+  int xpad = 0, ypad = 0;
+  thumbnail.get_padding(xpad, ypad);
+  if (pixbuf)
+    thumbnail.set_fixed_size(pixbuf->get_width() + 2 * xpad, pixbuf->get_height() + 2 * ypad);
+  else
+    thumbnail.set_fixed_size(-1, -1);
+}
+
+void ThumbnailView::update_labels(const std::function<void()>& change, bool assistive) {
+  GObject* model = G_OBJECT(view.get_model()->gobj());
+  if (!assistive)
+    g_signal_handlers_block_matched(model, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, view.gobj());
+  change();
+  cache.turn();
+  if (!assistive)
+    g_signal_handlers_unblock_matched(model, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, view.gobj());
+  view.queue_draw();
+}
+
+void ThumbnailView::clear(const Glib::RefPtr<Gtk::ListStore>& store) {
+  view.unset_model();
+  store->clear();
+  view.set_model(store);
+}
+
+std::chrono::milliseconds ThumbnailView::drain_interval(std::size_t rows) {
+  // About twice what a relayout of the rows costs, so the main loop stays
+  // free at least half of the time while a large folder fills in.
+  return std::chrono::milliseconds(std::clamp(static_cast<long>(rows / 8), 30L, 1000L));
+}
