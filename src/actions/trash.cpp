@@ -1,5 +1,5 @@
 #include "actions/trash_restore.h"
-#include "renaming/label_markup.h"
+#include "names/display_text.h"
 #include "window/renamer_window.h"
 
 void RenamerWindow::on_delete_selected() {

@@ -1,18 +1,18 @@
 #include "actions/trash_restore.h"
 
-#include <optional>
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 
 #include <glib.h>
 
+#include "names/display_text.h"
 #include "renaming/free_name.h"
-#include "renaming/label_markup.h"
 #include "renaming/rename_file.h"
 
 namespace {

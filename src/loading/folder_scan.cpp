@@ -1,15 +1,9 @@
 #include "loading/folder_scan.h"
 
-#include <cctype>
 #include <system_error>
 
-#include "renaming/label_markup.h"
-
-bool has_image_extension(const std::filesystem::path& path) {
-  std::string extension = path.extension().string();
-  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return extension == ".jpg" || extension == ".png" || extension == ".jpeg";
-}
+#include "names/display_text.h"
+#include "names/image_names.h"
 
 FolderScan scan_folder(const std::string& folder) {
   FolderScan scan;

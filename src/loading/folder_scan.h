@@ -4,10 +4,6 @@
 #include <string>
 #include <vector>
 
-// ".jpg", ".jpeg" or ".png" after lowering ASCII letters; a name whose only
-// dot is its first character has no extension.
-bool has_image_extension(const std::filesystem::path& path);
-
 struct FolderScan {
   std::vector<std::filesystem::path> paths;  // in the listing order
   std::vector<std::string> entry_names;      // every entry, images or not

@@ -62,22 +62,43 @@ std::optional<ImageHeader> png_header(const std::vector<unsigned char>& b) {
   return header;
 }
 
+// JPEG markers, the byte after 0xFF.
+constexpr int marker_prefix = 0xff;
+constexpr int start_of_image = 0xd8;
+constexpr int end_of_image = 0xd9;
+constexpr int start_of_scan = 0xda;
+constexpr int temporary = 0x01;      // TEM: no length follows
+constexpr int restart_first = 0xd0;  // RST0..RST7: no length follows
+constexpr int restart_last = 0xd7;
+constexpr int start_of_frame_first = 0xc0;  // SOF0..SOF15, but for the three below
+constexpr int start_of_frame_last = 0xcf;
+constexpr int huffman_tables = 0xc4;        // DHT
+constexpr int jpeg_extension = 0xc8;        // JPG
+constexpr int arithmetic_conditioning = 0xcc;  // DAC
+
+bool is_restart(int marker) { return marker >= restart_first && marker <= restart_last; }
+
 bool is_sof(int marker) {
-  return marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
+  return marker >= start_of_frame_first && marker <= start_of_frame_last && marker != huffman_tables &&
+         marker != jpeg_extension && marker != arithmetic_conditioning;
 }
 
+// SOF2, SOF6, SOF10, SOF14: the progressive frames.
+bool is_progressive(int marker) { return marker == 0xc2 || marker == 0xc6 || marker == 0xca || marker == 0xce; }
+
 std::optional<ImageHeader> jpeg_header(const std::vector<unsigned char>& b) {
-  if (b.size() < 4 || b[0] != 0xff || b[1] != 0xd8 || b[2] != 0xff) return std::nullopt;
+  if (b.size() < 4 || b[0] != marker_prefix || b[1] != start_of_image || b[2] != marker_prefix)
+    return std::nullopt;
   std::optional<ImageHeader> header;
   int segments = 0, scans = 0;
   std::size_t at = 2;
   while (at + 1 < b.size()) {
-    if (b[at] != 0xff) return header && scans > 0 ? header : std::nullopt;
-    while (at < b.size() && b[at] == 0xff) ++at;
+    if (b[at] != marker_prefix) return header && scans > 0 ? header : std::nullopt;
+    while (at < b.size() && b[at] == marker_prefix) ++at;
     if (at >= b.size()) break;
     const int marker = b[at++];
-    if (marker == 0xd9) break;
-    if (marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7)) continue;
+    if (marker == end_of_image) break;
+    if (marker == temporary || is_restart(marker)) continue;
     if (at + 2 > b.size()) break;
     const int length = be16(b, at);
     if (length < 2 || at + length > b.size()) break;
@@ -88,17 +109,17 @@ std::optional<ImageHeader> jpeg_header(const std::vector<unsigned char>& b) {
       h.height = be16(b, at + 3);
       h.width = be16(b, at + 5);
       h.channels = b[at + 7];
-      h.progressive = marker == 0xc2 || marker == 0xc6 || marker == 0xca || marker == 0xce;
+      h.progressive = is_progressive(marker);
       if (h.width == 0 || h.height == 0 || h.channels == 0) return std::nullopt;
       header = h;
     }
     at += length;
-    if (marker == 0xda) {
+    if (marker == start_of_scan) {
       if (!header || ++scans > max_jpeg_scans) return std::nullopt;
       // Entropy-coded data runs to the next marker that is neither a stuffed
       // zero nor a restart marker.
       while (at + 1 < b.size() &&
-             !(b[at] == 0xff && b[at + 1] != 0x00 && !(b[at + 1] >= 0xd0 && b[at + 1] <= 0xd7)))
+             !(b[at] == marker_prefix && b[at + 1] != 0x00 && !is_restart(b[at + 1])))
         ++at;
     }
   }

@@ -1,13 +1,8 @@
 #include "renaming/label_markup.h"
 
-#include <glib.h>
-#include <glibmm/convert.h>
 #include <glibmm/markup.h>
 
-std::string display_text(const std::string& bytes) {
-  if (g_utf8_validate(bytes.data(), static_cast<gssize>(bytes.size()), nullptr)) return bytes;
-  return Glib::filename_display_name(bytes);
-}
+#include "names/display_text.h"
 
 namespace {
 std::string escaped(const std::string& text) {

@@ -8,6 +8,3 @@ enum class RowState { Conflict, Changed, Unchanged, Taken, NotAName, Unlisted };
 // UTF-8 are shown in their display form; the bytes on disk are untouched.
 std::string label_markup(RowState state, const std::string& new_name,
                          const std::string& current_name, const std::string& info);
-
-// Text safe to show: valid UTF-8, unreadable bytes replaced.
-std::string display_text(const std::string& bytes);

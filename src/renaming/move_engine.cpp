@@ -8,7 +8,7 @@
 #include <unordered_set>
 
 #include "renaming/free_name.h"
-#include "renaming/label_markup.h"
+#include "names/display_text.h"
 #include "renaming/rename_file.h"
 
 namespace fs = std::filesystem;

@@ -1,6 +1,6 @@
 #include "renaming/name_plan.h"
 
-#include "loading/folder_scan.h"
+#include "names/image_names.h"
 #include "renaming/naming_rule.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "loading/folder_scan.h"
+#include "names/image_names.h"
 #include "loading/image_file.h"
 #include "loading/thumbnail.h"
 #include "support/image_fixtures.h"

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "loading/folder_scan.h"
+#include "names/image_names.h"
 #include "loading/info_line.h"
 
 TEST(InfoLine, RoundsDownToWholeKiB) {
