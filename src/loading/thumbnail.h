@@ -7,19 +7,25 @@
 
 #include "loading/image_file.h"
 
-// The thumbnail height for a width: the image's aspect kept, truncated.
-int thumbnail_height(int image_width, int image_height, int thumbnail_width);
+struct ThumbnailSize {
+  int width = 0, height = 0;
+};
 
-// Bytes a decode to this thumbnail width would hold at its peak, as the
-// decoders of gdk-pixbuf work (JPEGs decode at a reduced size).
-std::uint64_t decode_peak_bytes(const ImageHeader& header, int thumbnail_width);
+// The size of an image's thumbnail in a square box of side box: the longer
+// side fills it, the other keeps the aspect, truncated (0 for a sliver).
+ThumbnailSize thumbnail_size(int image_width, int image_height, int box);
+
+// Bytes a decode to this box would hold at its peak, as the decoders of
+// gdk-pixbuf work (JPEGs decode at a reduced size).
+std::uint64_t decode_peak_bytes(const ImageHeader& header, int box);
 
 struct Thumbnail {
   Glib::RefPtr<Gdk::Pixbuf> pixbuf;  // empty when the height comes out as 0
 };
 
 // Decodes with the JPEG or the PNG loader alone, never one chosen by the
-// content, and never starts a decode over decode_memory_limit. Empty when
-// the image cannot be decoded.
+// content, and never starts a decode over decode_memory_limit; turns the
+// thumbnail upright by the image's EXIF orientation. Empty when the image
+// cannot be decoded.
 std::optional<Thumbnail> make_thumbnail(const std::vector<unsigned char>& bytes,
-                                        const ImageHeader& header, int thumbnail_width);
+                                        const ImageHeader& header, int box);

@@ -34,13 +34,14 @@ void add_exif(const std::string& path, const ImageSpec& image) {
       {"Exif.Photo.SubSecTimeOriginal", &image.subsec_original},
       {"Exif.Image.Model", &image.camera},
       {"Exif.Image.Make", &image.make}};
-  bool any = false;
+  bool any = image.orientation.has_value();
   for (const auto& [key, value] : tags) any = any || value->has_value();
   if (!any) return;
   auto file = Exiv2::ImageFactory::open(path);
   file->readMetadata();
   for (const auto& [key, value] : tags)
     if (*value) file->exifData()[key] = **value;
+  if (image.orientation) file->exifData()["Exif.Image.Orientation"] = static_cast<uint16_t>(*image.orientation);
   file->writeMetadata();
 }
 

@@ -13,6 +13,7 @@ struct ImageSpec {
   std::optional<std::string> camera, make;  // Exif.Image.Model and Make
   std::optional<std::time_t> mtime;      // modification time, seconds
   bool progressive = false;              // JPEG only
+  std::optional<int> orientation;        // Exif.Image.Orientation, 1 to 8
 };
 
 // Generated images, decoded by the same libraries as the program's files.

@@ -124,10 +124,11 @@ TEST(ImageHeader, RefusesJpegsWithMoreSegmentsOrScansThanCamerasWrite) {
   EXPECT_TRUE(read_image_header(some));
 }
 
-TEST(Thumbnail, ExactWidthAndTruncatedHeight) {
+TEST(Thumbnail, TheLongerSideFillsTheBoxAndTheOtherIsTruncated) {
   TempDir dir;
   struct Case { int w, h, thumb_w, thumb_h; } cases[] = {
-      {100, 50, 220, 110}, {640, 480, 220, 165}, {333, 101, 220, 66}, {3000, 10, 220, 0}};
+      {100, 50, 220, 110}, {640, 480, 220, 165}, {333, 101, 220, 66}, {3000, 10, 220, 0},
+      {480, 640, 165, 220}, {90, 90, 220, 220}};
   for (const auto& c : cases) {
     for (const char* ext : {".jpg", ".png"}) {
       const std::string path = dir / ("i" + std::to_string(c.w) + ext);
@@ -135,14 +136,14 @@ TEST(Thumbnail, ExactWidthAndTruncatedHeight) {
       const auto b = bytes_of(path);
       auto header = read_image_header(b);
       ASSERT_TRUE(header) << path;
-      auto thumb = make_thumbnail(b, *header, c.thumb_w);
+      auto thumb = make_thumbnail(b, *header, 220);
       ASSERT_TRUE(thumb) << path;
       if (c.thumb_h == 0) {
         EXPECT_FALSE(thumb->pixbuf) << path;
         continue;
       }
       ASSERT_TRUE(thumb->pixbuf) << path;
-      EXPECT_EQ(thumb->pixbuf->get_width(), c.thumb_w) << path;
+      EXPECT_EQ(thumb->pixbuf->get_width(), c.thumb_w) << path;  // a portrait fits the box too
       EXPECT_EQ(thumb->pixbuf->get_height(), c.thumb_h) << path;
     }
   }
@@ -217,4 +218,31 @@ TEST(Thumbnail, PngOverTheBoundIsNeverDecoded) {
   ASSERT_TRUE(header);
   EXPECT_EQ(header->width, 20000);
   EXPECT_FALSE(make_thumbnail(b, *header, 220));
+}
+
+TEST(Thumbnail, TurnedUprightByTheExifOrientation) {
+  // The stored picture is red to the right and green downwards: each corner
+  // has its own colour, so the first pixel tells which corner came first.
+  TempDir dir;
+  struct Case { int orientation; bool turned; int red, green; } cases[] = {
+      {1, false, 0, 0},    // as stored: the top left corner
+      {6, true, 0, 255},   // turned clockwise: the bottom left corner comes first
+      {8, true, 255, 0},   // turned anticlockwise: the top right corner
+      {3, false, 255, 255}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.orientation);
+    const std::string path = dir / ("o" + std::to_string(c.orientation) + ".jpg");
+    write_jpeg(path, {.width = 400, .height = 200, .orientation = c.orientation});
+    const auto b = bytes_of(path);
+    auto header = read_image_header(b);
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->width, 400);  // the stored size, as the information line shows it
+    auto thumb = make_thumbnail(b, *header, 220);
+    ASSERT_TRUE(thumb && thumb->pixbuf);
+    EXPECT_EQ(thumb->pixbuf->get_width(), c.turned ? 110 : 220);
+    EXPECT_EQ(thumb->pixbuf->get_height(), c.turned ? 220 : 110);
+    const guint8* first = thumb->pixbuf->get_pixels();
+    EXPECT_NEAR(first[0], c.red, 40);
+    EXPECT_NEAR(first[1], c.green, 40);
+  }
 }

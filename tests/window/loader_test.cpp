@@ -250,9 +250,9 @@ TEST_F(LoaderTest, ZoomChangesDuringALoadLoseNoImage) {
 
 TEST_F(LoaderTest, RefreshedThumbnailsStayWithTheirImagesWhenRowsMove) {
   TempDir dir;
-  // Images of distinct heights tell their thumbnails apart.
+  // Images of distinct widths tell their thumbnails apart.
   for (int i = 0; i < 30; ++i)
-    write_jpeg(dir / ("h" + std::to_string(100 + i) + ".jpg"), {.width = 100, .height = 100 + i});
+    write_jpeg(dir / ("w" + std::to_string(100 + 3 * i) + ".jpg"), {.width = 100 + 3 * i, .height = 100});
   load(dir.str());
   w().zoom_scale.set_value(200);
   // Reorder while the refresh runs, then move rows again.
@@ -263,9 +263,9 @@ TEST_F(LoaderTest, RefreshedThumbnailsStayWithTheirImagesWhenRowsMove) {
   WAIT_FOR(load_finished());
   drain_main_loop();
   for (const auto& r : rows()) {
-    const int h = std::stoi(r.filename.substr(1));
+    const int width = std::stoi(r.filename.substr(1));
     EXPECT_EQ(r.thumb_width, 200) << r.filename;
-    EXPECT_EQ(r.thumb_height, h * 2) << r.filename;
+    EXPECT_EQ(r.thumb_height, 100 * 200 / width) << r.filename;
   }
 }
 
