@@ -35,8 +35,7 @@ void RenamerWindow::start_loading_folder(std::string folder) {
   folder_names.clear();
   const int size = static_cast<int>(zoom_scale.get_value());
   // The items must be as wide as the thumbnails this load makes.
-  icon_view.set_item_width(size);
-  thumbnails.fit(size);
+  thumbnails.set_zoom(size);
   // Listing the folder is a read too: the loader does it, so that a folder
   // that never answers cannot hold the window.
   scan_pending = true;

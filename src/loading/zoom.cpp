@@ -9,8 +9,7 @@ void RenamerWindow::on_size_changed() {
     return;
   }
   const int size = static_cast<int>(zoom_scale.get_value());
-  icon_view.set_item_width(size);
-  thumbnails.fit(size);
+  thumbnails.set_zoom(size);
   std::vector<std::filesystem::path> paths;
   paths.reserve(list_store->children().size());
   for (const auto& row : list_store->children()) paths.emplace_back(row.get_value(columns.col_path));

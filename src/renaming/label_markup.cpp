@@ -10,6 +10,15 @@ std::string escaped(const std::string& text) {
 }
 }  // namespace
 
+std::string tooltip_text(RowState state, const std::string& new_name, const std::string& current_name) {
+  const std::string now = display_text(current_name);
+  switch (state) {
+    case RowState::Unchanged: return now;
+    case RowState::NotAName: return now + "\nNot a name, left alone: " + display_text(new_name);
+    default: return now + "\n\u2192 " + display_text(new_name);
+  }
+}
+
 std::string label_markup(RowState state, const std::string& new_name,
                          const std::string& current_name, const std::string& info) {
   std::string markup = "<span font='9'>";

@@ -59,7 +59,10 @@ void RenamerWindow::update_preview() {
           if (planned.state == RowState::NotAName) ++not_names;
           std::string markup = label_markup(planned.state, planned.name, r.current, row.get_value(columns.col_info));
           // An unchanged label needs no row change, which spares the view a redraw.
-          if (row.get_value(columns.col_markup) != markup) row.set_value(columns.col_markup, markup);
+          if (row.get_value(columns.col_markup) != markup) {
+            row.set_value(columns.col_markup, markup);
+            row.set_value(columns.col_tooltip, tooltip_text(planned.state, planned.name, r.current));
+          }
         }
       },
       accessibility.enabled());

@@ -1,5 +1,7 @@
 #include "render/cell_renderer_frame.h"
 
+#include <algorithm>
+
 #include <gtkmm/stylecontext.h>
 #include <gtkmm/widget.h>
 
@@ -22,11 +24,17 @@ void CellRendererFrame::render_vfunc(const Cairo::RefPtr<Cairo::Context>& cr, Gt
   const double grey = frame_grey(bg.get_red(), bg.get_green(), bg.get_blue());
   cr->set_source_rgb(grey, grey, grey);
   cr->set_line_width(2.0);
-  const int x = cell_area.get_x() + 2;
-  const int y = cell_area.get_y() + 2;
-  const int w = cell_area.get_width() - 4;
-  const int h = cell_area.get_height() - 4;
-  cr->rectangle(x, y, w, h);
+  // Round the thumbnail and its free space, wherever the item is wider.
+  int width = cell_area.get_width(), height = cell_area.get_height();
+  if (const Glib::RefPtr<Gdk::Pixbuf> pixbuf = property_pixbuf().get_value()) {
+    int xpad = 0, ypad = 0;
+    get_padding(xpad, ypad);
+    width = std::min(width, pixbuf->get_width() + 2 * xpad);
+    height = std::min(height, pixbuf->get_height() + 2 * ypad);
+  }
+  const int x = cell_area.get_x() + (cell_area.get_width() - width) / 2 + 2;
+  const int y = cell_area.get_y() + (cell_area.get_height() - height) / 2 + 2;
+  cr->rectangle(x, y, width - 4, height - 4);
   cr->stroke();
   cr->restore();
   Gtk::CellRendererPixbuf::render_vfunc(cr, widget, cell_area, cell_area, flags);

@@ -6,8 +6,10 @@ MarkupCache::~MarkupCache() {
 }
 
 void MarkupCache::release(Map& map) {
-  for (auto& entry : map)
+  for (auto& entry : map) {
     if (entry.second.attributes) pango_attr_list_unref(entry.second.attributes);
+    if (entry.second.uncoloured) pango_attr_list_unref(entry.second.uncoloured);
+  }
   map.clear();
 }
 
@@ -26,6 +28,21 @@ const MarkupCache::Parsed& MarkupCache::get(const std::string& markup) {
     parsed.text = markup;
   }
   return current.emplace(markup, std::move(parsed)).first->second;
+}
+
+const MarkupCache::Parsed& MarkupCache::get_uncoloured(const std::string& markup) {
+  Parsed& parsed = const_cast<Parsed&>(get(markup));
+  if (!parsed.uncoloured) {
+    parsed.uncoloured = parsed.attributes ? pango_attr_list_copy(parsed.attributes) : pango_attr_list_new();
+    PangoAttrList* colours = pango_attr_list_filter(
+        parsed.uncoloured,
+        [](PangoAttribute* a, gpointer) -> gboolean {
+          return a->klass->type == PANGO_ATTR_FOREGROUND || a->klass->type == PANGO_ATTR_FOREGROUND_ALPHA;
+        },
+        nullptr);
+    if (colours) pango_attr_list_unref(colours);
+  }
+  return parsed;
 }
 
 void MarkupCache::turn() {

@@ -14,6 +14,9 @@ public:
   struct Parsed {
     std::string text;
     PangoAttrList* attributes = nullptr;  // owned
+    // The same without colours, for a label on the selection's background,
+    // which has a colour of its own; made when first asked for.
+    PangoAttrList* uncoloured = nullptr;  // owned
   };
 
   MarkupCache() = default;
@@ -23,6 +26,8 @@ public:
 
   // The parse of markup; text shows the markup itself if it does not parse.
   const Parsed& get(const std::string& markup);
+  // get(), with uncoloured filled in.
+  const Parsed& get_uncoloured(const std::string& markup);
 
   // Starts a new generation: what is not asked for again until the next
   // turn is freed then.

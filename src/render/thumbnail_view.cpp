@@ -2,13 +2,18 @@
 
 #include <algorithm>
 
+#include <glibmm/main.h>
+#include <gtkmm/tooltip.h>
+
 #include "renaming/label_markup.h"
 
 ThumbnailView::ThumbnailView(Gtk::IconView& v, CellRendererFrame& t, Gtk::CellRendererToggle& c,
                              Gtk::CellRendererText& l, Columns cols)
     : view(v), thumbnail(t), check(c), label(l), columns(cols) {}
 
-void ThumbnailView::attach(const Glib::RefPtr<Gtk::ListStore>& store, int item_width) {
+ThumbnailView::~ThumbnailView() { relayout.disconnect(); }
+
+void ThumbnailView::attach(const Glib::RefPtr<Gtk::ListStore>& store, int z) {
   view.set_model(store);
   view.pack_start(thumbnail, false);
   view.add_attribute(thumbnail, "pixbuf", columns.thumbnail);
@@ -19,8 +24,52 @@ void ThumbnailView::attach(const Glib::RefPtr<Gtk::ListStore>& store, int item_w
   // relayout; the thumbnail's size is given up front.
   view.set_cell_data_func(label, sigc::mem_fun(*this, &ThumbnailView::show_label));
   view.set_cell_data_func(thumbnail, sigc::mem_fun(*this, &ThumbnailView::size_thumbnail));
-  view.set_item_width(item_width);
-  fit(item_width);
+  // Long names lose their middle, so that the end and the extension show;
+  // the tooltip has them whole.
+  label.property_ellipsize() = Pango::ELLIPSIZE_MIDDLE;
+  // Under its thumbnail, whatever the item's width.
+  label.property_xalign() = 0.5;
+  label.property_alignment() = Pango::ALIGN_CENTER;
+  view.set_has_tooltip(true);
+  view.signal_query_tooltip().connect(sigc::mem_fun(*this, &ThumbnailView::on_query_tooltip), false);
+  view.signal_size_allocate().connect(sigc::mem_fun(*this, &ThumbnailView::on_view_allocated), true);
+  set_zoom(z);
+}
+
+void ThumbnailView::set_zoom(int z) {
+  zoom = z;
+  GridMetrics metrics;
+  metrics.margin = view.get_margin();
+  metrics.column_spacing = view.get_column_spacing();
+  metrics.item_padding = view.get_item_padding();
+  int xpad = 0, ypad = 0;
+  thumbnail.get_padding(xpad, ypad);
+  metrics.thumbnail_padding = xpad;
+  const int width = view.get_allocated_width();
+  const GridLayout layout = grid_layout(width > 1 ? width : 0, zoom, metrics);
+  if (layout.item_width == fitted_width) return;
+  fitted_width = layout.item_width;
+  view.set_item_width(layout.item_width);
+  fit(layout.item_width);
+}
+
+void ThumbnailView::on_view_allocated(Gtk::Allocation&) {
+  // Idle, not here: a new item width relays the view out, which must not
+  // happen inside its own allocation.
+  if (relayout.connected()) return;
+  relayout = Glib::signal_idle().connect([this] {
+    set_zoom(zoom);
+    return false;
+  });
+}
+
+bool ThumbnailView::on_query_tooltip(int x, int y, bool keyboard, const Glib::RefPtr<Gtk::Tooltip>& tooltip) {
+  Gtk::TreeModel::iterator row;
+  if (!view.get_tooltip_context_iter(x, y, keyboard, row) || !row) return false;
+  tooltip->set_text(row->get_value(columns.tooltip));
+  Gtk::TreePath path(row);
+  view.set_tooltip_item(tooltip, path);
+  return true;
 }
 
 void ThumbnailView::fit(int item_width) {
@@ -34,8 +83,7 @@ void ThumbnailView::fit(int item_width) {
   layout->get_pixel_size(text_w, text_h);
   int xpad = 0, ypad = 0;
   label.get_padding(xpad, ypad);
-  const int padding = view.get_item_padding();
-  label.set_fixed_size(std::max(1, item_width - 2 * padding), text_h + 2 * ypad);
+  label.set_fixed_size(std::max(1, item_width), text_h + 2 * ypad);
   check.set_fixed_size(-1, -1);
   int check_min = 0, check_nat = 0, check_h_min = 0, check_h_nat = 0;
   check.get_preferred_width(view, check_min, check_nat);
@@ -44,9 +92,14 @@ void ThumbnailView::fit(int item_width) {
 }
 
 void ThumbnailView::show_label(const Gtk::TreeModel::const_iterator& row) {
-  const MarkupCache::Parsed& parsed = cache.get(row->get_value(columns.markup));
+  // On the selection's background the label takes the selection's own text
+  // colour: a blue name would vanish on blue.
+  const Glib::RefPtr<Gtk::TreeModel> model = view.get_model();
+  const bool selected = model && view.path_is_selected(model->get_path(row));
+  const std::string& markup = row->get_value(columns.markup);
+  const MarkupCache::Parsed& parsed = selected ? cache.get_uncoloured(markup) : cache.get(markup);
   label.property_text() = parsed.text;
-  g_object_set(label.gobj(), "attributes", parsed.attributes, nullptr);
+  g_object_set(label.gobj(), "attributes", selected ? parsed.uncoloured : parsed.attributes, nullptr);
 }
 
 void ThumbnailView::size_thumbnail(const Gtk::TreeModel::const_iterator& row) {

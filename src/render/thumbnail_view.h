@@ -11,6 +11,7 @@
 #include <gtkmm/liststore.h>
 
 #include "render/cell_renderer_frame.h"
+#include "render/grid_layout.h"
 #include "render/markup_cache.h"
 
 // How the icon view shows the store, and every trick that keeps it fast at
@@ -24,17 +25,22 @@ public:
     const Gtk::TreeModelColumn<Glib::RefPtr<Gdk::Pixbuf>>& thumbnail;
     const Gtk::TreeModelColumn<bool>& selected;
     const Gtk::TreeModelColumn<std::string>& markup;  // the label's Pango markup
+    const Gtk::TreeModelColumn<std::string>& tooltip;  // plain text
   };
 
   ThumbnailView(Gtk::IconView& view, CellRendererFrame& thumbnail, Gtk::CellRendererToggle& check,
                 Gtk::CellRendererText& label, Columns columns);
+  ~ThumbnailView();
+  ThumbnailView(const ThumbnailView&) = delete;
+  ThumbnailView& operator=(const ThumbnailView&) = delete;
 
   // Packs the renderers, a thumbnail above its check box above its label,
-  // and shows store.
-  void attach(const Glib::RefPtr<Gtk::ListStore>& store, int item_width);
+  // and shows store with thumbnails of the zoom's size.
+  void attach(const Glib::RefPtr<Gtk::ListStore>& store, int zoom);
 
-  // Fixes the renderers' sizes for items of this width.
-  void fit(int item_width);
+  // Lays the items out for thumbnails of the zoom's size: as many columns
+  // as the view's width allows, filling it. Follows the view's width.
+  void set_zoom(int zoom);
 
   // What the renderers get for a row: its parsed label; its thumbnail's size.
   void show_label(const Gtk::TreeModel::const_iterator& row);
@@ -55,10 +61,17 @@ public:
   static std::chrono::milliseconds drain_interval(std::size_t rows);
 
 private:
+  void fit(int item_width);
+  void on_view_allocated(Gtk::Allocation& allocation);
+  bool on_query_tooltip(int x, int y, bool keyboard, const Glib::RefPtr<Gtk::Tooltip>& tooltip);
+
   Gtk::IconView& view;
   CellRendererFrame& thumbnail;
   Gtk::CellRendererToggle& check;
   Gtk::CellRendererText& label;
   Columns columns;
   MarkupCache cache;
+  int zoom = 220;
+  int fitted_width = -1;
+  sigc::connection relayout;  // a layout due after the view's allocation
 };

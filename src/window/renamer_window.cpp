@@ -137,7 +137,7 @@ void RenamerWindow::build_icon_view() {
   list_store->signal_row_deleted().connect(
       [this](const Gtk::TreeModel::Path&) { update_preview(); }, true);
   icon_view.set_reorderable(true);
-  thumbnails.attach(list_store, 220);
+  thumbnails.attach(list_store, static_cast<int>(zoom_adjustment->get_value()));
   check_renderer.property_activatable() = true;
   check_renderer.signal_toggled().connect(sigc::mem_fun(*this, &RenamerWindow::on_cell_toggled),
                                           true);

@@ -43,7 +43,7 @@ TEST_F(ConstructionTest, InitialStateOfEveryControl) {
   EXPECT_EQ(w().zoom_adjustment->get_step_increment(), 10);
   EXPECT_EQ(w().zoom_adjustment->get_page_increment(), 50);
   EXPECT_FALSE(w().zoom_scale.get_draw_value());
-  EXPECT_EQ(w().icon_view.property_item_width().get_value(), 220);
+  EXPECT_EQ(w().icon_view.property_item_width().get_value(), item_width_for(220));
   EXPECT_EQ(w().icon_view.get_spacing(), 20);
   EXPECT_TRUE(w().icon_view.get_reorderable());
   EXPECT_EQ(w().open_folder_button.get_label(), "Open Folder");
@@ -82,7 +82,7 @@ TEST_F(ConstructionTest, WindowManagerClass) {
 
 TEST_F(ConstructionTest, EmptyStoreWithItsColumnsInOrder) {
   auto model = Glib::RefPtr<Gtk::TreeModel>::cast_static(w().list_store);
-  ASSERT_EQ(model->get_n_columns(), 10);
+  ASSERT_EQ(model->get_n_columns(), 11);
   const GType expected[] = {G_TYPE_STRING, G_TYPE_STRING, GDK_TYPE_PIXBUF, G_TYPE_BOOLEAN, G_TYPE_STRING,
                             G_TYPE_INT64,  G_TYPE_STRING, G_TYPE_STRING,   G_TYPE_STRING,  G_TYPE_STRING};
   for (int i = 0; i < 10; ++i)

@@ -1,5 +1,10 @@
 #include "window/window_fixture.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "render/grid_layout.h"
+
 namespace {
 
 const std::string info = "File Date | 1x1 | 0KB";
@@ -212,4 +217,92 @@ TEST_F(PreviewTest, TheViewShowsEveryRowAndTheLabelsItDraws) {
     area->apply_attributes(w().icon_view.get_model(), w().icon_view.get_model()->get_iter(path), false, false);
     EXPECT_EQ(w().label_renderer.property_text().get_value().raw().substr(0, 9), "zz_" + std::to_string(i + 1) + ".jpg\n");
   }
+}
+
+TEST_F(PreviewTest, TheGridFillsTheWindowAtEveryZoom) {
+  TempDir dir;
+  for (int i = 0; i < 12; ++i) write_jpeg(dir / ("p" + std::to_string(10 + i) + ".jpg"), {.width = 300, .height = 200});
+  write_jpeg(dir / "tall.jpg", {.width = 200, .height = 400});
+  w().sort_combo.set_active(1);
+  w().set_default_size(1280, 850);
+  w().show();
+  load(dir.str());
+  const auto columns = [&] {
+    int most = 0;
+    for (int i = 0; i < 13; ++i) most = std::max(most, w().icon_view.get_item_column(Gtk::TreePath(std::to_string(i))) + 1);
+    return most;
+  };
+  for (int zoom : {60, 220, 600}) {
+    SCOPED_TRACE(zoom);
+    w().zoom_scale.set_value(zoom);
+    WAIT_FOR(load_finished());
+    drain_main_loop();
+    const int width = w().icon_view.get_allocated_width();
+    const GridLayout expected = grid_layout(width, zoom, {w().icon_view.get_margin(), w().icon_view.get_column_spacing(),
+                                                          w().icon_view.get_item_padding(), 10});
+    run_until([&] { return columns() == expected.columns; }, std::chrono::seconds(2));
+    ASSERT_EQ(columns(), expected.columns) << "width " << width << " item " << w().icon_view.property_item_width() << " want " << expected.item_width;
+    EXPECT_GE(expected.columns, zoom == 600 ? 1 : 4);
+    // The columns fill the width: less than one column's share is left.
+    const int used = 2 * w().icon_view.get_margin() +
+                     expected.columns * (w().icon_view.property_item_width() + 2 * w().icon_view.get_item_padding()) +
+                     (expected.columns - 1) * w().icon_view.get_column_spacing();
+    EXPECT_LE(used, width);
+    EXPECT_GT(used, width - expected.columns - 1);
+    // A portrait thumbnail fits the zoom's square box.
+    const RowView tall = row(12);
+    EXPECT_EQ(tall.filename, "tall.jpg");
+    EXPECT_EQ(tall.thumb_height, zoom);
+    EXPECT_EQ(tall.thumb_width, zoom / 2);
+  }
+}
+
+TEST_F(PreviewTest, LongNamesAreEllipsizedInTheMiddleAndWholeInTheTooltip) {
+  add_row("IMG_0042 - Panorama of the Amalfi Coast at dusk from Ravello.jpg");
+  w().update_preview();
+  EXPECT_EQ(w().label_renderer.property_ellipsize().get_value(), Pango::ELLIPSIZE_MIDDLE);
+  const std::string tooltip = w().list_store->children().begin()->get_value(w().columns.col_tooltip);
+  EXPECT_EQ(tooltip, "IMG_0042 - Panorama of the Amalfi Coast at dusk from Ravello.jpg\n\u2192 image_001.jpg");
+  w().on_selection_change(false);
+  EXPECT_EQ(w().list_store->children().begin()->get_value(w().columns.col_tooltip),
+            "IMG_0042 - Panorama of the Amalfi Coast at dusk from Ravello.jpg");
+}
+
+TEST_F(PreviewTest, ASelectedThumbnailsLabelTakesTheSelectionsColour) {
+  add_row("a.jpg");
+  w().update_preview();
+  auto iter = w().list_store->children().begin();
+  const auto label_colour = [&](bool selected) {
+    if (selected)
+      w().icon_view.select_path(Gtk::TreePath("0"));
+    else
+      w().icon_view.unselect_all();
+    w().thumbnails.show_label(iter);
+    PangoAttrList* attrs = nullptr;
+    g_object_get(w().label_renderer.gobj(), "attributes", &attrs, nullptr);
+    bool coloured = false;
+    PangoAttrIterator* it = pango_attr_list_get_iterator(attrs);
+    do coloured = coloured || pango_attr_iterator_get(it, PANGO_ATTR_FOREGROUND);
+    while (pango_attr_iterator_next(it));
+    pango_attr_iterator_destroy(it);
+    pango_attr_list_unref(attrs);
+    return coloured;
+  };
+  EXPECT_TRUE(label_colour(false));  // the blue of a new name
+  // Selected, the label has no colour of its own and takes the selection's
+  // text colour, which the theme sets apart from the selection's background.
+  EXPECT_FALSE(label_colour(true));
+  auto style = w().icon_view.get_style_context();
+  style->context_save();
+  style->set_state(Gtk::STATE_FLAG_SELECTED);
+  const Gdk::RGBA text = style->get_color(Gtk::STATE_FLAG_SELECTED);
+  GdkRGBA background{};
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  gtk_style_context_get_background_color(style->gobj(), GTK_STATE_FLAG_SELECTED, &background);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  style->context_restore();
+  const auto luminance = [](double r, double g, double b) { return 0.2126 * r + 0.7152 * g + 0.0722 * b; };
+  EXPECT_GT(std::abs(luminance(text.get_red(), text.get_green(), text.get_blue()) -
+                     luminance(background.red, background.green, background.blue)),
+            0.3);
 }

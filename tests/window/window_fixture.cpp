@@ -1,5 +1,7 @@
 #include "window/window_fixture.h"
 
+#include <algorithm>
+
 std::vector<RowView> WindowTest::rows() {
   std::vector<RowView> out;
   auto& c = w().columns;
@@ -58,6 +60,12 @@ void WindowTest::load(const std::string& folder) {
   w().start_loading_folder(folder);
   WAIT_FOR(load_finished());
   drain_main_loop();
+}
+
+int WindowTest::item_width_for(int zoom) {
+  int xpad = 0, ypad = 0;
+  w().thumbnail_renderer.get_padding(xpad, ypad);
+  return std::max(zoom + 2 * xpad, min_item_width);
 }
 
 std::string WindowTest::status_text() {

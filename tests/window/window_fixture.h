@@ -44,5 +44,9 @@ protected:
 
   std::string status_text();
 
+  // The narrowest item for thumbnails of this zoom: the thumbnail, its free
+  // space and the item's padding (a window not shown has no width to fill).
+  int item_width_for(int zoom);
+
   std::unique_ptr<RenamerWindow> window;
 };
