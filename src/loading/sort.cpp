@@ -1,5 +1,11 @@
 #include "window/renamer_window.h"
 
+void RenamerWindow::on_iconview_drag_begin(const Glib::RefPtr<Gdk::DragContext>&) {
+  // A sorted store takes no drop: the order becomes the manual one, with
+  // every row where it is, and the row the user drags then moves.
+  if (sort_combo.get_active_row_number() != 0) sort_combo.set_active(0);
+}
+
 void RenamerWindow::on_sort_changed() {
   const int row = sort_combo.get_active_row_number();
   if (row == 1) {

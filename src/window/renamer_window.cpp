@@ -150,6 +150,7 @@ void RenamerWindow::build_icon_view() {
       sigc::mem_fun(*this, &RenamerWindow::on_iconview_key_press), false);
   icon_view.signal_focus_in_event().connect(
       sigc::mem_fun(*this, &RenamerWindow::on_iconview_focus_in), false);
+  icon_view.signal_drag_begin().connect(sigc::mem_fun(*this, &RenamerWindow::on_iconview_drag_begin), false);
   scrolled_window.add(icon_view);
 }
 

@@ -63,6 +63,8 @@ public:
   bool on_iconview_key_press(GdkEventKey* event);
   bool on_iconview_focus_in(GdkEventFocus* event);
   bool on_window_key_press(GdkEventKey* event);
+  // A drag under a sorted order switches to the manual one first.
+  void on_iconview_drag_begin(const Glib::RefPtr<Gdk::DragContext>& context);
 
   // ---- Image loading (src/loading/)
   void on_open_folder_clicked();

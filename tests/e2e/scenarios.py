@@ -9,6 +9,8 @@ import sys
 import time
 import traceback
 
+import pyatspi
+
 from driver import App, StepFailed, make_image, wait_for
 
 
@@ -196,6 +198,30 @@ def scenario_killed_mid_batch(app):
     assert hashes() == before, "names or contents differ after the undo"
 
 
+def scenario_drag_under_name(app):
+    for n in ["b.jpg", "a.jpg", "c.jpg"]:
+        make_image(os.path.join(app.folder, n), 200, 150)
+    app.open_folder(app.folder)
+    app.wait_loaded(3)
+    app.replace_text(app.texts()[0], "")
+    app.choose(app.find("combo box", "Manual (Drag & Drop)"), "Name")
+    wait_for(lambda: app.names_shown() == ["a.jpg", "b.jpg", "c.jpg"], "name order")
+    step("drag a.jpg past c.jpg")
+    view = app.icon_view()
+    x0, y0 = app.center(view[0])
+    box = view[2].queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    x1, y1 = box.x + box.width - 5, box.y + box.height // 2
+    subprocess.run(["xdotool", "mousemove", "--sync", str(x0), str(y0), "mousedown", "1"], check=True)
+    for i in range(1, 21):
+        subprocess.run(["xdotool", "mousemove", "--sync", str(x0 + (x1 - x0) * i // 20), str(y0 + (y1 - y0) * i // 20)],
+                       check=True)
+        time.sleep(0.02)
+    subprocess.run(["xdotool", "mouseup", "1"], check=True)
+    step("the order is Manual now, and a.jpg is last")
+    wait_for(lambda: app.find("combo box", "Manual (Drag & Drop)", timeout=0.5), "the Manual order")
+    wait_for(lambda: app.names_shown() == ["b.jpg", "c.jpg", "a.jpg"], "a.jpg moved to the end")
+
+
 def changed_share(a, b):
     """How much of two equally sized pictures differs."""
     if len(a) != len(b) or not a:
@@ -233,6 +259,7 @@ SCENARIOS = {
     "terminal": scenario_terminal,
     "single_instance": scenario_single_instance,
     "killed_mid_batch": scenario_killed_mid_batch,
+    "drag_under_name": scenario_drag_under_name,
     "screen_without_assistive_technology": scenario_screen_without_assistive_technology,
 }
 

@@ -306,3 +306,15 @@ TEST_F(PreviewTest, ASelectedThumbnailsLabelTakesTheSelectionsColour) {
                      luminance(background.red, background.green, background.blue)),
             0.3);
 }
+
+TEST_F(PreviewTest, ADragUnderASortedOrderSwitchesToManualKeepingTheRows) {
+  for (const char* n : {"c.jpg", "a.jpg", "b.jpg", "d.jpg"}) add_row(n);
+  w().sort_combo.set_active(1);  // Name
+  EXPECT_EQ(filenames(), (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg", "d.jpg"}));
+  w().on_iconview_drag_begin({});
+  EXPECT_EQ(w().sort_combo.get_active_row_number(), 0);
+  int id = 0;
+  Gtk::SortType order;
+  EXPECT_FALSE(w().list_store->get_sort_column_id(id, order));  // a store that takes the drop
+  EXPECT_EQ(filenames(), (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg", "d.jpg"}));
+}
