@@ -18,6 +18,9 @@ void RenamerWindow::open_journal(const std::string& folder) {
     if (!held(step)) undo_stack.push(std::move(step));
   for (auto it = session.rbegin(); it != session.rend(); ++it) undo_stack.push(std::move(*it));
   undo_button.set_sensitive(!undo_stack.empty());
+  // A folder opened anew says what it shows, unless a cut-short batch has
+  // more to say.
+  announce_pending = !history.interrupted;
   if (history.interrupted)
     show_status("A batch in this folder was interrupted: " + std::to_string(history.interrupted_moved) + " of " +
                 std::to_string(history.interrupted_total) + " images were renamed. Undo brings them back.");

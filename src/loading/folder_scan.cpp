@@ -16,7 +16,10 @@ FolderScan scan_folder(const std::string& folder) {
   const std::filesystem::directory_iterator end;
   for (; !ec && it != end; it.increment(ec)) {
     scan.entry_names.push_back(it->path().filename().string());
-    if (has_image_extension(it->path())) scan.paths.push_back(it->path());
+    if (has_image_extension(it->path()))
+      scan.paths.push_back(it->path());
+    else if (std::error_code type_error; it->is_regular_file(type_error))  // the listing's type: no stat
+      ++scan.other_files;
   }
   if (ec) {
     scan.paths.clear();

@@ -7,6 +7,7 @@
 struct FolderScan {
   std::vector<std::filesystem::path> paths;  // in the listing order
   std::vector<std::string> entry_names;      // every entry, images or not
+  int other_files = 0;                       // files that are not images: not shown
   std::string error;                         // plain words; empty when listed
 };
 

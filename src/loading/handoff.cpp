@@ -75,7 +75,10 @@ void RenamerWindow::finish_progress() {
   progress_bar.hide();
   items_total = 0;
   items_done = 0;
-  if (load_pending.empty()) restore_row_order();
+  if (load_pending.empty()) {
+    restore_row_order();
+    announce_folder();
+  }
   resume_pending_load();
   apply_button.set_sensitive(!load_running());
 }

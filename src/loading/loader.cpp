@@ -11,6 +11,13 @@
 void RenamerWindow::on_open_folder_clicked() {
   Gtk::FileChooserDialog dialog(*this, "Open", Gtk::FILE_CHOOSER_ACTION_SELECT_FOLDER);
   dialog.set_show_hidden(true);
+  // Where the user was, else where photos are kept, else home: a typed
+  // name then means something, as it does not under "Recent".
+  const char* pictures = g_get_user_special_dir(G_USER_DIRECTORY_PICTURES);
+  const std::string start = !current_folder.empty() && std::filesystem::is_directory(current_folder)
+                                ? current_folder
+                                : pictures && std::filesystem::is_directory(pictures) ? pictures : Glib::get_home_dir();
+  dialog.set_current_folder(start);
   dialog.add_button("Cancel", Gtk::RESPONSE_CANCEL);
   dialog.add_button("Open", Gtk::RESPONSE_OK);
   if (dialog.run() != Gtk::RESPONSE_OK) return;
@@ -20,6 +27,7 @@ void RenamerWindow::on_open_folder_clicked() {
 
 void RenamerWindow::start_loading_folder(std::string folder) {
   current_folder = folder;
+  placeholder_label.hide();
   if (folder != journal_folder) open_journal(folder);
   // Items of the previous run must not land on the new rows, and its
   // thread must be gone before the store it filled is cleared.
@@ -49,18 +57,31 @@ void RenamerWindow::apply_scan(const FolderScan& scan) {
     items_total = 0;
     progress_bar.hide();
     apply_button.set_sensitive(true);
+    announce_pending = false;
     show_status(scan.error);
     return;
   }
   // The preview's view of names outside the batch: one listing per load.
   folder_names.insert(scan.entry_names.begin(), scan.entry_names.end());
+  other_files = scan.other_files;
   load_paths = scan.paths;
   for (const auto& p : load_paths) load_pending.insert(p.string());
   items_total = static_cast<int>(scan.paths.size());
   if (scan.paths.empty()) {
     progress_bar.hide();
     apply_button.set_sensitive(true);
+    announce_folder();
   }
+}
+
+void RenamerWindow::announce_folder() {
+  if (!announce_pending) return;
+  announce_pending = false;
+  const auto images = list_store->children().size();
+  std::string text = images == 0 ? "No images" : images == 1 ? "1 image" : std::to_string(images) + " images";
+  if (other_files > 0)
+    text += "; " + std::to_string(other_files) + (other_files == 1 ? " other file" : " other files") + " not shown";
+  show_status(text);
 }
 
 void RenamerWindow::stop_loader() {

@@ -58,7 +58,11 @@ void RenamerWindow::build_top_bar() {
   sort_combo.set_active(0);
   sort_combo.signal_changed().connect(sigc::mem_fun(*this, &RenamerWindow::on_sort_changed), true);
   top_bar.pack_start(sort_combo, Gtk::PACK_SHRINK, 5);
-  top_bar.pack_start(*Gtk::manage(new Gtk::Label("  Zoom: ")), Gtk::PACK_SHRINK, 0);
+  // Mnemonic labels name their controls for a screen reader too.
+  auto* zoom_label = Gtk::manage(new Gtk::Label("  _Zoom: ", true));
+  zoom_label->set_mnemonic_widget(zoom_scale);
+  zoom_scale.get_accessible()->set_name("Zoom");
+  top_bar.pack_start(*zoom_label, Gtk::PACK_SHRINK, 0);
   zoom_adjustment = Gtk::Adjustment::create(220, 60, 600, 10, 50, 0);
   zoom_scale.set_adjustment(zoom_adjustment);
   zoom_scale.set_draw_value(false);
@@ -92,6 +96,9 @@ void RenamerWindow::build_rename_bar() {
       "Each run of # becomes the number. Fields: {date} {time} {date:%Y%m%d_%H%M%S} "
       "{subsec} {camera} {make} {name} {folder}. With fields and no #, no number is added.\n"
       "Return applies the names; Control+Z undoes the last batch.");
+  // Without a visible label beside them, the fields are named for a screen reader.
+  pattern_entry.get_accessible()->set_name("Pattern");
+  start_number_spin.get_accessible()->set_name("Start number");
   pattern_box.pack_start(pattern_entry, Gtk::PACK_EXPAND_WIDGET, 0);
   build_insert_menu();
   pattern_box.pack_start(insert_button, Gtk::PACK_SHRINK, 5);
@@ -111,13 +118,19 @@ void RenamerWindow::build_rename_bar() {
   find_entry.signal_changed().connect(sigc::mem_fun(*this, &RenamerWindow::update_preview), true);
   const char* field_keys = "Return applies the names; Control+Z undoes the last batch.";
   find_entry.set_tooltip_text(field_keys);
-  replace_box.pack_start(*Gtk::manage(new Gtk::Label("Find:")), Gtk::PACK_SHRINK, 5);
+  auto* find_label = Gtk::manage(new Gtk::Label("_Find:", true));
+  find_label->set_mnemonic_widget(find_entry);
+  find_entry.get_accessible()->set_name("Find");
+  replace_box.pack_start(*find_label, Gtk::PACK_SHRINK, 5);
   replace_box.pack_start(find_entry, Gtk::PACK_EXPAND_WIDGET, 5);
   replace_entry.set_placeholder_text("Replacement string");
   replace_entry.signal_changed().connect(sigc::mem_fun(*this, &RenamerWindow::update_preview),
                                          true);
   replace_entry.set_tooltip_text(field_keys);
-  replace_box.pack_start(*Gtk::manage(new Gtk::Label("Replace:")), Gtk::PACK_SHRINK, 5);
+  auto* replace_label = Gtk::manage(new Gtk::Label("_Replace:", true));
+  replace_label->set_mnemonic_widget(replace_entry);
+  replace_entry.get_accessible()->set_name("Replace with");
+  replace_box.pack_start(*replace_label, Gtk::PACK_SHRINK, 5);
   replace_box.pack_start(replace_entry, Gtk::PACK_EXPAND_WIDGET, 5);
   mode_stack.add(replace_box, "Replace");
   rename_bar.pack_start(mode_stack, Gtk::PACK_EXPAND_WIDGET, 5);
@@ -131,7 +144,14 @@ void RenamerWindow::build_rename_bar() {
 
 void RenamerWindow::build_icon_view() {
   scrolled_window.set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_ALWAYS);
-  main_box.pack_start(scrolled_window, Gtk::PACK_EXPAND_WIDGET, 0);
+  grid_overlay.add(scrolled_window);
+  placeholder_label.set_text("Open a folder of photos to begin");
+  placeholder_label.get_style_context()->add_class("dim-label");
+  placeholder_label.set_halign(Gtk::ALIGN_CENTER);
+  placeholder_label.set_valign(Gtk::ALIGN_CENTER);
+  grid_overlay.add_overlay(placeholder_label);
+  grid_overlay.set_overlay_pass_through(placeholder_label, true);
+  main_box.pack_start(grid_overlay, Gtk::PACK_EXPAND_WIDGET, 0);
 
   list_store = Gtk::ListStore::create(columns);
   list_store->signal_row_deleted().connect(

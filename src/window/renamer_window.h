@@ -116,6 +116,9 @@ public:
   Glib::RefPtr<Gtk::Adjustment> zoom_adjustment;
   Gtk::Stack mode_stack;
   Gtk::ScrolledWindow scrolled_window;
+  // Over the grid until a folder is open.
+  Gtk::Overlay grid_overlay;
+  Gtk::Label placeholder_label;
   Gtk::IconView icon_view;
   Gtk::ProgressBar progress_bar;
   Gtk::Statusbar status_bar;
@@ -154,6 +157,8 @@ public:
   std::vector<std::filesystem::path> load_paths;
   std::unordered_set<std::string> load_pending;
   bool scan_pending = false;  // the folder's listing has not come back yet
+  int other_files = 0;        // of the folder as last listed
+  bool announce_pending = false;
   // While a load runs, a batch would see only the rows loaded so far.
   bool load_running() const { return scan_pending || items_total > 0 || !load_pending.empty(); }
   RowLocator row_locator;
@@ -194,6 +199,8 @@ private:
   // Reads the history of a folder opened anew into undo_stack.
   void open_journal(const std::string& folder);
   void apply_scan(const FolderScan& scan);
+  // Once the rows of a folder opened anew are in: how many images show.
+  void announce_folder();
   void show_clash_summary(const std::string& text);
   // Keeps the rows' places and check boxes across the reload after a batch
   // or an undo (undone: the step's moves ran backwards).

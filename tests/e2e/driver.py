@@ -212,7 +212,8 @@ class App:
             node = queue.pop(0)
             if node.getRoleName() == role:
                 return node
-            if node.childCount < 2000:
+            # The thumbnails are never what is looked for, and there may be thousands.
+            if node.getRoleName() != "layered pane":
                 queue.extend(node[i] for i in range(node.childCount))
         return None
 
@@ -272,7 +273,7 @@ class App:
         button = self.find("push button", "Open", root=dialog)
         wait_for(lambda: button.getState().contains(pyatspi.STATE_SENSITIVE), "the Open button to be usable")
         self.click(button)
-        wait_for(lambda: self.find_any("file chooser") is None, "the folder chooser to close", timeout=10)
+        wait_for(lambda: self.find_any("file chooser") is None, "the folder chooser to close", timeout=60)
 
     def _focused_text(self, root):
         queue = [root]

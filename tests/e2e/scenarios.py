@@ -36,6 +36,16 @@ def scenario_open_folder(app):
     assert sorted(os.path.splitext(name)[1] for name in shown) == [".JPG", ".JPG", ".JPG", ".png"], labels
     assert all("File Date | " in label for label in labels), labels
     app.screenshot("main-window.png")
+    step("the window manager knows the program by the class its launcher names")
+    out = subprocess.run(["xprop", "-id", app.window_ids()[0], "WM_CLASS"], capture_output=True, text=True).stdout
+    assert out.strip() == 'WM_CLASS(STRING) = "quillmark", "quillmark"', out
+    step("a screen reader finds every field by its name")
+    app.find("text", "Pattern", timeout=5)
+    app.find("spin button", "Start number", timeout=5)
+    app.find("slider", "Zoom", timeout=5)
+    app.choose(app.find("combo box", "Sequential"), "Replace")
+    app.find("text", "Find", timeout=5)
+    app.find("text", "Replace with", timeout=5)
 
 
 def scenario_rename_and_undo(app):

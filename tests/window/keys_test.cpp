@@ -65,7 +65,7 @@ TEST_F(KeysTest, KeypadEnterPassesOn) {
   w().pattern_entry.signal_activate().connect([&] { activated = true; });
   press(w(), GDK_KEY_KP_Enter);
   EXPECT_TRUE(activated);
-  EXPECT_EQ(status_text(), "");
+  EXPECT_EQ(status_text(), "2 images");  // what the load said: no batch ran
 }
 
 TEST_F(KeysTest, DeleteEditsTextFieldsAndTrashesOnlyFromTheGrid) {

@@ -344,3 +344,24 @@ TEST_F(LoaderTest, HandOffTakesOnlyTheCurrentRunsItems) {
   EXPECT_EQ(w().items_total, 0);
   EXPECT_EQ(w().items_done, 0);
 }
+
+TEST_F(LoaderTest, AFolderOpenedSaysWhatItShowsAndWhatItLeavesOut) {
+  EXPECT_TRUE(w().placeholder_label.get_visible());
+  EXPECT_EQ(w().placeholder_label.get_text(), "Open a folder of photos to begin");
+  TempDir dir;
+  write_image(dir / "a.jpg");
+  write_image(dir / "b.png");
+  write_file(dir / "notes.txt", "x");
+  write_file(dir / "IMG_1.CR2", "raw");
+  std::filesystem::create_directory(dir / "sub");  // a folder is no file
+  load(dir.str());
+  EXPECT_FALSE(w().placeholder_label.get_visible());
+  EXPECT_EQ(status_text(), "2 images; 2 other files not shown");
+  w().on_rename_execute();
+  WAIT_FOR(load_finished());
+  drain_main_loop();
+  EXPECT_EQ(status_text(), "Rename Finished.");  // a reload keeps the batch's message
+  TempDir empty;
+  load(empty.str());
+  EXPECT_EQ(status_text(), "No images");
+}
