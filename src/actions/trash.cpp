@@ -1,5 +1,6 @@
 #include "actions/trash_restore.h"
 #include "names/display_text.h"
+#include "names/i18n.h"
 #include "window/renamer_window.h"
 
 void RenamerWindow::on_delete_selected() {
@@ -7,10 +8,10 @@ void RenamerWindow::on_delete_selected() {
   for (const auto& row : list_store->children())
     if (row.get_value(columns.col_selected)) names.push_back(row.get_value(columns.col_filename));
   if (names.empty()) {
-    show_status("No image is checked: nothing was moved to the trash.");
+    show_status(_("No image is checked: nothing was moved to the trash."));
     return;
   }
-  Gtk::MessageDialog question(*this, "Move to Trash?", false, Gtk::MESSAGE_QUESTION,
+  Gtk::MessageDialog question(*this, _("Move to Trash?"), false, Gtk::MESSAGE_QUESTION,
                               Gtk::BUTTONS_YES_NO, false);
   question.set_secondary_text(trash_question_detail(names));
   question.set_default_response(Gtk::RESPONSE_NO);
@@ -31,8 +32,8 @@ void RenamerWindow::on_delete_selected() {
     try {
       Gio::File::create_for_path(path)->trash();
     } catch (const Glib::Error& error) {
-      failure = "\u201c" + display_text(row->get_value(columns.col_filename)) +
-                "\u201d could not be moved to the trash: " + error.what().raw();
+      failure = fill(_("\u201c%1\u201d could not be moved to the trash: %2"),
+                     {display_text(row->get_value(columns.col_filename)), error.what().raw()});
       break;
     }
     if (known) step.trashed.push_back(action);
@@ -43,7 +44,7 @@ void RenamerWindow::on_delete_selected() {
     undo_stack.push(step);
     undo_button.set_sensitive(true);
   }
-  const std::string done = "Moved " + std::to_string(step.trashed.size()) +
-                           (step.trashed.size() == 1 ? " image" : " images") + " to the trash.";
-  show_status(failure.empty() ? done + " Undo brings them back." : done + " " + failure + ".");
+  const std::string done = counted("Moved %1 image to the trash.", "Moved %1 images to the trash.",
+                                   step.trashed.size());
+  show_status(failure.empty() ? done + " " + _("Undo brings them back.") : done + " " + failure + ".");
 }

@@ -12,6 +12,7 @@
 #include <glib.h>
 
 #include "names/display_text.h"
+#include "names/i18n.h"
 #include "renaming/free_name.h"
 #include "renaming/rename_file.h"
 
@@ -19,9 +20,6 @@ namespace {
 
 std::string quoted(const std::string& name) { return "\u201c" + display_text(name) + "\u201d"; }
 
-std::string plural(int n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
 
 struct TrashedFile {
   std::string file_path, info_path;
@@ -83,12 +81,13 @@ void read_trash(const std::string& trash, const std::string& top,
 
 std::string trash_question_detail(const std::vector<std::string>& names) {
   const int n = static_cast<int>(names.size());
-  std::string text = "Move " + plural(n, "checked image", "checked images") + " to the trash?";
+  std::string text = counted("Move %1 checked image to the trash?", "Move %1 checked images to the trash?",
+                             static_cast<unsigned long>(n));
   if (n <= 5) {
     text += "\n";
     for (int i = 0; i < n; ++i) text += (i ? ", " : "") + quoted(names[static_cast<std::size_t>(i)]);
   }
-  return text + "\nUndo brings them back from the trash.";
+  return text + "\n" + _("Undo brings them back from the trash.");
 }
 
 bool trash_action_for(const std::string& path, TrashAction& action) {
@@ -146,12 +145,18 @@ RestoreOutcome restore_from_trash(const std::vector<TrashAction>& trashed) {
 }
 
 std::string restore_text(const RestoreOutcome& o) {
-  std::string text = "Brought back " + plural(o.restored, "image", "images") + " from the trash.";
+  const auto n = [](int v) { return static_cast<unsigned long>(v); };
+  std::string text = counted("Brought back %1 image from the trash.", "Brought back %1 images from the trash.",
+                             n(o.restored));
   if (o.renamed > 0)
-    text += " " + plural(o.renamed, "image got a new name", "images got new names") + " with a suffix: the old one was taken.";
+    text += " " + counted("%1 image got a new name with a suffix: the old one was taken.",
+                          "%1 images got new names with a suffix: the old one was taken.", n(o.renamed));
   if (o.missing > 0)
-    text += " " + plural(o.missing, "image is", "images are") + " no longer in the trash.";
+    text += " " + counted("%1 image is no longer in the trash.", "%1 images are no longer in the trash.",
+                          n(o.missing));
   if (o.failures > 0)
-    text += " " + plural(o.failures, "image", "images") + " could not be moved back. " + o.first_failure + ".";
+    text += " " + fill(counted("%1 image could not be moved back. %2.", "%1 images could not be moved back. %2.",
+                               n(o.failures)),
+                       {std::to_string(o.failures), o.first_failure});
   return text;
 }

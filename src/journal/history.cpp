@@ -1,5 +1,6 @@
 #include <vector>
 
+#include "names/i18n.h"
 #include "window/renamer_window.h"
 
 void RenamerWindow::open_journal(const std::string& folder) {
@@ -22,6 +23,8 @@ void RenamerWindow::open_journal(const std::string& folder) {
   // more to say.
   announce_pending = !history.interrupted;
   if (history.interrupted)
-    show_status("A batch in this folder was interrupted: " + std::to_string(history.interrupted_moved) + " of " +
-                std::to_string(history.interrupted_total) + " images were renamed. Undo brings them back.");
+    show_status(fill(ngettext("A batch in this folder was interrupted: %1 of %2 image was renamed. Undo brings it back.",
+                              "A batch in this folder was interrupted: %1 of %2 images were renamed. Undo brings them back.",
+                              static_cast<unsigned long>(history.interrupted_total)),
+                     {std::to_string(history.interrupted_moved), std::to_string(history.interrupted_total)}));
 }

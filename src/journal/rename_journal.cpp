@@ -14,6 +14,8 @@
 #include <optional>
 #include <unordered_map>
 
+#include "names/i18n.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -131,7 +133,7 @@ bool RenameJournal::exec(const char* sql) {
   char* message = nullptr;
   const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &message);
   sqlite3_free(message);
-  return rc == SQLITE_OK || fail("the journal could not be written");
+  return rc == SQLITE_OK || fail(_("the journal could not be written"));
 }
 
 void RenameJournal::close() {
@@ -193,7 +195,7 @@ bool RenameJournal::use(const std::string& f) {
   folder = f;
   const fs::path dir = state_folder();
   if (!make_private_folders(dir)) {
-    failed = "the folder " + dir.string() + " cannot be made";
+    failed = fill(_("the folder %1 cannot be made"), {dir.string()});
     return false;
   }
   ::chmod(dir.c_str(), 0700);
@@ -206,7 +208,7 @@ bool RenameJournal::use(const std::string& f) {
   fs::remove(path + "-wal", ec);
   fs::remove(path + "-shm", ec);
   if (open_database(path)) return true;
-  failed = "the journal " + path + " cannot be opened";
+  failed = fill(_("the journal %1 cannot be opened"), {path});
   return false;
 }
 
@@ -283,7 +285,7 @@ JournalHistory RenameJournal::read_history() {
 
 bool RenameJournal::begin(const std::vector<PlannedMove>& plan) {
   step = 0;
-  if (!db) return fail(failed.empty() ? "the journal is not open" : failed);
+  if (!db) return fail(failed.empty() ? _("the journal is not open") : failed);
   commit_moves();
   if (!exec("PRAGMA synchronous=FULL") || !exec("BEGIN IMMEDIATE")) return false;
   bool ok = true;
@@ -329,7 +331,7 @@ bool RenameJournal::begin(const std::vector<PlannedMove>& plan) {
   // The plan is on the disk before the first file moves.
   ok = ok && exec("COMMIT");
   if (!ok) {
-    fail("the journal could not be written");
+    fail(_("the journal could not be written"));
     exec("ROLLBACK");
     step = 0;
   }
@@ -346,7 +348,7 @@ void RenameJournal::moved(std::size_t index, const std::string& now_name) {
   sqlite3_bind_int64(insert_move, 2, ++move_count);
   sqlite3_bind_int64(insert_move, 3, static_cast<long long>(index));
   sqlite3_bind_blob(insert_move, 4, now_name.data(), static_cast<int>(now_name.size()), SQLITE_STATIC);
-  if (sqlite3_step(insert_move) != SQLITE_DONE) fail("the journal could not be written");
+  if (sqlite3_step(insert_move) != SQLITE_DONE) fail(_("the journal could not be written"));
   sqlite3_reset(insert_move);
   ++pending;
   if (pending >= group_moves || std::chrono::steady_clock::now() - last_commit >= group_time) commit_moves();
@@ -369,7 +371,7 @@ bool RenameJournal::set_state(long long id, const char* state) {
   update.bind_text(2, state);
   const bool ok = update.step() == SQLITE_DONE;
   exec("PRAGMA synchronous=NORMAL");
-  return ok || fail("the journal could not be written");
+  return ok || fail(_("the journal could not be written"));
 }
 
 bool RenameJournal::end() {

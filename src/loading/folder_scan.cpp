@@ -4,11 +4,12 @@
 
 #include "names/display_text.h"
 #include "names/image_names.h"
+#include "names/i18n.h"
 
 FolderScan scan_folder(const std::string& folder) {
   FolderScan scan;
   if (folder.empty()) {
-    scan.error = "No folder to open.";
+    scan.error = _("No folder to open.");
     return scan;
   }
   std::error_code ec;
@@ -24,7 +25,7 @@ FolderScan scan_folder(const std::string& folder) {
   if (ec) {
     scan.paths.clear();
     scan.entry_names.clear();
-    scan.error = "Cannot open the folder \u201c" + display_text(folder) + "\u201d: " + ec.message() + ".";
+    scan.error = fill(_("Cannot open the folder \u201c%1\u201d: %2."), {display_text(folder), ec.message()});
   }
   return scan;
 }

@@ -6,10 +6,11 @@
 #include "loading/thumbnail.h"
 #include "metadata/exif_reader.h"
 #include "metadata/photo_facts.h"
+#include "names/i18n.h"
 #include "window/renamer_window.h"
 
 void RenamerWindow::on_open_folder_clicked() {
-  Gtk::FileChooserDialog dialog(*this, "Open", Gtk::FILE_CHOOSER_ACTION_SELECT_FOLDER);
+  Gtk::FileChooserDialog dialog(*this, _("Open"), Gtk::FILE_CHOOSER_ACTION_SELECT_FOLDER);
   dialog.set_show_hidden(true);
   // Where the user was, else where photos are kept, else home: a typed
   // name then means something, as it does not under "Recent".
@@ -18,8 +19,8 @@ void RenamerWindow::on_open_folder_clicked() {
                                 ? current_folder
                                 : pictures && std::filesystem::is_directory(pictures) ? pictures : Glib::get_home_dir();
   dialog.set_current_folder(start);
-  dialog.add_button("Cancel", Gtk::RESPONSE_CANCEL);
-  dialog.add_button("Open", Gtk::RESPONSE_OK);
+  dialog.add_button(_("Cancel"), Gtk::RESPONSE_CANCEL);
+  dialog.add_button(_("Open"), Gtk::RESPONSE_OK);
   if (dialog.run() != Gtk::RESPONSE_OK) return;
   rows_to_restore.clear();  // a new folder starts afresh
   start_loading_folder(dialog.get_filename());
@@ -78,9 +79,10 @@ void RenamerWindow::announce_folder() {
   if (!announce_pending) return;
   announce_pending = false;
   const auto images = list_store->children().size();
-  std::string text = images == 0 ? "No images" : images == 1 ? "1 image" : std::to_string(images) + " images";
+  std::string text = images == 0 ? std::string(_("No images")) : counted("%1 image", "%1 images", images);
   if (other_files > 0)
-    text += "; " + std::to_string(other_files) + (other_files == 1 ? " other file" : " other files") + " not shown";
+    text += "; " + counted("%1 other file not shown", "%1 other files not shown",
+                           static_cast<unsigned long>(other_files));
   show_status(text);
 }
 

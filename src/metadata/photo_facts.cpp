@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "metadata/capture_time.h"
+#include "names/i18n.h"
 
 namespace {
 
@@ -36,6 +37,6 @@ PhotoFacts photo_facts(const ExifFacts& exif, const struct timespec& mtime) {
     return facts;
   }
   facts.capture_key = capture_key(local_civil_time(mtime));
-  facts.date_text = "File Date";
+  facts.date_text = _("File Date");
   return facts;
 }

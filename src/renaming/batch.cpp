@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <unordered_set>
 
+#include "names/i18n.h"
 #include "renaming/move_engine.h"
 #include "renaming/name_plan.h"
 
@@ -46,8 +47,8 @@ BatchOutcome rename_batch(const std::vector<BatchRow>& rows, const NamingSetting
   for (std::size_t i = 0; i < rows.size(); ++i) {
     if (names[i].state == RowState::NotAName) {
       if (outcome.failures++ == 0)
-        outcome.first_failure = quoted_name(rows[i].filename) + ": " + quoted_name(names[i].name) +
-                                " is not a file name";
+        outcome.first_failure = fill(_("%1: %2 is not a file name"),
+                                     {quoted_name(rows[i].filename), quoted_name(names[i].name)});
       continue;
     }
     if (names[i].name == rows[i].filename) continue;
@@ -69,6 +70,7 @@ BatchOutcome rename_batch(const std::vector<BatchRow>& rows, const NamingSetting
 }
 
 std::string batch_failure_text(int failures, const std::string& first_failure) {
-  return std::to_string(failures) + (failures == 1 ? " image" : " images") +
-         " could not be renamed. " + first_failure + ".";
+  return fill(counted("%1 image could not be renamed. %2.", "%1 images could not be renamed. %2.",
+                      static_cast<unsigned long>(failures)),
+              {std::to_string(failures), first_failure});
 }

@@ -7,8 +7,9 @@
 #include <filesystem>
 #include <unordered_set>
 
-#include "renaming/free_name.h"
 #include "names/display_text.h"
+#include "names/i18n.h"
+#include "renaming/free_name.h"
 #include "renaming/rename_file.h"
 
 namespace fs = std::filesystem;
@@ -39,11 +40,11 @@ int move_to_temporary(const std::string& from, std::string& temp) {
 }
 
 std::string reason_for(const Move& m, int error) {
-  if (error == EEXIST) return "the name " + quoted_name(file_name(m.to)) + " is taken";
+  if (error == EEXIST) return fill(_("the name %1 is taken"), {quoted_name(file_name(m.to))});
   if (error == ENOENT) {
     const std::string folder = fs::path(m.to).parent_path().string();
-    if (!exists(folder)) return "the folder " + quoted_name(folder) + " is not there any more";
-    if (!exists(m.from)) return "the file is not there any more";
+    if (!exists(folder)) return fill(_("the folder %1 is not there any more"), {quoted_name(folder)});
+    if (!exists(m.from)) return _("the file is not there any more");
   }
   return failure_reason(error);
 }
@@ -54,7 +55,7 @@ void note_failure(MoveRun& run, const Move& m, const std::string& reason, const 
   if (now != m.from) run.done.push_back({m.from, now, m.id, m.index});
   if (run.failures++ > 0) return;
   run.first_failure = quoted_name(file_name(m.from)) + ": " + reason;
-  if (now != m.from) run.first_failure += "; it is now " + quoted_name(file_name(now));
+  if (now != m.from) run.first_failure += fill(_("; it is now %1"), {quoted_name(file_name(now))});
 }
 
 }  // namespace
@@ -98,7 +99,7 @@ MoveRun run_moves(const std::vector<Move>& moves, bool suffixes, BatchLog* log,
   };
   const auto fail = [&](const Move& m, int error, const std::string& now) {
     note_failure(run, m,
-                 error == -1 ? "no free name was found for " + quoted_name(file_name(m.to))
+                 error == -1 ? fill(_("no free name was found for %1"), {quoted_name(file_name(m.to))})
                              : reason_for(m, error),
                  now);
   };

@@ -1,5 +1,6 @@
 #include "renaming/name_plan.h"
 
+#include "names/i18n.h"
 #include "names/image_names.h"
 #include "renaming/naming_rule.h"
 
@@ -66,11 +67,12 @@ std::vector<PlannedName> plan_names(const std::vector<PlanRow>& rows,
 
 std::string clash_summary(int marked, int not_names) {
   std::string text;
-  if (marked == 1) text = "1 name clashes; it gets a _1 suffix";
-  if (marked > 1) text = std::to_string(marked) + " names clash; they get _1, _2 suffixes";
+  if (marked > 0)
+    text = counted("%1 name clashes; it gets a _1 suffix", "%1 names clash; they get _1, _2 suffixes",
+                   static_cast<unsigned long>(marked));
   if (not_names <= 0) return text;
   if (!text.empty()) text += ". ";
-  text += not_names == 1 ? "1 new name is not a file name; that image keeps its name"
-                         : std::to_string(not_names) + " new names are not file names; those images keep theirs";
+  text += counted("%1 new name is not a file name; that image keeps its name",
+                  "%1 new names are not file names; those images keep theirs", static_cast<unsigned long>(not_names));
   return text;
 }

@@ -1,19 +1,20 @@
+#include "names/i18n.h"
 #include "window/renamer_window.h"
 
 void RenamerWindow::build_insert_menu() {
   static const std::pair<const char*, const char*> fields[] = {
-      {"Date", "{date}"},          {"Time", "{time}"},         {"Date and time", "{date:%Y%m%d_%H%M%S}"},
-      {"Sub-seconds", "{subsec}"}, {"Camera", "{camera}"},     {"Original name", "{name}"},
-      {"Folder name", "{folder}"}, {"Number", "###"}};
+      {N_("Date"), "{date}"},          {N_("Time"), "{time}"},     {N_("Date and time"), "{date:%Y%m%d_%H%M%S}"},
+      {N_("Sub-seconds"), "{subsec}"}, {N_("Camera"), "{camera}"}, {N_("Original name"), "{name}"},
+      {N_("Folder name"), "{folder}"}, {N_("Number"), "###"}};
   for (const auto& [label, field] : fields) {
-    auto* item = Gtk::manage(new Gtk::MenuItem(label));
+    auto* item = Gtk::manage(new Gtk::MenuItem(gettext(label)));
     const std::string text = field;
     item->signal_activate().connect([this, text] { insert_pattern_field(text); });
     insert_menu.append(*item);
   }
   insert_menu.show_all();
-  insert_button.set_label("Insert");
-  insert_button.set_tooltip_text("Insert a field at the cursor");
+  insert_button.set_label(_("Insert"));
+  insert_button.set_tooltip_text(_("Insert a field at the cursor"));
   insert_button.set_popup(insert_menu);
 }
 

@@ -1,4 +1,5 @@
 #include "renaming/batch.h"
+#include "names/i18n.h"
 #include "window/renamer_window.h"
 
 void RenamerWindow::on_rename_execute() {
@@ -6,7 +7,7 @@ void RenamerWindow::on_rename_execute() {
   if (load_running()) {
     // The rows loaded so far are not the folder: a batch over them would
     // give names other than the labels will show.
-    show_status("The folder is still loading: renaming can start when every image is in.");
+    show_status(_("The folder is still loading: renaming can start when every image is in."));
     return;
   }
   // Return reaches us before the spin button: a number typed there counts.
@@ -21,10 +22,10 @@ void RenamerWindow::on_rename_execute() {
   outcome.step.journal_id = outcome.logged ? journal.current_step() : 0;
   undo_stack.push(outcome.step);
   undo_button.set_sensitive(true);
-  std::string text = outcome.failures == 0 ? "Rename Finished."
+  std::string text = outcome.failures == 0 ? _("Rename Finished.")
                                            : batch_failure_text(outcome.failures, outcome.first_failure);
   if (!outcome.logged)
-    text += " This batch cannot be undone after the window closes: " + journal.failure() + ".";
+    text += " " + fill(_("This batch cannot be undone after the window closes: %1."), {journal.failure()});
   show_status(text);
   remember_rows(outcome.step, false);
   start_loading_folder(current_folder);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "names/i18n.h"
 #include "renaming/move_engine.h"
 
 namespace fs = std::filesystem;
@@ -76,10 +77,6 @@ private:
   std::vector<std::string> temporaries;
 };
 
-std::string plural(int n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
 }  // namespace
 
 UndoOutcome undo_renames(const UndoStep& step, BatchLog* log) {
@@ -126,15 +123,19 @@ UndoOutcome undo_renames(const UndoStep& step, BatchLog* log) {
 
 std::string undo_text(const UndoOutcome& o) {
   if (o.folder_missing)
-    return "Nothing was moved back: the folder is not there any more. Undo stays available for when it is back.";
+    return _("Nothing was moved back: the folder is not there any more. Undo stays available for when it is back.");
   if (o.nothing_found)
-    return "Nothing was moved back: none of the renamed files is in the folder as the batch left it. "
-           "Undo stays available for when they are back.";
-  std::string text = o.failures > 0 ? plural(o.failures, "file", "files") + " could not be moved back. " +
-                                          o.first_failure + "."
-                                    : "Undo Finished.";
+    return _("Nothing was moved back: none of the renamed files is in the folder as the batch left it. "
+             "Undo stays available for when they are back.");
+  const auto n = [](int v) { return static_cast<unsigned long>(v); };
+  std::string text = o.failures > 0
+                         ? fill(counted("%1 file could not be moved back. %2.",
+                                        "%1 files could not be moved back. %2.", n(o.failures)),
+                                {std::to_string(o.failures), o.first_failure})
+                         : std::string(_("Undo Finished."));
   if (o.left_alone > 0)
-    text += " " + plural(o.left_alone, "file was", "files were") +
-            " left alone: changed, replaced or removed since the batch.";
+    text += " " + counted("%1 file was left alone: changed, replaced or removed since the batch.",
+                          "%1 files were left alone: changed, replaced or removed since the batch.",
+                          n(o.left_alone));
   return text;
 }

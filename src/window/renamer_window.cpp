@@ -1,14 +1,16 @@
 #include "window/renamer_window.h"
 
+#include "names/i18n.h"
+
 RenamerWindow::RenamerWindow()
     : main_box(Gtk::ORIENTATION_VERTICAL),
       top_bar(Gtk::ORIENTATION_HORIZONTAL),
       rename_bar(Gtk::ORIENTATION_HORIZONTAL),
       pattern_box(Gtk::ORIENTATION_HORIZONTAL),
       replace_box(Gtk::ORIENTATION_HORIZONTAL),
-      open_folder_button("Open Folder"),
-      apply_button("Apply New Names"),
-      undo_button("Undo"),
+      open_folder_button(_("Open Folder")),
+      apply_button(_("Apply New Names")),
+      undo_button(_("Undo")),
       zoom_scale(Gtk::ORIENTATION_HORIZONTAL),
       start_number_spin(0.0, 0) {
   // Every value is set before its control is connected, so that building
@@ -46,22 +48,22 @@ void RenamerWindow::build_top_bar() {
   top_bar.set_margin_right(10);
   main_box.pack_start(top_bar, Gtk::PACK_SHRINK, 0);
 
-  open_folder_button.set_label("Open Folder");
+  open_folder_button.set_label(_("Open Folder"));
   open_folder_button.signal_clicked().connect(
       sigc::mem_fun(*this, &RenamerWindow::on_open_folder_clicked), true);
   top_bar.pack_start(open_folder_button, Gtk::PACK_SHRINK, 5);
-  top_bar.pack_start(*Gtk::manage(new Gtk::Label("  Sort: ")), Gtk::PACK_SHRINK, 0);
-  sort_combo.append("Manual (Drag & Drop)");
-  sort_combo.append("Name");
-  sort_combo.append("Oldest (EXIF/File)");
-  sort_combo.append("Newest (EXIF/File)");
+  top_bar.pack_start(*Gtk::manage(new Gtk::Label(_("  Sort: "))), Gtk::PACK_SHRINK, 0);
+  sort_combo.append(_("Manual (Drag & Drop)"));
+  sort_combo.append(_("Name"));
+  sort_combo.append(_("Oldest (EXIF/File)"));
+  sort_combo.append(_("Newest (EXIF/File)"));
   sort_combo.set_active(0);
   sort_combo.signal_changed().connect(sigc::mem_fun(*this, &RenamerWindow::on_sort_changed), true);
   top_bar.pack_start(sort_combo, Gtk::PACK_SHRINK, 5);
   // Mnemonic labels name their controls for a screen reader too.
-  auto* zoom_label = Gtk::manage(new Gtk::Label("  _Zoom: ", true));
+  auto* zoom_label = Gtk::manage(new Gtk::Label(_("  _Zoom: "), true));
   zoom_label->set_mnemonic_widget(zoom_scale);
-  zoom_scale.get_accessible()->set_name("Zoom");
+  zoom_scale.get_accessible()->set_name(_("Zoom"));
   top_bar.pack_start(*zoom_label, Gtk::PACK_SHRINK, 0);
   zoom_adjustment = Gtk::Adjustment::create(220, 60, 600, 10, 50, 0);
   zoom_scale.set_adjustment(zoom_adjustment);
@@ -70,7 +72,7 @@ void RenamerWindow::build_top_bar() {
   zoom_scale.signal_value_changed().connect(sigc::mem_fun(*this, &RenamerWindow::on_size_changed),
                                             true);
   top_bar.pack_start(zoom_scale, Gtk::PACK_SHRINK, 5);
-  undo_button.set_label("Undo");
+  undo_button.set_label(_("Undo"));
   undo_button.set_sensitive(false);
   undo_button.signal_clicked().connect(sigc::mem_fun(*this, &RenamerWindow::on_undo_clicked), true);
   top_bar.pack_end(undo_button, Gtk::PACK_SHRINK, 5);
@@ -83,8 +85,8 @@ void RenamerWindow::build_rename_bar() {
   rename_bar.set_margin_bottom(10);
   rename_frame.add(rename_bar);
 
-  mode_combo.append("Sequential");
-  mode_combo.append("Replace");
+  mode_combo.append(_("Sequential"));
+  mode_combo.append(_("Replace"));
   mode_combo.set_active(0);
   mode_combo.signal_changed().connect(sigc::mem_fun(*this, &RenamerWindow::on_mode_changed), true);
   rename_bar.pack_start(mode_combo, Gtk::PACK_SHRINK, 5);
@@ -93,12 +95,12 @@ void RenamerWindow::build_rename_bar() {
   pattern_entry.signal_changed().connect(sigc::mem_fun(*this, &RenamerWindow::update_preview),
                                          true);
   pattern_entry.set_tooltip_text(
-      "Each run of # becomes the number. Fields: {date} {time} {date:%Y%m%d_%H%M%S} "
-      "{subsec} {camera} {make} {name} {folder}. With fields and no #, no number is added.\n"
-      "Return applies the names; Control+Z undoes the last batch.");
+      _("Each run of # becomes the number. Fields: {date} {time} {date:%Y%m%d_%H%M%S} "
+        "{subsec} {camera} {make} {name} {folder}. With fields and no #, no number is added.\n"
+        "Return applies the names; Control+Z undoes the last batch."));
   // Without a visible label beside them, the fields are named for a screen reader.
-  pattern_entry.get_accessible()->set_name("Pattern");
-  start_number_spin.get_accessible()->set_name("Start number");
+  pattern_entry.get_accessible()->set_name(_("Pattern"));
+  start_number_spin.get_accessible()->set_name(_("Start number"));
   pattern_box.pack_start(pattern_entry, Gtk::PACK_EXPAND_WIDGET, 0);
   build_insert_menu();
   pattern_box.pack_start(insert_button, Gtk::PACK_SHRINK, 5);
@@ -107,35 +109,35 @@ void RenamerWindow::build_rename_bar() {
   start_number_spin.signal_value_changed().connect(
       sigc::mem_fun(*this, &RenamerWindow::update_preview), true);
   pattern_box.pack_start(start_number_spin, Gtk::PACK_SHRINK, 0);
-  number_per_day_check.set_label("Number per day");
-  number_per_day_check.set_tooltip_text("Start the numbers again for each day the photos were taken");
+  number_per_day_check.set_label(_("Number per day"));
+  number_per_day_check.set_tooltip_text(_("Start the numbers again for each day the photos were taken"));
   number_per_day_check.signal_toggled().connect(sigc::mem_fun(*this, &RenamerWindow::update_preview),
                                                 true);
   pattern_box.pack_start(number_per_day_check, Gtk::PACK_SHRINK, 5);
   mode_stack.add(pattern_box, "Pattern");
 
-  find_entry.set_placeholder_text("Find string");
+  find_entry.set_placeholder_text(_("Find string"));
   find_entry.signal_changed().connect(sigc::mem_fun(*this, &RenamerWindow::update_preview), true);
-  const char* field_keys = "Return applies the names; Control+Z undoes the last batch.";
+  const char* field_keys = _("Return applies the names; Control+Z undoes the last batch.");
   find_entry.set_tooltip_text(field_keys);
-  auto* find_label = Gtk::manage(new Gtk::Label("_Find:", true));
+  auto* find_label = Gtk::manage(new Gtk::Label(_("_Find:"), true));
   find_label->set_mnemonic_widget(find_entry);
-  find_entry.get_accessible()->set_name("Find");
+  find_entry.get_accessible()->set_name(_("Find"));
   replace_box.pack_start(*find_label, Gtk::PACK_SHRINK, 5);
   replace_box.pack_start(find_entry, Gtk::PACK_EXPAND_WIDGET, 5);
-  replace_entry.set_placeholder_text("Replacement string");
+  replace_entry.set_placeholder_text(_("Replacement string"));
   replace_entry.signal_changed().connect(sigc::mem_fun(*this, &RenamerWindow::update_preview),
                                          true);
   replace_entry.set_tooltip_text(field_keys);
-  auto* replace_label = Gtk::manage(new Gtk::Label("_Replace:", true));
+  auto* replace_label = Gtk::manage(new Gtk::Label(_("_Replace:"), true));
   replace_label->set_mnemonic_widget(replace_entry);
-  replace_entry.get_accessible()->set_name("Replace with");
+  replace_entry.get_accessible()->set_name(_("Replace with"));
   replace_box.pack_start(*replace_label, Gtk::PACK_SHRINK, 5);
   replace_box.pack_start(replace_entry, Gtk::PACK_EXPAND_WIDGET, 5);
   mode_stack.add(replace_box, "Replace");
   rename_bar.pack_start(mode_stack, Gtk::PACK_EXPAND_WIDGET, 5);
 
-  apply_button.set_label("Apply New Names");
+  apply_button.set_label(_("Apply New Names"));
   apply_button.get_style_context()->add_class("suggested-action");
   apply_button.signal_clicked().connect(sigc::mem_fun(*this, &RenamerWindow::on_rename_execute),
                                         true);
@@ -145,7 +147,7 @@ void RenamerWindow::build_rename_bar() {
 void RenamerWindow::build_icon_view() {
   scrolled_window.set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_ALWAYS);
   grid_overlay.add(scrolled_window);
-  placeholder_label.set_text("Open a folder of photos to begin");
+  placeholder_label.set_text(_("Open a folder of photos to begin"));
   placeholder_label.get_style_context()->add_class("dim-label");
   placeholder_label.set_halign(Gtk::ALIGN_CENTER);
   placeholder_label.set_valign(Gtk::ALIGN_CENTER);
@@ -175,22 +177,22 @@ void RenamerWindow::build_icon_view() {
 }
 
 void RenamerWindow::build_context_menu() {
-  select_all_item.set_label("Select All");
+  select_all_item.set_label(_("Select All"));
   select_all_item.signal_activate().connect([this] { on_selection_change(true); }, true);
   context_menu.append(select_all_item);
-  select_none_item.set_label("Select None");
+  select_none_item.set_label(_("Select None"));
   select_none_item.signal_activate().connect([this] { on_selection_change(false); }, true);
   context_menu.append(select_none_item);
   context_menu.append(*Gtk::manage(new Gtk::SeparatorMenuItem()));
-  open_with_item.set_label("Open With...");
+  open_with_item.set_label(_("Open With..."));
   open_with_item.signal_activate().connect(
       sigc::mem_fun(*this, &RenamerWindow::on_open_with_clicked), true);
   context_menu.append(open_with_item);
-  terminal_item.set_label("Open Terminal Here");
+  terminal_item.set_label(_("Open Terminal Here"));
   terminal_item.signal_activate().connect([this] { launch_terminal(); }, true);
   context_menu.append(terminal_item);
   context_menu.append(*Gtk::manage(new Gtk::SeparatorMenuItem()));
-  trash_item.set_label("Move to Trash");
+  trash_item.set_label(_("Move to Trash"));
   trash_item.signal_activate().connect(sigc::mem_fun(*this, &RenamerWindow::on_delete_selected),
                                        true);
   context_menu.append(trash_item);

@@ -59,7 +59,7 @@ def make_image(path, width, height, seed=0, mtime=None):
 class App:
     """One run of the program in a fresh home, with its own folder of images."""
 
-    def __init__(self, binary, artifacts, name, assistive=True):
+    def __init__(self, binary, artifacts, name, assistive=True, language=None):
         self.assistive = assistive
         self.binary = binary
         self.name = name
@@ -86,6 +86,17 @@ class App:
             GSETTINGS_BACKEND="memory",
         )
         self.env.pop("NO_AT_BRIDGE", None)
+        for variable in ("LC_ALL", "LC_MESSAGES", "LANGUAGE"):
+            self.env.pop(variable, None)
+        self.env["LANG"] = "C.UTF-8"
+        if language:
+            # The locale is built for this run alone: the machine may have
+            # none but C.
+            locales = os.path.join(self.root, "locales")
+            os.makedirs(locales)
+            subprocess.run(["localedef", "-i", language, "-f", "UTF-8", os.path.join(locales, language + ".UTF-8")],
+                           check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            self.env.update(LOCPATH=locales, LANG=language + ".UTF-8")
         self.log_path = os.path.join(artifacts, f"{name}.log")
         self.process = None
         self.app = None

@@ -232,6 +232,29 @@ def scenario_drag_under_name(app):
     wait_for(lambda: app.names_shown() == ["b.jpg", "c.jpg", "a.jpg"], "a.jpg moved to the end")
 
 
+def scenario_german(app):
+    """Under a German locale the program's own texts and GTK's read German."""
+    step("the window's controls")
+    for role, name in [("push button", "Ordner öffnen"), ("push button", "Neue Namen anwenden"),
+                       ("push button", "Rückgängig"), ("combo box", "Manuell (Ziehen & Ablegen)"),
+                       ("combo box", "Fortlaufend"), ("label", "Öffnen Sie einen Ordner mit Fotos, um zu beginnen"),
+                       ("text", "Muster")]:
+        app.find(role, name, timeout=10)
+    step("the folder chooser")
+    app.click(app.find("push button", "Ordner öffnen"))
+    dialog = app.find("file chooser", None)
+    app.find("push button", "Abbrechen", root=dialog)
+    app.find("push button", "Öffnen", root=dialog)
+    app.key("Escape")
+    wait_for(lambda: app.find_any("file chooser") is None, "the folder chooser to close")
+    step("the context menu")
+    app.click(app.icon_view(), button=3)
+    app.find("menu item", "Alle auswählen", timeout=10)
+    app.find("menu item", "In den Papierkorb verschieben", timeout=10)
+    app.key("Escape")
+    app.screenshot("german.png")
+
+
 def changed_share(a, b):
     """How much of two equally sized pictures differs."""
     if len(a) != len(b) or not a:
@@ -271,7 +294,10 @@ SCENARIOS = {
     "killed_mid_batch": scenario_killed_mid_batch,
     "drag_under_name": scenario_drag_under_name,
     "screen_without_assistive_technology": scenario_screen_without_assistive_technology,
+    "german": scenario_german,
 }
+
+LANGUAGES = {"german": "de_DE"}
 
 # Run with assistive technology off; the others run with it on, as a screen
 # reader has it.
@@ -285,7 +311,7 @@ def main():
     passed = failed = 0
     for name in chosen:
         print(f"scenario {name}", flush=True)
-        app = App(binary, artifacts, name, assistive=name not in WITHOUT_ASSISTIVE)
+        app = App(binary, artifacts, name, assistive=name not in WITHOUT_ASSISTIVE, language=LANGUAGES.get(name))
         try:
             app.start()
             SCENARIOS[name](app)

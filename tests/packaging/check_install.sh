@@ -4,9 +4,11 @@
 set -euo pipefail
 build=$1 source=$2
 id=org.quillmark.Quillmark
-desktop-file-validate "$source/data/$id.desktop"
-appstreamcli validate --no-net "$source/data/$id.metainfo.xml"
-grep -qx 'StartupWMClass=quillmark' "$source/data/$id.desktop"
+# As installed: with their translations merged in.
+desktop-file-validate "$build/$id.desktop"
+appstreamcli validate --no-net "$build/$id.metainfo.xml"
+grep -qx 'StartupWMClass=quillmark' "$build/$id.desktop"
+grep -qx 'GenericName\[de\]=.*' "$build/$id.desktop"
 
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
@@ -16,7 +18,8 @@ for f in bin/quillmark \
          share/metainfo/$id.metainfo.xml \
          share/icons/hicolor/scalable/apps/$id.svg \
          share/icons/hicolor/symbolic/apps/$id-symbolic.svg \
-         share/man/man1/quillmark.1; do
+         share/man/man1/quillmark.1 \
+         share/locale/de/LC_MESSAGES/quillmark.mo; do
   [ -f "$prefix/$f" ] || { echo "not installed: $f" >&2; exit 1; }
 done
 [ -x "$prefix/bin/quillmark" ] || { echo "bin/quillmark is not executable" >&2; exit 1; }
