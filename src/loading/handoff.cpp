@@ -54,17 +54,22 @@ void RenamerWindow::apply_loaded_item(const LoadedItem& item) {
       (*row)[columns.col_thumbnail] = item.thumbnail;
     return;
   }
-  Gtk::TreeRow row = *list_store->append();
-  row[columns.col_path] = item.file_path;
-  row[columns.col_filename] = item.filename;
-  row[columns.col_thumbnail] = item.thumbnail;
   auto kept = rows_to_restore.find(item.file_path);
-  row[columns.col_selected] = kept == rows_to_restore.end() || kept->second.second;
-  row[columns.col_info] = info_line(item.date_text, item.width, item.height, item.file_size);
-  row[columns.col_date_key] = item.date_key;
-  row[columns.col_subsec] = item.subsec;
-  row[columns.col_camera] = item.camera;
-  row[columns.col_make] = item.make;
+  const gboolean selected = kept == rows_to_restore.end() || kept->second.second;
+  const std::string info = info_line(item.date_text, item.width, item.height, item.file_size);
+  // One call for the whole row: one signal, where setting column after
+  // column makes the icon view walk all its items once per column.
+  GtkTreeIter iter;
+  gtk_list_store_insert_with_values(list_store->gobj(), &iter, -1,
+                                    columns.col_path.index(), item.file_path.c_str(),
+                                    columns.col_filename.index(), item.filename.c_str(),
+                                    columns.col_thumbnail.index(), item.thumbnail ? item.thumbnail->gobj() : nullptr,
+                                    columns.col_selected.index(), selected,
+                                    columns.col_info.index(), info.c_str(),
+                                    columns.col_date_key.index(), static_cast<gint64>(item.date_key),
+                                    columns.col_subsec.index(), item.subsec.c_str(),
+                                    columns.col_camera.index(), item.camera.c_str(),
+                                    columns.col_make.index(), item.make.c_str(), -1);
 }
 
 void RenamerWindow::finish_progress() {

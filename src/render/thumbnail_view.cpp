@@ -8,8 +8,10 @@
 #include "renaming/label_markup.h"
 
 ThumbnailView::ThumbnailView(Gtk::IconView& v, CellRendererFrame& t, Gtk::CellRendererToggle& c,
-                             Gtk::CellRendererText& l, Columns cols)
-    : view(v), thumbnail(t), check(c), label(l), columns(cols) {}
+                             CellRendererLabel& l, Columns cols)
+    : view(v), thumbnail(t), check(c), label(l), columns(cols) {
+  label.set_uncoloured_source([this] { return cache.get_uncoloured(shown_markup).uncoloured; });
+}
 
 ThumbnailView::~ThumbnailView() { relayout.disconnect(); }
 
@@ -92,14 +94,11 @@ void ThumbnailView::fit(int item_width) {
 }
 
 void ThumbnailView::show_label(const Gtk::TreeModel::const_iterator& row) {
-  // On the selection's background the label takes the selection's own text
-  // colour: a blue name would vanish on blue.
-  const Glib::RefPtr<Gtk::TreeModel> model = view.get_model();
-  const bool selected = model && view.path_is_selected(model->get_path(row));
-  const std::string& markup = row->get_value(columns.markup);
-  const MarkupCache::Parsed& parsed = selected ? cache.get_uncoloured(markup) : cache.get(markup);
-  label.property_text() = parsed.text;
-  g_object_set(label.gobj(), "attributes", selected ? parsed.uncoloured : parsed.attributes, nullptr);
+  // Called for every item on each relayout: nothing here may cost more than
+  // the item itself (asking whether it is selected walks all items).
+  shown_markup = row->get_value(columns.markup);
+  const MarkupCache::Parsed& parsed = cache.get(shown_markup);
+  label.set_label(parsed.text, parsed.attributes);
 }
 
 void ThumbnailView::size_thumbnail(const Gtk::TreeModel::const_iterator& row) {

@@ -11,6 +11,7 @@
 #include <gtkmm/liststore.h>
 
 #include "render/cell_renderer_frame.h"
+#include "render/cell_renderer_label.h"
 #include "render/grid_layout.h"
 #include "render/markup_cache.h"
 
@@ -29,7 +30,7 @@ public:
   };
 
   ThumbnailView(Gtk::IconView& view, CellRendererFrame& thumbnail, Gtk::CellRendererToggle& check,
-                Gtk::CellRendererText& label, Columns columns);
+                CellRendererLabel& label, Columns columns);
   ~ThumbnailView();
   ThumbnailView(const ThumbnailView&) = delete;
   ThumbnailView& operator=(const ThumbnailView&) = delete;
@@ -68,7 +69,8 @@ private:
   Gtk::IconView& view;
   CellRendererFrame& thumbnail;
   Gtk::CellRendererToggle& check;
-  Gtk::CellRendererText& label;
+  CellRendererLabel& label;
+  std::string shown_markup;  // the label last handed to the renderer
   Columns columns;
   MarkupCache cache;
   int zoom = 220;

@@ -123,7 +123,7 @@ public:
   Gtk::ProgressBar progress_bar;
   Gtk::Statusbar status_bar;
   CellRendererFrame thumbnail_renderer;
-  Gtk::CellRendererText label_renderer;
+  CellRendererLabel label_renderer;
   Gtk::CellRendererToggle check_renderer;
   Gtk::Menu context_menu;
   Gtk::MenuItem select_all_item;

@@ -271,27 +271,20 @@ TEST_F(PreviewTest, LongNamesAreEllipsizedInTheMiddleAndWholeInTheTooltip) {
 TEST_F(PreviewTest, ASelectedThumbnailsLabelTakesTheSelectionsColour) {
   add_row("a.jpg");
   w().update_preview();
-  auto iter = w().list_store->children().begin();
-  const auto label_colour = [&](bool selected) {
-    if (selected)
-      w().icon_view.select_path(Gtk::TreePath("0"));
-    else
-      w().icon_view.unselect_all();
-    w().thumbnails.show_label(iter);
-    PangoAttrList* attrs = nullptr;
-    g_object_get(w().label_renderer.gobj(), "attributes", &attrs, nullptr);
-    bool coloured = false;
-    PangoAttrIterator* it = pango_attr_list_get_iterator(attrs);
-    do coloured = coloured || pango_attr_iterator_get(it, PANGO_ATTR_FOREGROUND);
+  w().thumbnails.show_label(w().list_store->children().begin());
+  const auto coloured = [&](bool selected) {
+    PangoAttrIterator* it = pango_attr_list_get_iterator(w().label_renderer.attributes_for(selected));
+    bool found = false;
+    do found = found || pango_attr_iterator_get(it, PANGO_ATTR_FOREGROUND);
     while (pango_attr_iterator_next(it));
     pango_attr_iterator_destroy(it);
-    pango_attr_list_unref(attrs);
-    return coloured;
+    return found;
   };
-  EXPECT_TRUE(label_colour(false));  // the blue of a new name
-  // Selected, the label has no colour of its own and takes the selection's
-  // text colour, which the theme sets apart from the selection's background.
-  EXPECT_FALSE(label_colour(true));
+  ASSERT_NE(w().label_renderer.attributes_for(false), nullptr);
+  EXPECT_TRUE(coloured(false));  // the blue of a new name
+  // Drawn selected, the label has no colour of its own and takes the
+  // selection's text colour, which the theme sets apart from its background.
+  EXPECT_FALSE(coloured(true));
   auto style = w().icon_view.get_style_context();
   style->context_save();
   style->set_state(Gtk::STATE_FLAG_SELECTED);
