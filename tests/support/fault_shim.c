@@ -119,76 +119,54 @@ static void block_if_asked(const char* path) {
   atomic_fetch_sub(&hanging, 1);
 }
 
-// 1: the call is answered by a rule, with *result set.
-static int renamed_by_rule(const char* from, const char* to, int (*perform)(void), int* result) {
+enum move_call { CALL_RENAMEAT2, CALL_RENAME, CALL_LINK };
+
+static int perform(enum move_call call, const char* from, const char* to, unsigned flags) {
+  switch (call) {
+    case CALL_RENAMEAT2: {
+      REAL(renameat2);
+      return real_renameat2(AT_FDCWD, from, AT_FDCWD, to, flags);
+    }
+    case CALL_RENAME: {
+      REAL(rename);
+      return real_rename(from, to);
+    }
+    case CALL_LINK: {
+      REAL(link);
+      return real_link(from, to);
+    }
+  }
+  return -1;
+}
+
+// A rename or link as the rules answer it: refused, or done and then
+// reported failed, or simply done.
+static int moved(enum move_call call, const char* from, const char* to, unsigned flags) {
   struct rule r;
   if (taken(to)) {
     errno = EEXIST;
-    *result = -1;
-    return 1;
+    return -1;
   }
   if (find_rule(RENAME_FAIL, from, to, &r)) {
     errno = r.error;
-    *result = -1;
-    return 1;
+    return -1;
   }
   if (find_rule(RENAME_DONE_THEN_FAIL, from, to, &r)) {
-    if (perform() == 0) {
-      errno = r.error;
-      *result = -1;
-    } else {
-      *result = -1;
-    }
-    return 1;
+    if (perform(call, from, to, flags) == 0) errno = r.error;
+    return -1;
   }
-  return 0;
-}
-
-static __thread const char *t_from, *t_to;
-static __thread int t_flags;
-
-static int do_renameat2(void) {
-  REAL(renameat2);
-  return real_renameat2(AT_FDCWD, t_from, AT_FDCWD, t_to, (unsigned)t_flags);
+  return perform(call, from, to, flags);
 }
 
 int renameat2(int olddir, const char* from, int newdir, const char* to, unsigned flags) {
+  if (olddir == AT_FDCWD && newdir == AT_FDCWD) return moved(CALL_RENAMEAT2, from, to, flags);
   REAL(renameat2);
-  int result;
-  t_from = from;
-  t_to = to;
-  t_flags = (int)flags;
-  if (olddir == AT_FDCWD && newdir == AT_FDCWD && renamed_by_rule(from, to, do_renameat2, &result)) return result;
   return real_renameat2(olddir, from, newdir, to, flags);
 }
 
-static int do_rename(void) {
-  REAL(rename);
-  return real_rename(t_from, t_to);
-}
+int rename(const char* from, const char* to) { return moved(CALL_RENAME, from, to, 0); }
 
-int rename(const char* from, const char* to) {
-  REAL(rename);
-  int result;
-  t_from = from;
-  t_to = to;
-  if (renamed_by_rule(from, to, do_rename, &result)) return result;
-  return real_rename(from, to);
-}
-
-static int do_link(void) {
-  REAL(link);
-  return real_link(t_from, t_to);
-}
-
-int link(const char* from, const char* to) {
-  REAL(link);
-  int result;
-  t_from = from;
-  t_to = to;
-  if (renamed_by_rule(from, to, do_link, &result)) return result;
-  return real_link(from, to);
-}
+int link(const char* from, const char* to) { return moved(CALL_LINK, from, to, 0); }
 
 static int fake_stat(struct stat* st) {
   memset(st, 0, sizeof *st);
@@ -213,15 +191,19 @@ int stat(const char* path, struct stat* st) {
 
 static int open_flags_create(int flags) { return (flags & O_CREAT) && (flags & O_EXCL); }
 
+// The mode argument of an open that creates.
+#define OPEN_MODE(flags, mode)                  \
+  mode_t mode = 0;                              \
+  if ((flags) & (O_CREAT | O_TMPFILE)) {        \
+    va_list ap;                                 \
+    va_start(ap, flags);                        \
+    mode = (mode_t)va_arg(ap, int);             \
+    va_end(ap);                                 \
+  }
+
 int open(const char* path, int flags, ...) {
   REAL(open);
-  mode_t mode = 0;
-  if (flags & (O_CREAT | O_TMPFILE)) {
-    va_list ap;
-    va_start(ap, flags);
-    mode = (mode_t)va_arg(ap, int);
-    va_end(ap);
-  }
+  OPEN_MODE(flags, mode);
   if (open_flags_create(flags) && taken(path)) {
     errno = EEXIST;
     return -1;
@@ -242,13 +224,7 @@ int open(const char* path, int flags, ...) {
 
 int open64(const char* path, int flags, ...) {
   REAL(open64);
-  mode_t mode = 0;
-  if (flags & (O_CREAT | O_TMPFILE)) {
-    va_list ap;
-    va_start(ap, flags);
-    mode = (mode_t)va_arg(ap, int);
-    va_end(ap);
-  }
+  OPEN_MODE(flags, mode);
   block_if_asked(path);
   return real_open64(path, flags, mode);
 }
@@ -261,13 +237,7 @@ DIR* opendir(const char* path) {
 
 int openat(int dir, const char* path, int flags, ...) {
   REAL(openat);
-  mode_t mode = 0;
-  if (flags & (O_CREAT | O_TMPFILE)) {
-    va_list ap;
-    va_start(ap, flags);
-    mode = (mode_t)va_arg(ap, int);
-    va_end(ap);
-  }
+  OPEN_MODE(flags, mode);
   block_if_asked(path);
   return real_openat(dir, path, flags, mode);
 }
