@@ -217,63 +217,90 @@ JournalHistory RenameJournal::open(const std::string& f) {
   return read_history();
 }
 
-JournalHistory RenameJournal::read_history() {
-  JournalHistory history;
-  Statement steps(db, "SELECT id, kind, state FROM steps WHERE state != 'undone' ORDER BY id");
+UndoStep RenameJournal::read_step(long long id, const std::string& kind, const std::string& state, bool by_inode,
+                                  int& total, int& at_old_name) {
+  UndoStep undo;
+  undo.journal_id = id;
+  undo.folder = folder;
   Statement files(db, "SELECT seq, old_name, new_name, device, inode, size, mtime_ns FROM files "
                       "WHERE step = ?1 ORDER BY seq");
   Statement moves(db, "SELECT seq, now_name FROM moves WHERE step = ?1 ORDER BY n");
-  if (!steps || !files || !moves) return history;
+  if (!files || !moves) return undo;
+  std::unordered_map<long long, std::string> last;
+  moves.bind(1, id);
+  while (moves.step() == SQLITE_ROW) last[moves.integer(0)] = moves.blob(1);
+  files.bind(1, id);
+  // A batch or an undo cut short may have moved files it had no time to
+  // record: every file of it is looked for.
+  const bool cut_short = state == "running" || state == "undoing";
+  // A damaged database is read as far as it reads.
+  while (files.step() == SQLITE_ROW) {
+    const long long seq = files.integer(0);
+    const std::string old_path = (fs::path(folder) / files.blob(1)).string();
+    FileIdentity file_id;
+    file_id.device = static_cast<unsigned long long>(files.integer(3));
+    file_id.inode = static_cast<unsigned long long>(files.integer(4));
+    file_id.size = files.integer(5);
+    file_id.mtime_ns = files.integer(6);
+    if (kind == "trash") {
+      undo.trashed.push_back({old_path, file_id.device, file_id.inode});
+      continue;
+    }
+    auto moved_to = last.find(seq);
+    if (state == "running") {
+      ++total;
+      std::optional<FileIdentity> there = identity_of(old_path);
+      if (there && still_the_file(file_id, *there, by_inode)) ++at_old_name;
+    } else if (!cut_short && moved_to == last.end()) {
+      continue;  // a move that did not happen
+    }
+    const std::string now = moved_to != last.end() ? moved_to->second : files.blob(2);
+    undo.actions.push_back({old_path, (fs::path(folder) / now).string(), file_id, static_cast<std::size_t>(seq)});
+  }
+  return undo;
+}
+
+UndoStep RenameJournal::load_step(const std::string& f, long long id) {
+  if (!use(f)) return {};
+  Statement step_row(db, "SELECT kind, state FROM steps WHERE id = ?1");
+  step_row.bind(1, id);
+  if (step_row.step() != SQLITE_ROW) return {};
+  int total = 0, at_old_name = 0;
+  return read_step(id, step_row.text(0), step_row.text(1), inodes_last(folder), total, at_old_name);
+}
+
+JournalHistory RenameJournal::read_history() {
+  JournalHistory history;
+  Statement steps(db, "SELECT id, kind, state, EXISTS(SELECT 1 FROM moves WHERE moves.step = steps.id), "
+                      "EXISTS(SELECT 1 FROM files WHERE files.step = steps.id) "
+                      "FROM steps WHERE state != 'undone' ORDER BY id");
+  if (!steps) return history;
   std::vector<long long> nothing_moved;
   const bool by_inode = inodes_last(folder);
-  // A damaged database is read as far as it reads.
   while (steps.step() == SQLITE_ROW) {
-    UndoStep undo;
-    undo.journal_id = steps.integer(0);
+    const long long id = steps.integer(0);
     const std::string kind = steps.text(1), state = steps.text(2);
-    std::unordered_map<long long, std::string> last;
-    moves.bind(1, undo.journal_id);
-    while (moves.step() == SQLITE_ROW) last[moves.integer(0)] = moves.blob(1);
-    moves.reset();
-    files.bind(1, undo.journal_id);
+    const bool has_moves = steps.integer(3) != 0, has_files = steps.integer(4) != 0;
+    if (state != "running") {
+      // Only its size is read now; the rest when it is undone.
+      if (kind == "trash" ? !has_files : state == "done" ? !has_moves : !has_files) continue;
+      UndoStep lazy;
+      lazy.journal_id = id;
+      lazy.folder = folder;
+      lazy.lazy = true;
+      history.steps.push_back(std::move(lazy));
+      continue;
+    }
     int total = 0, at_old_name = 0;
-    while (files.step() == SQLITE_ROW) {
-      const long long seq = files.integer(0);
-      const std::string old_path = (fs::path(folder) / files.blob(1)).string();
-      FileIdentity id;
-      id.device = static_cast<unsigned long long>(files.integer(3));
-      id.inode = static_cast<unsigned long long>(files.integer(4));
-      id.size = files.integer(5);
-      id.mtime_ns = files.integer(6);
-      if (kind == "trash") {
-        undo.trashed.push_back({old_path, id.device, id.inode});
-        continue;
-      }
-      auto moved_to = last.find(seq);
-      // A batch or an undo cut short may have moved files it had no time
-      // to record: every file of it is looked for.
-      const bool cut_short = state == "running" || state == "undoing";
-      if (state == "running") {
-        ++total;
-        std::optional<FileIdentity> there = identity_of(old_path);
-        if (there && still_the_file(id, *there, by_inode)) ++at_old_name;
-      } else if (!cut_short && moved_to == last.end()) {
-        continue;  // a move that did not happen
-      }
-      const std::string now = moved_to != last.end() ? moved_to->second : files.blob(2);
-      undo.actions.push_back({old_path, (fs::path(folder) / now).string(), id, static_cast<std::size_t>(seq)});
+    UndoStep undo = read_step(id, kind, state, by_inode, total, at_old_name);
+    if (at_old_name == total) {
+      nothing_moved.push_back(id);
+      continue;
     }
-    files.reset();
-    if (state == "running") {
-      if (at_old_name == total) {
-        nothing_moved.push_back(undo.journal_id);
-        continue;
-      }
-      history.interrupted = true;
-      history.interrupted_moved = total - at_old_name;
-      history.interrupted_total = total;
-    }
-    if (!undo.actions.empty() || !undo.trashed.empty()) history.steps.push_back(std::move(undo));
+    history.interrupted = true;
+    history.interrupted_moved = total - at_old_name;
+    history.interrupted_total = total;
+    history.steps.push_back(std::move(undo));
   }
   for (long long id : nothing_moved) {
     Statement done(db, "UPDATE steps SET state = 'undone' WHERE id = ?1");

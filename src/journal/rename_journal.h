@@ -11,7 +11,7 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 struct JournalHistory {
-  std::vector<UndoStep> steps;  // the oldest first
+  std::vector<UndoStep> steps;  // the oldest first; lazy but for a cut-short batch
   // A batch whose end was never recorded: how many of its images had moved.
   bool interrupted = false;
   int interrupted_moved = 0, interrupted_total = 0;
@@ -39,6 +39,8 @@ public:
   JournalHistory open(const std::string& folder);
   // Opens folder's journal unless it is open; false when it cannot be.
   bool use(const std::string& folder);
+  // A step of the history in full; empty when it cannot be read.
+  UndoStep load_step(const std::string& folder, long long step_id);
   void close();
 
   // A batch, after use(): begin, each move, end. Its id is current_step().
@@ -68,6 +70,8 @@ private:
   bool fail(const std::string& what);
   bool open_database(const std::string& path);
   JournalHistory read_history();
+  UndoStep read_step(long long id, const std::string& kind, const std::string& state, bool by_inode, int& total,
+                     int& at_old_name);
   void prune();
   void commit_moves();
   bool set_state(long long id, const char* state);

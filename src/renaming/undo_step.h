@@ -27,10 +27,15 @@ struct UndoStep {
   std::vector<RenameAction> actions;
   std::vector<TrashAction> trashed;
   long long journal_id = 0;  // 0: not in the journal
+  // A step of an earlier run, read from the journal of folder only when it
+  // is undone: a long history costs no memory until then.
+  bool lazy = false;
+  std::string folder;
 };
 
 // The folder a step's files are in.
 inline std::string folder_of(const UndoStep& step) {
+  if (!step.folder.empty()) return step.folder;
   const std::string& path = !step.actions.empty()   ? step.actions.front().old_path
                             : !step.trashed.empty() ? step.trashed.front().original_path
                                                     : std::string();

@@ -59,8 +59,9 @@ protected:
   // Undoes the history's steps newest first, as the window does.
   static void undo_all(RenameJournal& journal, const std::string& dir, std::vector<UndoStep> steps) {
     for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
+      const UndoStep step = it->lazy ? journal.load_step(dir, it->journal_id) : *it;
       journal.begin_undo(dir, it->journal_id);
-      UndoOutcome out = undo_renames(*it, &journal);
+      UndoOutcome out = undo_renames(step, &journal);
       EXPECT_EQ(out.failures, 0) << out.first_failure;
       journal.end_undo(out.kept.actions.empty());
     }
@@ -98,7 +99,9 @@ TEST_F(JournalTest, TwoBatchesAreUndoneAfterTheJournalWasClosed) {
   JournalHistory history = journal.open(dir.str());
   EXPECT_FALSE(history.interrupted);
   ASSERT_EQ(history.steps.size(), 2u);
-  EXPECT_EQ(history.steps[1].actions.size(), 4u);
+  EXPECT_TRUE(history.steps[1].lazy);  // read when undone, not when the folder opens
+  EXPECT_TRUE(history.steps[1].actions.empty());
+  EXPECT_EQ(journal.load_step(dir.str(), history.steps[1].journal_id).actions.size(), 4u);
   undo_all(journal, dir.str(), history.steps);
   EXPECT_EQ(contents(dir.str()), before);
   EXPECT_TRUE(RenameJournal().open(dir.str()).steps.empty());  // nothing left to undo
@@ -166,7 +169,8 @@ TEST_F(JournalTest, FilesChangedSinceTheBatchAreLeftAloneAndCounted) {
   fs::remove(dir / "n_2.jpg");
   write_file(dir / "n_2.jpg", "another file");
   write_file(dir / "n_3.jpg", "rewritten, longer than before");
-  UndoStep step = RenameJournal().open(dir.str()).steps.at(0);
+  RenameJournal reopened;
+  UndoStep step = reopened.load_step(dir.str(), reopened.open(dir.str()).steps.at(0).journal_id);
   UndoOutcome back = undo_renames(step);
   EXPECT_EQ(back.failures, 0) << back.first_failure;
   EXPECT_EQ(back.moved, 2);
@@ -242,7 +246,8 @@ TEST_F(JournalTest, DamagedJournalsAreReadAsFarAsTheyGoAndNeverStopABatch) {
     RenameJournal journal;
     JournalHistory history = journal.open(dir.str());  // never a crash
     for (const UndoStep& s : history.steps)
-      for (const RenameAction& a : s.actions) EXPECT_EQ(fs::path(a.old_path).parent_path(), dir.path());
+      for (const RenameAction& a : journal.load_step(dir.str(), s.journal_id).actions)
+        EXPECT_EQ(fs::path(a.old_path).parent_path(), dir.path());
     if (c.keeps_first) {
       EXPECT_FALSE(history.steps.empty());
     }
@@ -250,9 +255,10 @@ TEST_F(JournalTest, DamagedJournalsAreReadAsFarAsTheyGoAndNeverStopABatch) {
     BatchOutcome out = rename_batch(rows(dir.str()), pattern_settings("c_#"), &journal);
     EXPECT_TRUE(out.logged) << journal.failure();
     journal.close();
-    JournalHistory again = RenameJournal().open(dir.str());
+    RenameJournal later;
+    JournalHistory again = later.open(dir.str());
     ASSERT_FALSE(again.steps.empty());
-    EXPECT_EQ(again.steps.back().actions.size(), names_in(dir.str()).size());
+    EXPECT_EQ(later.load_step(dir.str(), again.steps.back().journal_id).actions.size(), names_in(dir.str()).size());
     fs::remove_all(state / "quillmark");
   }
 }
@@ -283,7 +289,10 @@ TEST_F(JournalTest, OnlyTheNewestStepsAreKept) {
   journal.close();
   JournalHistory history = RenameJournal().open(dir.str());
   ASSERT_EQ(history.steps.size(), static_cast<std::size_t>(RenameJournal::kept_steps));
-  EXPECT_EQ(fs::path(history.steps.back().actions[0].new_path).filename(), "n104_1.jpg");
+  RenameJournal reader;
+  const UndoStep newest = reader.load_step(dir.str(), history.steps.back().journal_id);
+  ASSERT_EQ(newest.actions.size(), 1u);
+  EXPECT_EQ(fs::path(newest.actions[0].new_path).filename(), "n104_1.jpg");
 }
 
 class JournalOnRemovableDisk : public ::testing::TestWithParam<Kind> {};
@@ -308,8 +317,9 @@ TEST_P(JournalOnRemovableDisk, UndoAfterTheCardWasMountedAgain) {
   RenameJournal journal;
   JournalHistory history = journal.open(m.dir());
   ASSERT_EQ(history.steps.size(), 1u);
-  journal.begin_undo(m.dir(), history.steps[0].journal_id);
-  UndoOutcome back = undo_renames(history.steps[0], &journal);
+  const UndoStep step = journal.load_step(m.dir(), history.steps[0].journal_id);
+  journal.begin_undo(m.dir(), step.journal_id);
+  UndoOutcome back = undo_renames(step, &journal);
   journal.end_undo(back.kept.actions.empty());
   EXPECT_EQ(back.moved, 2);
   EXPECT_EQ(back.left_alone, 1);
