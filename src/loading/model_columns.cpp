@@ -12,7 +12,6 @@ RenamerWindow::ModelColumns::ModelColumns() {
   add(col_subsec);
   add(col_camera);
   add(col_make);
-  add(col_tooltip);
 }
 
 RenamerWindow::ModelColumns::~ModelColumns() = default;

@@ -14,15 +14,6 @@ std::string escaped(const std::string& text) {
 std::string mark(const char* text) { return Glib::Markup::escape_text(gettext(text)).raw(); }
 }  // namespace
 
-std::string tooltip_text(RowState state, const std::string& new_name, const std::string& current_name) {
-  const std::string now = display_text(current_name);
-  switch (state) {
-    case RowState::Unchanged: return now;
-    case RowState::NotAName: return now + "\n" + _("Not a name, left alone: ") + display_text(new_name);
-    default: return now + "\n\u2192 " + display_text(new_name);
-  }
-}
-
 std::string label_markup(RowState state, const std::string& new_name,
                          const std::string& current_name, const std::string& info) {
   std::string markup = "<span font='9'>";

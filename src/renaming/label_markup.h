@@ -4,9 +4,6 @@
 
 enum class RowState { Conflict, Changed, Unchanged, Taken, NotAName, Unlisted };
 
-// The thumbnail's tooltip: the current name and the new one, both in full.
-std::string tooltip_text(RowState state, const std::string& new_name, const std::string& current_name);
-
 // Pango markup of the label under a thumbnail. Names that are not valid
 // UTF-8 are shown in their display form; the bytes on disk are untouched.
 std::string label_markup(RowState state, const std::string& new_name,

@@ -59,12 +59,7 @@ void RenamerWindow::update_preview() {
           if (planned.state == RowState::NotAName) ++not_names;
           std::string markup = label_markup(planned.state, planned.name, r.current, row.get_value(columns.col_info));
           // An unchanged label needs no row change, which spares the view a redraw.
-          if (row.get_value(columns.col_markup) != markup) {
-            const std::string tooltip = tooltip_text(planned.state, planned.name, r.current);
-            // Both in one change: one signal per row for the view and a screen reader.
-            gtk_list_store_set(list_store->gobj(), const_cast<GtkTreeIter*>(row.gobj()), columns.col_markup.index(),
-                               markup.c_str(), columns.col_tooltip.index(), tooltip.c_str(), -1);
-          }
+          if (row.get_value(columns.col_markup) != markup) row.set_value(columns.col_markup, markup);
         }
       },
       accessibility.enabled());

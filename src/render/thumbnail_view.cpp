@@ -5,6 +5,7 @@
 #include <glibmm/main.h>
 #include <gtkmm/tooltip.h>
 
+#include "names/display_text.h"
 #include "renaming/label_markup.h"
 
 ThumbnailView::ThumbnailView(Gtk::IconView& v, CellRendererFrame& t, Gtk::CellRendererToggle& c,
@@ -68,7 +69,7 @@ void ThumbnailView::on_view_allocated(Gtk::Allocation&) {
 bool ThumbnailView::on_query_tooltip(int x, int y, bool keyboard, const Glib::RefPtr<Gtk::Tooltip>& tooltip) {
   Gtk::TreeModel::iterator row;
   if (!view.get_tooltip_context_iter(x, y, keyboard, row) || !row) return false;
-  tooltip->set_text(row->get_value(columns.tooltip));
+  tooltip->set_text(tooltip_for(row));
   Gtk::TreePath path(row);
   view.set_tooltip_item(tooltip, path);
   return true;
@@ -91,6 +92,13 @@ void ThumbnailView::fit(int item_width) {
   check.get_preferred_width(view, check_min, check_nat);
   check.get_preferred_height(view, check_h_min, check_h_nat);
   check.set_fixed_size(check_nat, check_h_nat);
+}
+
+std::string ThumbnailView::tooltip_for(const Gtk::TreeModel::const_iterator& row) {
+  const std::string now = display_text(row->get_value(columns.filename));
+  const std::string& label = cache.get(row->get_value(columns.markup)).text;
+  const std::string shown = label.substr(0, label.find('\n'));  // the new name, with its mark
+  return shown == now ? now : now + "\n\u2192 " + shown;
 }
 
 void ThumbnailView::show_label(const Gtk::TreeModel::const_iterator& row) {

@@ -26,7 +26,7 @@ public:
     const Gtk::TreeModelColumn<Glib::RefPtr<Gdk::Pixbuf>>& thumbnail;
     const Gtk::TreeModelColumn<bool>& selected;
     const Gtk::TreeModelColumn<std::string>& markup;  // the label's Pango markup
-    const Gtk::TreeModelColumn<std::string>& tooltip;  // plain text
+    const Gtk::TreeModelColumn<std::string>& filename;  // the current name
   };
 
   ThumbnailView(Gtk::IconView& view, CellRendererFrame& thumbnail, Gtk::CellRendererToggle& check,
@@ -42,6 +42,10 @@ public:
   // Lays the items out for thumbnails of the zoom's size: as many columns
   // as the view's width allows, filling it. Follows the view's width.
   void set_zoom(int zoom);
+
+  // A row's tooltip: its current name and the new one, both in full, made
+  // when asked for rather than kept for every row.
+  std::string tooltip_for(const Gtk::TreeModel::const_iterator& row);
 
   // What the renderers get for a row: its parsed label; its thumbnail's size.
   void show_label(const Gtk::TreeModel::const_iterator& row);

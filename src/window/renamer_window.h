@@ -47,8 +47,6 @@ public:
     Gtk::TreeModelColumn<std::string> col_subsec;
     Gtk::TreeModelColumn<std::string> col_camera;
     Gtk::TreeModelColumn<std::string> col_make;
-    // The current name and the new one in full, for the thumbnail's tooltip.
-    Gtk::TreeModelColumn<std::string> col_tooltip;
   };
 
   RenamerWindow();
@@ -135,7 +133,7 @@ public:
   Glib::RefPtr<Gtk::ListStore> list_store;
   // How the icon view shows the store (src/render/).
   ThumbnailView thumbnails{icon_view, thumbnail_renderer, check_renderer, label_renderer,
-                           {columns.col_thumbnail, columns.col_selected, columns.col_markup, columns.col_tooltip}};
+                           {columns.col_thumbnail, columns.col_selected, columns.col_markup, columns.col_filename}};
   std::string current_folder;
   std::thread loader_thread;
   std::shared_ptr<LoaderLink> loader_link;

@@ -82,7 +82,7 @@ TEST_F(ConstructionTest, WindowManagerClass) {
 
 TEST_F(ConstructionTest, EmptyStoreWithItsColumnsInOrder) {
   auto model = Glib::RefPtr<Gtk::TreeModel>::cast_static(w().list_store);
-  ASSERT_EQ(model->get_n_columns(), 11);
+  ASSERT_EQ(model->get_n_columns(), 10);
   const GType expected[] = {G_TYPE_STRING, G_TYPE_STRING, GDK_TYPE_PIXBUF, G_TYPE_BOOLEAN, G_TYPE_STRING,
                             G_TYPE_INT64,  G_TYPE_STRING, G_TYPE_STRING,   G_TYPE_STRING,  G_TYPE_STRING};
   for (int i = 0; i < 10; ++i)

@@ -261,10 +261,10 @@ TEST_F(PreviewTest, LongNamesAreEllipsizedInTheMiddleAndWholeInTheTooltip) {
   add_row("IMG_0042 - Panorama of the Amalfi Coast at dusk from Ravello.jpg");
   w().update_preview();
   EXPECT_EQ(w().label_renderer.property_ellipsize().get_value(), Pango::ELLIPSIZE_MIDDLE);
-  const std::string tooltip = w().list_store->children().begin()->get_value(w().columns.col_tooltip);
-  EXPECT_EQ(tooltip, "IMG_0042 - Panorama of the Amalfi Coast at dusk from Ravello.jpg\n\u2192 image_001.jpg");
+  EXPECT_EQ(w().thumbnails.tooltip_for(w().list_store->children().begin()),
+            "IMG_0042 - Panorama of the Amalfi Coast at dusk from Ravello.jpg\n\u2192 image_001.jpg");
   w().on_selection_change(false);
-  EXPECT_EQ(w().list_store->children().begin()->get_value(w().columns.col_tooltip),
+  EXPECT_EQ(w().thumbnails.tooltip_for(w().list_store->children().begin()),
             "IMG_0042 - Panorama of the Amalfi Coast at dusk from Ravello.jpg");
 }
 
