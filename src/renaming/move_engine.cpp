@@ -27,14 +27,14 @@ bool exists(const std::string& path) {
 
 // A hidden name of the folder that no entry has: where a file waits while
 // the name it goes to is still held by another file of the same batch.
-int move_to_temporary(const std::string& from, std::string& temp) {
+int move_to_temporary(const std::string& from, const FileIdentity& id, std::string& temp) {
   const fs::path folder = fs::path(from).parent_path();
   static unsigned long counter = 0;
   int error = EEXIST;
   for (int attempt = 0; attempt < 200 && error == EEXIST; ++attempt) {
     temp = (folder / (".quillmark-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp")).string();
     if (exists(temp)) continue;
-    error = checked_rename(from, temp);
+    error = checked_rename(from, temp, &id);
   }
   return error;
 }
@@ -75,7 +75,7 @@ MoveRun run_moves(const std::vector<Move>& moves, bool suffixes, BatchLog* log,
     FreeNameSearch search(fs::path(m.to).parent_path().string(), file_name(m.to), "");
     for (;;) {
       if (before_rename) before_rename(target);
-      const MoveResult moved = move_file(from, target);
+      const MoveResult moved = move_file(from, target, &m.id);
       error = moved.error;
       if (moved.now != from) logged(m, moved.now);
       if (error == 0) {
@@ -108,7 +108,7 @@ MoveRun run_moves(const std::vector<Move>& moves, bool suffixes, BatchLog* log,
     if (m.from == m.to) continue;
     if (waiting.count(m.to)) {
       std::string temp;
-      const int error = move_to_temporary(m.from, temp);
+      const int error = move_to_temporary(m.from, m.id, temp);
       if (error != 0) {
         fail(m, error, m.from);
         continue;
@@ -128,7 +128,7 @@ MoveRun run_moves(const std::vector<Move>& moves, bool suffixes, BatchLog* log,
     int error = 0;
     if (finish(temp, m, error)) continue;
     // The file goes back to its own name, or stays recorded where it is.
-    const MoveResult back = move_file(temp, m.from);
+    const MoveResult back = move_file(temp, m.from, &m.id);
     if (back.now != temp) logged(m, back.now);
     fail(m, error, back.now);
   }

@@ -112,8 +112,9 @@ bool is_case_alias(const std::string& folder, const std::string& wanted, const s
   return !exact && only_current && saw_current;
 }
 
-int checked_rename(const std::string& from, const std::string& to) {
-  const std::optional<FileIdentity> before = identity_of(from);
+int checked_rename(const std::string& from, const std::string& to, const FileIdentity* known) {
+  // The batch knows its files already: one stat fewer per move.
+  const std::optional<FileIdentity> before = known && known->known() ? *known : identity_of(from);
   const int e = rename_no_replace(from, to);
   if (e == 0 || e == EEXIST || !before) return e;
   // A file system may carry the rename out and still answer an error (a
@@ -125,8 +126,8 @@ int checked_rename(const std::string& from, const std::string& to) {
   return now && same_inode(*before, *now) ? 0 : e;
 }
 
-MoveResult move_file(const std::string& from, const std::string& to) {
-  int e = checked_rename(from, to);
+MoveResult move_file(const std::string& from, const std::string& to, const FileIdentity* known) {
+  int e = checked_rename(from, to, known);
   const std::string folder = parent_of(to);
   if (e != EEXIST || parent_of(from) != folder || !is_case_alias(folder, name_of(to), name_of(from)))
     return {e, e == 0 ? to : from};
@@ -136,14 +137,14 @@ MoveResult move_file(const std::string& from, const std::string& to) {
     temp = (std::filesystem::path(folder) /
             (".quillmark-" + std::to_string(::getpid()) + "-c" + std::to_string(n) + ".tmp"))
                .string();
-    e = checked_rename(from, temp);
+    e = checked_rename(from, temp, known);
     if (e != EEXIST) break;
   }
   if (e != 0) return {e, from};
-  e = checked_rename(temp, to);
+  e = checked_rename(temp, to, known);
   if (e != 0) {
     // Back under its own name, or, failing that, where it waits.
-    return {e, checked_rename(temp, from) == 0 ? from : temp};
+    return {e, checked_rename(temp, from, known) == 0 ? from : temp};
   }
   return {folder_lists(folder, name_of(to)) ? 0 : EIO, to};
 }

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "renaming/file_identity.h"
+
 // Renames from → to without ever replacing an entry at to, also against
 // other programs creating it meanwhile. Returns 0, or an errno value:
 // EEXIST when to is taken. Where the file system lacks the kernel's
@@ -15,8 +17,9 @@ int rename_no_replace(const std::string& from, const std::string& to);
 bool is_case_alias(const std::string& folder, const std::string& wanted, const std::string& current);
 
 // rename_no_replace, but a failure after which the source is gone and the
-// target is the same file counts as done.
-int checked_rename(const std::string& from, const std::string& to);
+// target is the same file counts as done. known, when given, is the file's
+// identity as already read (a rename keeps it).
+int checked_rename(const std::string& from, const std::string& to, const FileIdentity* known = nullptr);
 
 struct MoveResult {
   int error = 0;    // 0, or an errno value
@@ -25,7 +28,7 @@ struct MoveResult {
 
 // checked_rename, plus the case-only rename on case-insensitive file
 // systems, made through a free temporary name and checked afterwards.
-MoveResult move_file(const std::string& from, const std::string& to);
+MoveResult move_file(const std::string& from, const std::string& to, const FileIdentity* known = nullptr);
 
 // The reason for an errno value in plain words.
 std::string failure_reason(int error);

@@ -19,12 +19,15 @@ public:
   explicit Locator(std::string f)
       : folder(std::move(f)), by_inode(inodes_last(folder)), device(identity_of(folder)->device) {}
 
+  // Whether the recorded inode number still names the file.
+  bool inode_holds(const RenameAction& a) const { return by_inode && a.id.device == device; }
+
   std::optional<std::string> find(const RenameAction& a) {
     if (!a.id.known()) {  // nothing to tell the file by: trust the name
       if (identity_of(a.new_path)) return a.new_path;
       return std::nullopt;
     }
-    const bool inode = by_inode && a.id.device == device;
+    const bool inode = inode_holds(a);
     for (const std::string* path : {&a.new_path, &a.old_path})
       if (std::optional<FileIdentity> now = identity_of(*path); now && still_the_file(a.id, *now, inode))
         return *path;
@@ -98,7 +101,12 @@ UndoOutcome undo_renames(const UndoStep& step, BatchLog* log) {
       continue;
     }
     if (*source == it->old_path) continue;  // back already
-    moves.push_back({*source, it->old_path, it->seq, it->id});
+    // Where the recorded inode number no longer holds (a card mounted
+    // again), the file is known by what it has now.
+    FileIdentity id = it->id;
+    if (id.known() && !locator.inode_holds(*it))
+      if (std::optional<FileIdentity> now = identity_of(*source)) id = *now;
+    moves.push_back({*source, it->old_path, it->seq, id});
   }
   if (outcome.left_alone == static_cast<int>(step.actions.size())) {
     // Not one file found: the folder is not the one the batch saw (a card
