@@ -10,40 +10,39 @@ std::string escaped(const std::string& text) {
   return Glib::Markup::escape_text(display_text(text)).raw();
 }
 
-// A mark before the new name, translated once.
-std::string mark(const char* text) { return Glib::Markup::escape_text(gettext(text)).raw(); }
+// The first line of a label: a name in bold, coloured, after its mark.
+std::string name_line(const char* colour, const std::string& mark, const std::string& name) {
+  const std::string colouring = colour ? std::string(" foreground='") + colour + "'" : std::string();
+  return "<span" + colouring + " weight='bold'>" + mark + escaped(name) + "</span>";
+}
+
+// A mark before the new name, translated once for the program's run.
+const std::string& mark(RowState state) {
+  static const std::string conflict = Glib::Markup::escape_text(_("CONFLICT: ")).raw();
+  static const std::string taken = Glib::Markup::escape_text(_("TAKEN: ")).raw();
+  static const std::string not_a_name = Glib::Markup::escape_text(_("NOT A NAME: ")).raw();
+  static const std::string unlisted = Glib::Markup::escape_text(_("NOT LISTED NEXT TIME: ")).raw();
+  static const std::string none;
+  switch (state) {
+    case RowState::Conflict: return conflict;
+    case RowState::Taken: return taken;
+    case RowState::NotAName: return not_a_name;
+    case RowState::Unlisted: return unlisted;
+    default: return none;
+  }
+}
 }  // namespace
 
 std::string label_markup(RowState state, const std::string& new_name,
                          const std::string& current_name, const std::string& info) {
   std::string markup = "<span font='9'>";
   switch (state) {
-    case RowState::Conflict: {
-      static const std::string conflict = mark(N_("CONFLICT: "));
-      markup += "<span foreground='red' weight='bold'>" + conflict + escaped(new_name) + "</span>";
-      break;
-    }
-    case RowState::Taken: {
-      static const std::string taken = mark(N_("TAKEN: "));
-      markup += "<span foreground='#c64600' weight='bold'>" + taken + escaped(new_name) + "</span>";
-      break;
-    }
-    case RowState::NotAName: {
-      static const std::string not_a_name = mark(N_("NOT A NAME: "));
-      markup += "<span foreground='red' weight='bold'>" + not_a_name + escaped(new_name) + "</span>";
-      break;
-    }
-    case RowState::Unlisted: {
-      static const std::string unlisted = mark(N_("NOT LISTED NEXT TIME: "));
-      markup += "<span foreground='#c64600' weight='bold'>" + unlisted + escaped(new_name) + "</span>";
-      break;
-    }
-    case RowState::Changed:
-      markup += "<span foreground='#3584e4' weight='bold'>" + escaped(new_name) + "</span>";
-      break;
-    case RowState::Unchanged:
-      markup += "<span weight='bold'>" + escaped(current_name) + "</span>";
-      break;
+    case RowState::Conflict:
+    case RowState::NotAName: markup += name_line("red", mark(state), new_name); break;
+    case RowState::Taken:
+    case RowState::Unlisted: markup += name_line("#c64600", mark(state), new_name); break;
+    case RowState::Changed: markup += name_line("#3584e4", mark(state), new_name); break;
+    case RowState::Unchanged: markup += name_line(nullptr, mark(state), current_name); break;
   }
   markup += "\n<span size='x-small' alpha='70%'>";
   markup += escaped(info);
