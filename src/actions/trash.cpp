@@ -5,20 +5,25 @@
 
 void RenamerWindow::on_delete_selected() {
   std::vector<std::string> names;
+  std::size_t companion_files = 0;
   for (const auto& row : list_store->children())
-    if (row.get_value(columns.col_selected)) names.push_back(row.get_value(columns.col_filename));
+    if (row.get_value(columns.col_selected)) {
+      names.push_back(row.get_value(columns.col_filename));
+      if (const ImageCompanions* c = companions_of(names.back())) companion_files += c->files.own.size();
+    }
   if (names.empty()) {
     show_status(_("No image is checked: nothing was moved to the trash."));
     return;
   }
   Gtk::MessageDialog question(*this, _("Move to Trash?"), false, Gtk::MESSAGE_QUESTION,
                               Gtk::BUTTONS_YES_NO, false);
-  question.set_secondary_text(trash_question_detail(names));
+  question.set_secondary_text(trash_question_detail(names, companion_files));
   question.set_default_response(Gtk::RESPONSE_NO);
   if (question.run() != Gtk::RESPONSE_YES) return;
   question.hide();
   UndoStep step;
   std::string failure;
+  unsigned long images = 0, companions_trashed = 0;
   // A failure ends the walk at that image: it and the rows after it stay.
   auto row = list_store->children().begin();
   while (row != list_store->children().end()) {
@@ -27,24 +32,38 @@ void RenamerWindow::on_delete_selected() {
       continue;
     }
     const std::string path = row->get_value(columns.col_path);
-    TrashAction action;
-    const bool known = trash_action_for(path, action);
-    try {
-      Gio::File::create_for_path(path)->trash();
-    } catch (const Glib::Error& error) {
-      failure = fill(_("\u201c%1\u201d could not be moved to the trash: %2"),
-                     {display_text(row->get_value(columns.col_filename)), error.what().raw()});
-      break;
-    }
-    if (known) step.trashed.push_back(action);
+    const std::string name = row->get_value(columns.col_filename);
+    const auto trash = [&](const std::string& file, const std::string& shown) {
+      TrashAction action;
+      const bool known = trash_action_for(file, action);
+      try {
+        Gio::File::create_for_path(file)->trash();
+      } catch (const Glib::Error& error) {
+        failure = fill(_("\u201c%1\u201d could not be moved to the trash: %2"), {display_text(shown), error.what().raw()});
+        return false;
+      }
+      if (known) step.trashed.push_back(action);
+      return true;
+    };
+    if (!trash(path, name)) break;
+    ++images;
+    // The image is gone: its row goes, whatever becomes of its companions.
     row = list_store->erase(row);
+    if (const ImageCompanions* c = companions_of(name)) {
+      const std::string folder = Glib::path_get_dirname(path);
+      for (const std::string& companion : c->files.own)
+        if (trash(Glib::build_filename(folder, companion), companion)) ++companions_trashed;
+    }
+    if (!failure.empty()) break;
   }
   if (!step.trashed.empty()) {
     step.journal_id = journal.record_trash(current_folder, step.trashed);
     undo_stack.push(step);
     undo_button.set_sensitive(true);
   }
-  const std::string done = counted("Moved %1 image to the trash.", "Moved %1 images to the trash.",
-                                   step.trashed.size());
+  std::string done = counted("Moved %1 image to the trash.", "Moved %1 images to the trash.", images);
+  if (companions_trashed > 0)
+    done += " " + counted("%1 companion file went with them.", "%1 companion files went with them.",
+                          companions_trashed);
   show_status(failure.empty() ? done + " " + _("Undo brings them back.") : done + " " + failure + ".");
 }

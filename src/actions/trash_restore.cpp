@@ -79,7 +79,7 @@ void read_trash(const std::string& trash, const std::string& top,
 
 }  // namespace
 
-std::string trash_question_detail(const std::vector<std::string>& names) {
+std::string trash_question_detail(const std::vector<std::string>& names, std::size_t companion_files) {
   const int n = static_cast<int>(names.size());
   std::string text = counted("Move %1 checked image to the trash?", "Move %1 checked images to the trash?",
                              static_cast<unsigned long>(n));
@@ -87,6 +87,9 @@ std::string trash_question_detail(const std::vector<std::string>& names) {
     text += "\n";
     for (int i = 0; i < n; ++i) text += (i ? ", " : "") + quoted(names[static_cast<std::size_t>(i)]);
   }
+  if (companion_files > 0)
+    text += "\n" + counted("%1 companion file (RAW or sidecar) goes with them.",
+                           "%1 companion files (RAW or sidecars) go with them.", companion_files);
   return text + "\n" + _("Undo brings them back from the trash.");
 }
 

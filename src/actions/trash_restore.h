@@ -5,9 +5,9 @@
 
 #include "renaming/undo_step.h"
 
-// The secondary text of the trash question: how many images, and for a few
-// of them which.
-std::string trash_question_detail(const std::vector<std::string>& names);
+// The secondary text of the trash question: how many images, for a few of
+// them which, and how many companion files go with them.
+std::string trash_question_detail(const std::vector<std::string>& names, std::size_t companion_files = 0);
 
 // The image at path as the trash will know it again: its device and inode.
 // False when it cannot be looked at.

@@ -42,6 +42,7 @@ void RenamerWindow::start_loading_folder(std::string folder) {
   load_pending.clear();
 
   folder_names.clear();
+  folder_companions.clear();
   const int size = static_cast<int>(zoom_scale.get_value());
   // The items must be as wide as the thumbnails this load makes.
   thumbnails.set_zoom(size);
@@ -64,6 +65,8 @@ void RenamerWindow::apply_scan(const FolderScan& scan) {
   }
   // The preview's view of names outside the batch: one listing per load.
   folder_names.insert(scan.entry_names.begin(), scan.entry_names.end());
+  for (const auto& [image, files] : scan.companions)
+    folder_companions.emplace(image, ImageCompanions{files, companions_note(image, files)});
   other_files = scan.other_files;
   load_paths = scan.paths;
   for (const auto& p : load_paths) load_pending.insert(p.string());

@@ -11,6 +11,8 @@
 #include "renaming/move_engine.h"
 #include "renaming/name_plan.h"
 
+namespace fs = std::filesystem;
+
 namespace {
 
 std::unordered_set<std::string> entry_names(const std::string& folder) {
@@ -39,11 +41,19 @@ BatchOutcome rename_batch(const std::vector<BatchRow>& rows, const NamingSetting
   std::vector<PlanRow> plan_rows;
   plan_rows.reserve(rows.size());
   for (const BatchRow& row : rows)
-    plan_rows.push_back({row.filename, rule.next_name(row.filename, row.selected, row.facts), row.selected});
-  const std::string folder = std::filesystem::path(rows.front().path).parent_path().string();
+    plan_rows.push_back({row.filename, rule.next_name(row.filename, row.selected, row.facts), row.selected,
+                         row.companions.empty() ? nullptr : &row.companions});
+  const std::string folder = fs::path(rows.front().path).parent_path().string();
   const std::vector<PlannedName> names = plan_names(plan_rows, entry_names(folder));
-  std::vector<Move> moves;
+  std::vector<MoveGroup> groups;
   std::vector<PlannedMove> plan;
+  const auto add = [&](MoveGroup& group, const std::string& old_name, const std::string& new_name) {
+    if (old_name == new_name) return;
+    Move m{(fs::path(folder) / old_name).string(), (fs::path(folder) / new_name).string(), plan.size(), {}};
+    if (std::optional<FileIdentity> id = identity_of(m.from)) m.id = *id;
+    plan.push_back({old_name, new_name, m.id});
+    group.push_back(std::move(m));
+  };
   for (std::size_t i = 0; i < rows.size(); ++i) {
     if (names[i].state == RowState::NotAName) {
       if (outcome.failures++ == 0)
@@ -52,15 +62,15 @@ BatchOutcome rename_batch(const std::vector<BatchRow>& rows, const NamingSetting
       continue;
     }
     if (names[i].name == rows[i].filename) continue;
-    Move m{rows[i].path, (std::filesystem::path(rows[i].path).parent_path() / names[i].name).string(),
-           moves.size(), {}};
-    if (std::optional<FileIdentity> id = identity_of(m.from)) m.id = *id;
-    plan.push_back({rows[i].filename, names[i].name, m.id});
-    moves.push_back(std::move(m));
+    MoveGroup group;
+    add(group, rows[i].filename, names[i].name);
+    for (std::size_t c = 0; c < names[i].companions.size(); ++c)
+      add(group, rows[i].companions[c], names[i].companions[c]);
+    groups.push_back(std::move(group));
   }
-  if (moves.empty()) return outcome;
+  if (groups.empty()) return outcome;
   if (log) outcome.logged = log->begin(plan);
-  MoveRun run = run_moves(moves, true, outcome.logged ? log : nullptr, before_rename);
+  MoveRun run = run_groups(groups, true, outcome.logged ? log : nullptr, before_rename);
   sync_folder(folder);
   if (log && outcome.logged) outcome.logged = log->end();
   outcome.step.actions = std::move(run.done);

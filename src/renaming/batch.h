@@ -14,6 +14,7 @@ struct BatchRow {
   std::string filename;  // the current name
   bool selected = false;
   PhotoFacts facts;      // what the pattern's fields read
+  std::vector<std::string> companions;  // names of the files that go with it
 };
 
 struct BatchOutcome {
@@ -24,7 +25,8 @@ struct BatchOutcome {
 };
 
 // Renames the rows in their order by the naming rule, settling taken names
-// with a suffix and never overwriting anything. A file that cannot be
+// with a suffix and never overwriting anything. A row's companions take its
+// new stem with it, as one group. A file that cannot be
 // renamed, or whose new name is not a name, is reported and the rest are
 // still tried. The log, when given, holds the plan before the first move
 // and each move as it is made. before_rename, when set, runs between the

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <unordered_set>
 
+#include "names/companions.h"
 #include "names/display_text.h"
 #include "names/i18n.h"
 #include "renaming/free_name.h"
@@ -18,7 +19,11 @@ std::string quoted_name(const std::string& name) { return "\u201c" + display_tex
 
 namespace {
 
+// -1 stands for a search that found no free name.
+constexpr int no_free_name = -1;
+
 std::string file_name(const std::string& path) { return fs::path(path).filename().string(); }
+std::string folder_of_path(const std::string& path) { return fs::path(path).parent_path().string(); }
 
 bool exists(const std::string& path) {
   struct stat st {};
@@ -40,97 +45,185 @@ int move_to_temporary(const std::string& from, const FileIdentity& id, std::stri
 }
 
 std::string reason_for(const Move& m, int error) {
+  if (error == no_free_name) return fill(_("no free name was found for %1"), {quoted_name(file_name(m.to))});
   if (error == EEXIST) return fill(_("the name %1 is taken"), {quoted_name(file_name(m.to))});
   if (error == ENOENT) {
-    const std::string folder = fs::path(m.to).parent_path().string();
+    const std::string folder = folder_of_path(m.to);
     if (!exists(folder)) return fill(_("the folder %1 is not there any more"), {quoted_name(folder)});
     if (!exists(m.from)) return _("the file is not there any more");
   }
   return failure_reason(error);
 }
 
-// now: where the file is after the failure.
-void note_failure(MoveRun& run, const Move& m, const std::string& reason, const std::string& now) {
-  run.failed.push_back(m);
-  if (now != m.from) run.done.push_back({m.from, now, m.id, m.index});
-  if (run.failures++ > 0) return;
-  run.first_failure = quoted_name(file_name(m.from)) + ": " + reason;
-  if (now != m.from) run.first_failure += fill(_("; it is now %1"), {quoted_name(file_name(now))});
-}
+class GroupMover {
+public:
+  GroupMover(MoveRun& run, bool suffixes, BatchLog* log, const std::function<void(const std::string&)>& before)
+      : run(run), suffixes(suffixes), log(log), before_rename(before) {}
+
+  // Moves each member from where[i] to its name, all or none. 0, or the
+  // error of the member at failed_at; where[i] is then each member's place.
+  int finish(const MoveGroup& group, std::vector<std::string>& where, std::size_t& failed_at) {
+    std::vector<std::string> targets;
+    for (const Move& m : group) targets.push_back(m.to);
+    const std::string folder = folder_of_path(group.front().to);
+    FreeNameSearch search(folder, file_name(group.front().to), "");
+    for (;;) {
+      const std::vector<std::string> start = where;
+      std::vector<std::size_t> moved;
+      int error = 0;
+      for (std::size_t i = 0; i < group.size() && error == 0; ++i) {
+        if (where[i] == targets[i]) continue;
+        if (before_rename) before_rename(targets[i]);
+        error = step(group[i], where[i], targets[i]);
+        if (error == 0)
+          moved.push_back(i);
+        else
+          failed_at = i;
+      }
+      if (error == 0) {
+        for (std::size_t i = 0; i < group.size(); ++i)
+          if (targets[i] != group[i].from) run.done.push_back({group[i].from, targets[i], group[i].id, group[i].index});
+        return 0;
+      }
+      // Stranded on the way (a case-only rename's temporary name): it goes
+      // back with the members already moved.
+      if (where[failed_at] != start[failed_at]) moved.push_back(failed_at);
+      for (auto it = moved.rbegin(); it != moved.rend(); ++it) step(group[*it], where[*it], start[*it]);
+      if (error != EEXIST || !suffixes || where != start) return error;
+      // Each EEXIST is a name another program took meanwhile, or a file
+      // system that answers it for every name: the search is bounded.
+      if (!next_free(group, search, folder, targets)) return no_free_name;
+    }
+  }
+
+  // Moves the file from where it is towards target; where follows it.
+  int step(const Move& m, std::string& where, const std::string& target) {
+    const MoveResult moved = move_file(where, target, &m.id);
+    if (moved.now != where) {
+      where = moved.now;
+      if (log) log->moved(m.index, file_name(where));
+    }
+    return moved.error;
+  }
+
+  // Parks every member under a temporary name, or none.
+  int park(const MoveGroup& group, std::vector<std::string>& where, std::size_t& failed_at) {
+    for (std::size_t i = 0; i < group.size(); ++i) {
+      if (group[i].from == group[i].to) continue;
+      std::string temp;
+      const int error = move_to_temporary(group[i].from, group[i].id, temp);
+      if (error != 0) {
+        failed_at = i;
+        for (std::size_t j = i; j-- > 0;) step(group[j], where[j], group[j].from);
+        return error;
+      }
+      where[i] = temp;
+      if (log) log->moved(group[i].index, file_name(temp));
+    }
+    return 0;
+  }
+
+  void fail(const MoveGroup& group, const std::vector<std::string>& where, std::size_t failed_at, int error) {
+    for (std::size_t i = 0; i < group.size(); ++i) {
+      if (where[i] == group[i].from) continue;
+      run.done.push_back({group[i].from, where[i], group[i].id, group[i].index});
+    }
+    run.failed.insert(run.failed.end(), group.begin(), group.end());
+    if (run.failures++ > 0) return;
+    const Move& m = group[failed_at];
+    const std::string reason = reason_for(m, error);
+    if (group.size() == 1) {
+      run.first_failure = quoted_name(file_name(m.from)) + ": " + reason;
+      if (where[0] != m.from) run.first_failure += fill(_("; it is now %1"), {quoted_name(file_name(where[0]))});
+      return;
+    }
+    run.first_failure = fill(_("%1 and its companion files keep their names: %2: %3"),
+                             {quoted_name(file_name(group.front().from)), quoted_name(file_name(m.from)), reason});
+    for (std::size_t i = 0; i < group.size(); ++i)
+      if (where[i] != group[i].from)
+        run.first_failure +=
+            fill(_("; %1 is now %2"), {quoted_name(file_name(group[i].from)), quoted_name(file_name(where[i]))});
+  }
+
+private:
+  // The next image name under which no member's name is taken.
+  static bool next_free(const MoveGroup& group, FreeNameSearch& search, const std::string& folder,
+                        std::vector<std::string>& targets) {
+    const std::string image = file_name(group.front().from);
+    for (;;) {
+      std::optional<std::string> next = search.next();
+      if (!next) return false;
+      bool free = true;
+      std::vector<std::string> names{*next};
+      for (std::size_t i = 1; i < group.size() && free; ++i) {
+        names.push_back(companion_new_name(image, *next, file_name(group[i].from)));
+        free = !name_taken(folder, names.back(), file_name(group[i].from));
+      }
+      if (!free) continue;
+      for (std::size_t i = 0; i < group.size(); ++i) targets[i] = (fs::path(folder) / names[i]).string();
+      return true;
+    }
+  }
+
+  MoveRun& run;
+  bool suffixes;
+  BatchLog* log;
+  const std::function<void(const std::string&)>& before_rename;
+};
 
 }  // namespace
 
 MoveRun run_moves(const std::vector<Move>& moves, bool suffixes, BatchLog* log,
                   const std::function<void(const std::string&)>& before_rename) {
+  std::vector<MoveGroup> groups;
+  groups.reserve(moves.size());
+  for (const Move& m : moves) groups.push_back({m});
+  return run_groups(groups, suffixes, log, before_rename);
+}
+
+MoveRun run_groups(const std::vector<MoveGroup>& groups, bool suffixes, BatchLog* log,
+                   const std::function<void(const std::string&)>& before_rename) {
   MoveRun run;
-  const auto logged = [&](const Move& m, const std::string& now) {
-    if (log) log->moved(m.index, file_name(now));
-  };
+  GroupMover mover(run, suffixes, log, before_rename);
   std::unordered_set<std::string> waiting;  // sources not moved yet
-  for (const Move& m : moves) waiting.insert(m.from);
-  // Moves the file from where it is (m.from or a temporary name) to m.to or
-  // the first free name after it. False: it is still at from.
-  const auto finish = [&](const std::string& from, const Move& m, int& error) {
-    std::string target = m.to;
-    FreeNameSearch search(fs::path(m.to).parent_path().string(), file_name(m.to), "");
-    for (;;) {
-      if (before_rename) before_rename(target);
-      const MoveResult moved = move_file(from, target, &m.id);
-      error = moved.error;
-      if (moved.now != from) logged(m, moved.now);
-      if (error == 0) {
-        run.done.push_back({m.from, target, m.id, m.index});
-        return true;
-      }
-      if (moved.now != from) {  // stranded on the way: record it where it is
-        note_failure(run, m, reason_for(m, error), moved.now);
-        return true;
-      }
-      if (error != EEXIST || !suffixes) return false;
-      // Each EEXIST is a name another program took meanwhile, or a file
-      // system that answers it for every name: the search is bounded.
-      std::optional<std::string> next = search.next();
-      if (!next) {
-        error = -1;
-        return false;
-      }
-      target = (fs::path(m.to).parent_path() / *next).string();
-    }
+  for (const MoveGroup& group : groups)
+    for (const Move& m : group) waiting.insert(m.from);
+  const auto sources = [](const MoveGroup& group) {
+    std::vector<std::string> where;
+    for (const Move& m : group) where.push_back(m.from);
+    return where;
   };
-  const auto fail = [&](const Move& m, int error, const std::string& now) {
-    note_failure(run, m,
-                 error == -1 ? fill(_("no free name was found for %1"), {quoted_name(file_name(m.to))})
-                             : reason_for(m, error),
-                 now);
+  const auto leave = [&](const MoveGroup& group, const std::vector<std::string>& where) {
+    for (std::size_t i = 0; i < group.size(); ++i)
+      if (where[i] != group[i].from) waiting.erase(group[i].from);
   };
-  std::vector<std::pair<std::string, Move>> parked;
-  for (const Move& m : moves) {
-    if (m.from == m.to) continue;
-    if (waiting.count(m.to)) {
-      std::string temp;
-      const int error = move_to_temporary(m.from, m.id, temp);
-      if (error != 0) {
-        fail(m, error, m.from);
-        continue;
-      }
-      logged(m, temp);
-      waiting.erase(m.from);
-      parked.emplace_back(temp, m);
-      continue;
+  std::vector<std::pair<const MoveGroup*, std::vector<std::string>>> parked;
+  for (const MoveGroup& group : groups) {
+    bool held = false, moves = false;
+    for (const Move& m : group) {
+      moves = moves || m.from != m.to;
+      held = held || (m.from != m.to && waiting.count(m.to));
     }
-    int error = 0;
-    if (finish(m.from, m, error))
-      waiting.erase(m.from);
-    else
-      fail(m, error, m.from);
+    if (!moves) continue;
+    std::vector<std::string> where = sources(group);
+    std::size_t failed_at = 0;
+    // A name still held by a file of the batch: the group waits under
+    // temporary names until every other group has moved.
+    const int error = held ? mover.park(group, where, failed_at) : mover.finish(group, where, failed_at);
+    leave(group, where);
+    if (error != 0)
+      mover.fail(group, where, failed_at, error);
+    else if (held)
+      parked.emplace_back(&group, std::move(where));
   }
-  for (const auto& [temp, m] : parked) {
-    int error = 0;
-    if (finish(temp, m, error)) continue;
-    // The file goes back to its own name, or stays recorded where it is.
-    const MoveResult back = move_file(temp, m.from, &m.id);
-    if (back.now != temp) logged(m, back.now);
-    fail(m, error, back.now);
+  for (auto& [group, where] : parked) {
+    std::size_t failed_at = 0;
+    const int error = mover.finish(*group, where, failed_at);
+    if (error == 0) continue;
+    // The files go back to their own names, or stay recorded where they are.
+    for (std::size_t i = 0; i < group->size(); ++i)
+      if (where[i] != (*group)[i].from) mover.step((*group)[i], where[i], (*group)[i].from);
+    mover.fail(*group, where, failed_at, error);
   }
   return run;
 }

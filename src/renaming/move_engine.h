@@ -14,10 +14,14 @@ struct Move {
   FileIdentity id;        // of the file at from, before any move
 };
 
+// An image's move and its companions' moves, the image first: they reach
+// their names together or not at all.
+using MoveGroup = std::vector<Move>;
+
 struct MoveRun {
   std::vector<RenameAction> done;  // from the first name to where it is now
   std::vector<Move> failed;        // moves whose file did not reach its target
-  int failures = 0;
+  int failures = 0;                // groups that failed
   std::string first_failure;  // plain words, for the status bar
 };
 
@@ -29,6 +33,12 @@ struct MoveRun {
 // fails, each file is under its first name or recorded in done where it is.
 MoveRun run_moves(const std::vector<Move>& moves, bool suffixes, BatchLog* log,
                   const std::function<void(const std::string&)>& before_rename);
+
+// The same for groups. A group whose member cannot reach its name moves the
+// members already moved back; with suffixes, a name taken meanwhile makes
+// the whole group try the next "_k" under which every member's name is free.
+MoveRun run_groups(const std::vector<MoveGroup>& groups, bool suffixes, BatchLog* log,
+                   const std::function<void(const std::string&)>& before_rename);
 
 // "“name”", for the status bar.
 std::string quoted_name(const std::string& name);

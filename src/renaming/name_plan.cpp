@@ -1,5 +1,6 @@
 #include "renaming/name_plan.h"
 
+#include "names/companions.h"
 #include "names/i18n.h"
 #include "names/image_names.h"
 #include "renaming/naming_rule.h"
@@ -22,32 +23,50 @@ NameKind name_kind(const std::string& name) {
 std::vector<PlannedName> plan_names(const std::vector<PlanRow>& rows,
                                     const std::unordered_set<std::string>& folder_names) {
   std::unordered_set<std::string> released, kept_by_checked, outside;
+  const auto add_group = [](std::unordered_set<std::string>& set, const PlanRow& r) {
+    set.insert(r.current);
+    if (r.companions) set.insert(r.companions->begin(), r.companions->end());
+  };
   for (const PlanRow& r : rows) {
     if (!r.selected)
-      outside.insert(r.current);
+      add_group(outside, r);
     else if (r.wanted == r.current || name_kind(r.wanted) == NameKind::NotAName)
-      kept_by_checked.insert(r.current);
+      add_group(kept_by_checked, r);
     else
-      released.insert(r.current);
+      add_group(released, r);
   }
   std::unordered_set<std::string> assigned;
   assigned.reserve(rows.size());
   std::vector<PlannedName> out;
   out.reserve(rows.size());
+  std::vector<std::string> members;
   for (const PlanRow& r : rows) {
     if (!r.selected || r.wanted == r.current) {
-      out.push_back({r.current, RowState::Unchanged});
+      out.push_back({r.current, RowState::Unchanged, {}});
       continue;
     }
     const NameKind kind = name_kind(r.wanted);
     if (kind == NameKind::NotAName) {  // the image keeps its name
-      out.push_back({r.wanted, RowState::NotAName});
+      out.push_back({r.wanted, RowState::NotAName, {}});
       continue;
     }
-    const auto clash = [&](const std::string& name) {
+    const auto clash_of = [&](const std::string& name) {
       if (assigned.count(name) || kept_by_checked.count(name)) return RowState::Conflict;
       if (outside.count(name) || (folder_names.count(name) && !released.count(name))) return RowState::Taken;
       return RowState::Changed;
+    };
+    // The worst clash of any member of the group under this image name.
+    const auto clash = [&](const std::string& name) {
+      RowState state = clash_of(name);
+      members.clear();
+      if (!r.companions) return state;
+      for (const std::string& companion : *r.companions) {
+        members.push_back(companion_new_name(r.current, name, companion));
+        if (state == RowState::Conflict) continue;
+        const RowState member = clash_of(members.back());
+        if (member != RowState::Changed) state = member;
+      }
+      return state;
     };
     std::string name = r.wanted;
     RowState state = clash(name);
@@ -59,8 +78,9 @@ std::vector<PlannedName> plan_names(const std::vector<PlanRow>& rows,
       }
     }
     assigned.insert(name);
+    assigned.insert(members.begin(), members.end());
     if (state == RowState::Changed && kind == NameKind::Unlisted) state = RowState::Unlisted;
-    out.push_back({name, name == r.current ? RowState::Unchanged : state});
+    out.push_back({name, name == r.current ? RowState::Unchanged : state, members});
   }
   return out;
 }

@@ -9,11 +9,14 @@
 struct PlanRow {
   std::string current, wanted;  // wanted: the naming rule's name
   bool selected = false;
+  // Files that take the image's new stem with it; none when null.
+  const std::vector<std::string>* companions = nullptr;
 };
 
 struct PlannedName {
   std::string name;  // the name the file will really get
   RowState state = RowState::Unchanged;
+  std::vector<std::string> companions;  // their new names, in the row's order; empty when they stay
 };
 
 enum class NameKind {
@@ -30,7 +33,9 @@ NameKind name_kind(const std::string& name);
 // folders: folder_names lists the folder) is Taken. Both then get the first
 // free "_k" suffix before the extension. A wanted name that is not a name
 // is NotAName and the image keeps its own; a name that will not be listed
-// again is Unlisted (it is applied all the same).
+// again is Unlisted (it is applied all the same). An image and its
+// companions are one group: the suffix is the first under which every
+// member's name is free.
 std::vector<PlannedName> plan_names(const std::vector<PlanRow>& rows,
                                     const std::unordered_set<std::string>& folder_names);
 

@@ -41,6 +41,7 @@ void RenamerWindow::update_preview() {
     PlanRow r;
     r.current = row.get_value(columns.col_filename);
     r.selected = row.get_value(columns.col_selected);
+    if (const ImageCompanions* c = companions_of(r.current); c && !c->files.own.empty()) r.companions = &c->files.own;
     // Most patterns read no facts: a keystroke then costs no copies of them.
     r.wanted = with_facts && r.selected ? rule.next_name(r.current, true, row_facts(row, &rule))
                                         : rule.next_name(r.current, r.selected);
@@ -57,13 +58,21 @@ void RenamerWindow::update_preview() {
           const PlanRow& r = plan_rows[i++];
           if (planned.state == RowState::Conflict || planned.state == RowState::Taken) ++marked;
           if (planned.state == RowState::NotAName) ++not_names;
-          std::string markup = label_markup(planned.state, planned.name, r.current, row.get_value(columns.col_info));
+          std::string info = row.get_value(columns.col_info);
+          if (const ImageCompanions* c = companions_of(r.current)) info += c->note;
+          std::string markup = label_markup(planned.state, planned.name, r.current, info);
           // An unchanged label needs no row change, which spares the view a redraw.
           if (row.get_value(columns.col_markup) != markup) row.set_value(columns.col_markup, markup);
         }
       },
       accessibility.enabled());
   show_clash_summary(clash_summary(marked, not_names));
+}
+
+const RenamerWindow::ImageCompanions* RenamerWindow::companions_of(const std::string& image) const {
+  if (folder_companions.empty() || !companions_check.get_active()) return nullptr;
+  const auto it = folder_companions.find(image);
+  return it == folder_companions.end() ? nullptr : &it->second;
 }
 
 void RenamerWindow::show_clash_summary(const std::string& text) {

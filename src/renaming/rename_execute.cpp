@@ -14,9 +14,11 @@ void RenamerWindow::on_rename_execute() {
   start_number_spin.update();
   std::vector<BatchRow> rows;
   rows.reserve(list_store->children().size());
-  for (const auto& row : list_store->children())
+  for (const auto& row : list_store->children()) {
     rows.push_back({row.get_value(columns.col_path), row.get_value(columns.col_filename),
-                    row.get_value(columns.col_selected), row_facts(row)});
+                    row.get_value(columns.col_selected), row_facts(row), {}});
+    if (const ImageCompanions* c = companions_of(rows.back().filename)) rows.back().companions = c->files.own;
+  }
   journal.use(current_folder);
   BatchOutcome outcome = rename_batch(rows, naming_settings(), &journal);
   outcome.step.journal_id = outcome.logged ? journal.current_step() : 0;

@@ -142,6 +142,14 @@ void RenamerWindow::build_rename_bar() {
   apply_button.signal_clicked().connect(sigc::mem_fun(*this, &RenamerWindow::on_rename_execute),
                                         true);
   rename_bar.pack_end(apply_button, Gtk::PACK_SHRINK, 5);
+
+  companions_check.set_label(_("Rename companion files"));
+  companions_check.set_tooltip_text(
+      _("RAW files and sidecars (.xmp, .pp3, .dop, .on1, .thm, .aae) of the same name are renamed, undone "
+        "and moved to the trash with their images"));
+  companions_check.set_active(true);
+  companions_check.signal_toggled().connect(sigc::mem_fun(*this, &RenamerWindow::update_preview), true);
+  rename_bar.pack_end(companions_check, Gtk::PACK_SHRINK, 5);
 }
 
 void RenamerWindow::build_icon_view() {

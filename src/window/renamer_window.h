@@ -19,6 +19,7 @@
 #include "loading/loaded_item.h"
 #include "loading/loader_link.h"
 #include "loading/row_locator.h"
+#include "names/companions.h"
 #include "render/cell_renderer_frame.h"
 #include "render/thumbnail_view.h"
 #include "window/accessibility_status.h"
@@ -108,6 +109,8 @@ public:
   Gtk::Scale zoom_scale;
   Gtk::SpinButton start_number_spin;
   Gtk::CheckButton number_per_day_check;
+  // On: RAWs and sidecars are renamed and trashed with their images.
+  Gtk::CheckButton companions_check;
   Gtk::MenuButton insert_button;
   Gtk::Menu insert_menu;
   Glib::RefPtr<Gtk::Adjustment> start_adjustment;
@@ -162,6 +165,15 @@ public:
   RowLocator row_locator;
   // Every entry of the folder as last listed, for the names a batch leaves.
   std::unordered_set<std::string> folder_names;
+  // By image name, from the same listing: the files that go with it, and
+  // the end of its information line that says so.
+  struct ImageCompanions {
+    Companions files;
+    std::string note;
+  };
+  std::unordered_map<std::string, ImageCompanions> folder_companions;
+  // An image's companions while the check box says they go with it.
+  const ImageCompanions* companions_of(const std::string& image) const;
   // Rows' check boxes and places before a batch, by their paths after it:
   // the reload that follows puts them back.
   std::unordered_map<std::string, std::pair<int, bool>> rows_to_restore;

@@ -51,6 +51,24 @@ protected:
 
 }  // namespace
 
+TEST_F(BatchFaults, ANameTakenMeanwhileMovesTheWholeGroupOn) {
+  TempDir dir;
+  for (const char* n : {"a.jpg", "a.CR2", "a.jpg.xmp", "b.jpg"}) write_file(dir / n, n);
+  // Another program takes the RAW's new name between the plan and its move.
+  faults().rename("", "/n_1.CR2", EEXIST, 0);
+  std::vector<BatchRow> rows{{dir / "a.jpg", "a.jpg", true, {}, {"a.CR2", "a.jpg.xmp"}},
+                             {dir / "b.jpg", "b.jpg", true}};
+  BatchOutcome out = rename_batch(rows, pattern_settings("n_#"));
+  EXPECT_EQ(out.failures, 0) << out.first_failure;
+  const std::map<std::string, std::string> expected{
+      {"n_1_1.jpg", "a.jpg"}, {"n_1_1.CR2", "a.CR2"}, {"n_1_1.jpg.xmp", "a.jpg.xmp"}, {"n_2.jpg", "b.jpg"}};
+  EXPECT_EQ(contents(dir.str()), expected);
+  faults().clear();
+  UndoOutcome back = undo_renames(out.step);
+  EXPECT_EQ(back.failures, 0) << back.first_failure;
+  EXPECT_EQ(names_in(dir.str()), (std::set<std::string>{"a.jpg", "a.CR2", "a.jpg.xmp", "b.jpg"}));
+}
+
 TEST_F(BatchFaults, ARenameDoneButAnsweredWithAnErrorCountsAsDone) {
   TempDir dir;
   auto rows = rows_in(dir.str(), {"a.jpg", "b.jpg", "c.jpg"});

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <set>
 
+#include "loading/folder_scan.h"
 #include "renaming/batch.h"
 #include "renaming/undo_renames.h"
 #include "renaming/rename_file.h"
@@ -83,6 +84,23 @@ TEST_P(CaseInsensitive, NameHeldByAnotherFileUnderOtherCase) {
   EXPECT_EQ(names_in(m.dir()), (std::set<std::string>{"A.JPG", "a_1.jpg"}));
   EXPECT_EQ(read_file(m.path("A.JPG")), "a");
   EXPECT_EQ(read_file(m.path("a_1.jpg")), "b");
+}
+
+TEST_P(CaseInsensitive, CaseOnlyRenameOfAGroupAndUndo) {
+  FuseMount m(GetParam());
+  MOUNT_OR_SKIP(m);
+  for (const char* n : {"img_7.jpg", "img_7.cr2", "img_7.jpg.xmp"}) write_file(m.path(n), n);
+  const FolderScan scan = scan_folder(m.dir());
+  ASSERT_EQ(scan.companions.count("img_7.jpg"), 1u);
+  BatchRow row{m.path("img_7.jpg"), "img_7.jpg", true, {}, scan.companions.at("img_7.jpg").own};
+  BatchOutcome out = rename_batch({row}, replace_settings("img", "IMG"));
+  EXPECT_EQ(out.failures, 0) << out.first_failure;
+  EXPECT_EQ(names_in(m.dir()), (std::set<std::string>{"IMG_7.jpg", "IMG_7.cr2", "IMG_7.jpg.xmp"}));
+  EXPECT_EQ(read_file(m.path("IMG_7.cr2")), "img_7.cr2");
+  EXPECT_EQ(read_file(m.path("IMG_7.jpg.xmp")), "img_7.jpg.xmp");
+  UndoOutcome back = undo_renames(out.step);
+  EXPECT_EQ(back.failures, 0) << back.first_failure;
+  EXPECT_EQ(names_in(m.dir()), (std::set<std::string>{"img_7.jpg", "img_7.cr2", "img_7.jpg.xmp"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(FileSystems, CaseInsensitive, ::testing::Values(Kind::Fat, Kind::Exfat),

@@ -1,0 +1,127 @@
+#include "names/companions.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+#include <unordered_set>
+
+#include "names/i18n.h"
+#include "renaming/naming_rule.h"
+
+namespace {
+
+std::string lower(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+std::string upper(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
+template <std::size_t N>
+bool listed(const std::array<std::string_view, N>& list, const std::string& extension) {
+  const std::string wanted = lower(extension);
+  return std::find(list.begin(), list.end(), wanted) != list.end();
+}
+
+// "CR2" of "IMG_7.CR2"; empty without a dot.
+std::string extension_word(const std::string& name) {
+  const std::string extension = extension_of(name);
+  return extension.empty() ? std::string() : extension.substr(1);
+}
+
+bool starts_with(const std::string& text, const std::string& start) {
+  return text.size() >= start.size() && text.compare(0, start.size(), start) == 0;
+}
+
+// What follows the image's stem, as the note shows it: "CR2", "JPG.XMP".
+std::string tail_of(const std::string& image, const std::string& companion) {
+  const std::string stem = stem_of(image);
+  std::string tail = starts_with(companion, stem) ? companion.substr(stem.size()) : companion;
+  if (!tail.empty() && tail.front() == '.') tail.erase(0, 1);
+  return upper(tail);
+}
+
+}  // namespace
+
+bool is_raw_extension(const std::string& extension) {
+  static constexpr std::array<std::string_view, 25> raw = {
+      "3fr", "arw", "cr2", "cr3", "crw", "dcr", "dng", "erf", "iiq", "kdc", "mef", "mos", "mrw",
+      "nef", "nrw", "orf", "pef", "raf", "raw", "rw2", "rwl", "sr2", "srf", "srw", "x3f"};
+  return listed(raw, extension);
+}
+
+bool is_sidecar_extension(const std::string& extension) {
+  static constexpr std::array<std::string_view, 6> sidecars = {"xmp", "pp3", "dop", "on1", "thm", "aae"};
+  return listed(sidecars, extension);
+}
+
+std::unordered_map<std::string, Companions> find_companions(const std::vector<std::string>& images,
+                                                            const std::vector<std::string>& regular_files) {
+  std::unordered_map<std::string, std::vector<std::string>> by_stem;
+  std::unordered_set<std::string> image_names(images.begin(), images.end());
+  for (const std::string& image : images) by_stem[stem_of(image)].push_back(image);
+  const std::unordered_set<std::string> files(regular_files.begin(), regular_files.end());
+  const auto add_stem = [&](const std::string& stem, std::vector<const std::string*>& claimers) {
+    if (auto it = by_stem.find(stem); it != by_stem.end())
+      for (const std::string& image : it->second) claimers.push_back(&image);
+  };
+  std::unordered_map<std::string, Companions> found;
+  std::vector<const std::string*> claimers;
+  for (const std::string& file : regular_files) {
+    if (image_names.count(file)) continue;
+    const std::string word = extension_word(file);
+    if (word.empty()) continue;
+    claimers.clear();
+    const std::string base = stem_of(file);
+    if (is_raw_extension(word)) {
+      add_stem(base, claimers);
+    } else if (is_sidecar_extension(word)) {
+      add_stem(base, claimers);
+      if (auto it = image_names.find(base); it != image_names.end()) claimers.push_back(&*it);
+      // The sidecar of a RAW goes with the image that RAW goes with.
+      if (is_raw_extension(extension_word(base)) && files.count(base)) add_stem(stem_of(base), claimers);
+    }
+    std::sort(claimers.begin(), claimers.end(), [](const auto* a, const auto* b) { return *a < *b; });
+    claimers.erase(std::unique(claimers.begin(), claimers.end(), [](const auto* a, const auto* b) { return *a == *b; }),
+                   claimers.end());
+    if (claimers.size() == 1)
+      found[*claimers.front()].own.push_back(file);
+    else
+      for (const std::string* image : claimers) found[*image].shared.push_back(file);
+  }
+  // RAW first, then sidecars, each by name: the note reads the same for every folder.
+  const auto order = [](const std::string& a, const std::string& b) {
+    const bool raw_a = is_raw_extension(extension_word(a)), raw_b = is_raw_extension(extension_word(b));
+    return raw_a != raw_b ? raw_a : a < b;
+  };
+  for (auto& [image, companions] : found) {
+    std::sort(companions.own.begin(), companions.own.end(), order);
+    std::sort(companions.shared.begin(), companions.shared.end(), order);
+  }
+  return found;
+}
+
+std::string companion_new_name(const std::string& old_image, const std::string& new_image,
+                               const std::string& companion) {
+  if (starts_with(companion, old_image + ".")) return new_image + companion.substr(old_image.size());
+  const std::string old_stem = stem_of(old_image);
+  return stem_of(new_image) + (starts_with(companion, old_stem) ? companion.substr(old_stem.size()) : companion);
+}
+
+std::string companions_note(const std::string& image, const Companions& companions) {
+  const auto words = [&](const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names) text += (text.empty() ? "+" : " +") + tail_of(image, name);
+    return text;
+  };
+  std::string note;
+  if (!companions.own.empty()) note += " | " + words(companions.own);
+  if (!companions.shared.empty())
+    note += " | " + fill(_("left alone, another image's too: %1"), {words(companions.shared)});
+  return note;
+}

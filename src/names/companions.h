@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+// The files that belong to one image and travel with it: its RAW, and the
+// sidecars editors keep their settings in.
+struct Companions {
+  std::vector<std::string> own;     // move, undo and go to the trash with the image
+  std::vector<std::string> shared;  // would fit another image as well: left alone
+};
+
+bool is_raw_extension(const std::string& extension);      // "CR2", "nef"... without the dot
+bool is_sidecar_extension(const std::string& extension);  // "xmp", "pp3"...
+
+// For each of images (names), the regular files of the folder that belong to
+// it: stem + RAW extension, stem + sidecar extension, and the image's or one
+// of its RAWs' name + sidecar extension. Names compare byte-exactly, the
+// extensions in any letter case. Images without any are not in the map.
+std::unordered_map<std::string, Companions> find_companions(const std::vector<std::string>& images,
+                                                            const std::vector<std::string>& regular_files);
+
+// The name companion gets when its image goes from old_image to new_image:
+// "IMG_7.CR2" and "IMG_7.CR2.xmp" follow the stem, "IMG_7.JPG.xmp" the name.
+std::string companion_new_name(const std::string& old_image, const std::string& new_image,
+                               const std::string& companion);
+
+// The end of the information line: " | +CR2 +XMP", and what is left alone.
+std::string companions_note(const std::string& image, const Companions& companions);
