@@ -122,6 +122,6 @@ std::string companions_note(const std::string& image, const Companions& companio
   std::string note;
   if (!companions.own.empty()) note += " | " + words(companions.own);
   if (!companions.shared.empty())
-    note += " | " + fill(_("left alone, another image's too: %1"), {words(companions.shared)});
+    note += " | " + fill(_("shared with another image, left alone: %1"), {words(companions.shared)});
   return note;
 }

@@ -85,7 +85,7 @@ TEST(Companions, NewNamesAndTheNote) {
   EXPECT_EQ(companion_new_name("IMG_7.JPG", "image_001_2.JPG", "IMG_7.xmp"), "image_001_2.xmp");
   EXPECT_EQ(companions_note("IMG_7.JPG", {{"IMG_7.CR2", "IMG_7.xmp"}, {}}), " | +CR2 +XMP");
   EXPECT_EQ(companions_note("IMG_7.JPG", {{"IMG_7.JPG.pp3"}, {"IMG_7.nef"}}),
-            " | +JPG.PP3 | left alone, another image's too: +NEF");
+            " | +JPG.PP3 | shared with another image, left alone: +NEF");
   EXPECT_EQ(companions_note("IMG_7.JPG", {}), "");
 }
 
