@@ -20,6 +20,8 @@
 #include <gtkmm/main.h>
 
 #include "batch_bench.h"
+#include "bench_util.h"
+#include "group_bench.h"
 #include "corpus.h"
 #include "metadata/capture_time.h"
 #include "metadata/exif_reader.h"
@@ -28,18 +30,8 @@
 #include "window/renamer_window.h"
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 namespace {
-
-double ms_since(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
 
 struct Options {
   int thumb_images = 8;   // 12-megapixel JPEGs for the throughput figure
@@ -51,25 +43,6 @@ struct Options {
   int memory_size = 2000;
   std::string work;
 };
-
-void iterate_until(const std::function<bool()>& done, double timeout_ms = 600000) {
-  const auto start = Clock::now();
-  auto context = Glib::MainContext::get_default();
-  while (!done() && ms_since(start) < timeout_ms) context->iteration(true);
-}
-
-bool load_over(RenamerWindow& w) {
-  if (w.load_running()) return false;
-  std::lock_guard<std::mutex> lock(w.queue_mutex);
-  return w.item_queue.empty();
-}
-
-void print_row(const std::string& figure, double value, const std::string& unit,
-               const std::string& baseline, double ratio) {
-  std::printf("| %-44s | %12.2f %-6s | %-34s | %8.2f |\n", figure.c_str(), value, unit.c_str(),
-              baseline.c_str(), ratio);
-  std::fflush(stdout);
-}
 
 // ---- Thumbnail throughput ----------------------------------------------------
 
@@ -161,19 +134,6 @@ void fill_extra(RenamerWindow& w) {
   row[c.col_info] = "2024:06:12 09:30:00 | 4000x3000 | 3912KB";
   row[c.col_date_key] = 0LL;
   w.update_preview();
-}
-
-// Runs until the icon view's frame clock has painted a frame.
-double until_painted(RenamerWindow& w, const std::function<void()>& change) {
-  bool painted = false;
-  GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(w.icon_view.gobj()));
-  const gulong id = g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](bool* p) { *p = true; }), &painted);
-  const auto t = Clock::now();
-  change();
-  iterate_until([&] { return painted; });
-  const double elapsed = ms_since(t);
-  g_signal_handler_disconnect(clock, id);
-  return elapsed;
 }
 
 void bench_keystrokes(const Options& o) {
@@ -356,8 +316,9 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--child-memory") return child_memory(argv[2]);
 
   Options o;
-  std::string only = "thumbs,keys,load,memory,batch";
+  std::string only = "thumbs,keys,load,memory,batch,groups";
   int batch_files = 5000;
+  int group_photos = 5000;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string key = argv[i];
     const char* value = argv[i + 1];
@@ -368,6 +329,7 @@ int main(int argc, char** argv) {
     else if (key == "--memory-images") o.memory_size = std::atoi(value);
     else if (key == "--work") o.work = value;
     else if (key == "--batch-files") batch_files = std::atoi(value);
+    else if (key == "--group-photos") group_photos = std::atoi(value);
     else if (key == "--only") only = value;
     else {
       std::fprintf(stderr, "unknown option %s\n", key.c_str());
@@ -383,5 +345,6 @@ int main(int argc, char** argv) {
   if (only.find("load") != std::string::npos) bench_load(o);
   if (only.find("memory") != std::string::npos) bench_memory(o, argv[0]);
   if (only.find("batch") != std::string::npos) bench_batch(o.work, batch_files, o.runs);
+  if (only.find("groups") != std::string::npos) bench_groups(o.work, group_photos, o.runs);
   return 0;
 }

@@ -25,6 +25,9 @@ std::unordered_map<std::string, Companions> find_companions(const std::vector<st
 // "IMG_7.CR2" and "IMG_7.CR2.xmp" follow the stem, "IMG_7.JPG.xmp" the name.
 std::string companion_new_name(const std::string& old_image, const std::string& new_image,
                                const std::string& companion);
+// The same into out, whose buffer a caller naming many may keep.
+void companion_new_name(const std::string& old_image, const std::string& new_image, const std::string& companion,
+                        std::string& out);
 
 // The end of the information line: " | +CR2 +XMP", and what is left alone.
 std::string companions_note(const std::string& image, const Companions& companions);

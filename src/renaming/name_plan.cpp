@@ -23,6 +23,9 @@ NameKind name_kind(const std::string& name) {
 std::vector<PlannedName> plan_names(const std::vector<PlanRow>& rows,
                                     const std::unordered_set<std::string>& folder_names) {
   std::unordered_set<std::string> released, kept_by_checked, outside;
+  std::size_t files = 0;
+  for (const PlanRow& r : rows) files += 1 + (r.companions ? r.companions->size() : 0);
+  released.reserve(files);  // one table for the whole plan, never grown
   const auto add_group = [](std::unordered_set<std::string>& set, const PlanRow& r) {
     set.insert(r.current);
     if (r.companions) set.insert(r.companions->begin(), r.companions->end());
@@ -36,7 +39,7 @@ std::vector<PlannedName> plan_names(const std::vector<PlanRow>& rows,
       add_group(released, r);
   }
   std::unordered_set<std::string> assigned;
-  assigned.reserve(rows.size());
+  assigned.reserve(files);
   std::vector<PlannedName> out;
   out.reserve(rows.size());
   std::vector<std::string> members;
@@ -58,12 +61,12 @@ std::vector<PlannedName> plan_names(const std::vector<PlanRow>& rows,
     // The worst clash of any member of the group under this image name.
     const auto clash = [&](const std::string& name) {
       RowState state = clash_of(name);
-      members.clear();
       if (!r.companions) return state;
-      for (const std::string& companion : *r.companions) {
-        members.push_back(companion_new_name(r.current, name, companion));
+      members.resize(r.companions->size());
+      for (std::size_t i = 0; i < members.size(); ++i) {
+        companion_new_name(r.current, name, (*r.companions)[i], members[i]);
         if (state == RowState::Conflict) continue;
-        const RowState member = clash_of(members.back());
+        const RowState member = clash_of(members[i]);
         if (member != RowState::Changed) state = member;
       }
       return state;
@@ -80,7 +83,8 @@ std::vector<PlannedName> plan_names(const std::vector<PlanRow>& rows,
     assigned.insert(name);
     assigned.insert(members.begin(), members.end());
     if (state == RowState::Changed && kind == NameKind::Unlisted) state = RowState::Unlisted;
-    out.push_back({name, name == r.current ? RowState::Unchanged : state, members});
+    out.push_back({name, name == r.current ? RowState::Unchanged : state, std::move(members)});
+    members.clear();
   }
   return out;
 }

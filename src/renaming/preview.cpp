@@ -37,11 +37,16 @@ void RenamerWindow::update_preview() {
   const bool with_facts = rule.needs_facts();
   std::vector<PlanRow> plan_rows;
   plan_rows.reserve(list_store->children().size());
+  std::vector<const ImageCompanions*> companions;  // by row; empty when no image has any
+  if (companions_of_any()) companions.reserve(plan_rows.capacity());
   for (const auto& row : list_store->children()) {
     PlanRow r;
     r.current = row.get_value(columns.col_filename);
     r.selected = row.get_value(columns.col_selected);
-    if (const ImageCompanions* c = companions_of(r.current); c && !c->files.own.empty()) r.companions = &c->files.own;
+    if (companions.capacity() > 0) {
+      companions.push_back(companions_of(r.current));
+      if (companions.back() && !companions.back()->files.own.empty()) r.companions = &companions.back()->files.own;
+    }
     // Most patterns read no facts: a keystroke then costs no copies of them.
     r.wanted = with_facts && r.selected ? rule.next_name(r.current, true, row_facts(row, &rule))
                                         : rule.next_name(r.current, r.selected);
@@ -59,7 +64,7 @@ void RenamerWindow::update_preview() {
           if (planned.state == RowState::Conflict || planned.state == RowState::Taken) ++marked;
           if (planned.state == RowState::NotAName) ++not_names;
           std::string info = row.get_value(columns.col_info);
-          if (const ImageCompanions* c = companions_of(r.current)) info += c->note;
+          if (!companions.empty() && companions[i - 1]) info += companions[i - 1]->note;
           std::string markup = label_markup(planned.state, planned.name, r.current, info);
           // An unchanged label needs no row change, which spares the view a redraw.
           if (row.get_value(columns.col_markup) != markup) row.set_value(columns.col_markup, markup);
@@ -69,8 +74,12 @@ void RenamerWindow::update_preview() {
   show_clash_summary(clash_summary(marked, not_names));
 }
 
+bool RenamerWindow::companions_of_any() const {
+  return !folder_companions.empty() && companions_check.get_active();
+}
+
 const RenamerWindow::ImageCompanions* RenamerWindow::companions_of(const std::string& image) const {
-  if (folder_companions.empty() || !companions_check.get_active()) return nullptr;
+  if (!companions_of_any()) return nullptr;
   const auto it = folder_companions.find(image);
   return it == folder_companions.end() ? nullptr : &it->second;
 }

@@ -174,6 +174,7 @@ public:
   std::unordered_map<std::string, ImageCompanions> folder_companions;
   // An image's companions while the check box says they go with it.
   const ImageCompanions* companions_of(const std::string& image) const;
+  bool companions_of_any() const;
   // Rows' check boxes and places before a batch, by their paths after it:
   // the reload that follows puts them back.
   std::unordered_map<std::string, std::pair<int, bool>> rows_to_restore;

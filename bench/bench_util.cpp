@@ -1,0 +1,47 @@
+#include "bench_util.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include <gtk/gtk.h>
+
+double ms_since(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+void iterate_until(const std::function<bool()>& done, double timeout_ms) {
+  const auto start = Clock::now();
+  auto context = Glib::MainContext::get_default();
+  while (!done() && ms_since(start) < timeout_ms) context->iteration(true);
+}
+
+bool load_over(RenamerWindow& w) {
+  if (w.load_running()) return false;
+  std::lock_guard<std::mutex> lock(w.queue_mutex);
+  return w.item_queue.empty();
+}
+
+void print_row(const std::string& figure, double value, const std::string& unit,
+               const std::string& baseline, double ratio) {
+  std::printf("| %-44s | %12.2f %-6s | %-34s | %8.2f |\n", figure.c_str(), value, unit.c_str(),
+              baseline.c_str(), ratio);
+  std::fflush(stdout);
+}
+
+double until_painted(RenamerWindow& w, const std::function<void()>& change) {
+  bool painted = false;
+  GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(w.icon_view.gobj()));
+  const gulong id = g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](bool* p) { *p = true; }), &painted);
+  const auto t = Clock::now();
+  change();
+  iterate_until([&] { return painted; });
+  const double elapsed = ms_since(t);
+  g_signal_handler_disconnect(clock, id);
+  return elapsed;
+}
+
