@@ -52,8 +52,11 @@ void RenamerWindow::apply_loaded_item(const LoadedItem& item) {
   if (item.is_refresh) {
     if (Gtk::TreeIter row = row_locator.find(list_store, columns.col_path, item.file_path))
       (*row)[columns.col_thumbnail] = item.thumbnail;
+    if (auto known = loaded_files.find(item.file_path); known != loaded_files.end())
+      known->second.thumbnail = item.thumbnail;
     return;
   }
+  loaded_files[item.file_path] = item;
   auto kept = rows_to_restore.find(item.file_path);
   const gboolean selected = kept == rows_to_restore.end() || kept->second.second;
   const std::string info = info_line(item.date_text, item.width, item.height, item.file_size);

@@ -18,6 +18,8 @@ std::optional<ImageFile> read_image_file(const std::string& path) {
     ImageFile f;
     f.size = static_cast<std::uintmax_t>(st.st_size);
     f.mtime = st.st_mtim;
+    f.device = static_cast<unsigned long long>(st.st_dev);
+    f.inode = static_cast<unsigned long long>(st.st_ino);
     f.bytes.resize(f.size);
     std::size_t got = 0;
     bool ok = true;

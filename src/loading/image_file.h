@@ -31,6 +31,7 @@ struct ImageFile {
   std::vector<unsigned char> bytes;
   std::uintmax_t size = 0;
   struct timespec mtime {};
+  unsigned long long device = 0, inode = 0;
 };
 
 // Empty unless the path names a regular file (or a link to one) that could

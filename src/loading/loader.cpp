@@ -1,11 +1,11 @@
+#include <algorithm>
 #include <optional>
 #include <utility>
 
+#include "loading/decode_budget.h"
 #include "loading/folder_scan.h"
-#include "loading/image_file.h"
-#include "loading/thumbnail.h"
+#include "loading/load_item.h"
 #include "metadata/exif_reader.h"
-#include "metadata/photo_facts.h"
 #include "names/i18n.h"
 #include "window/renamer_window.h"
 
@@ -27,6 +27,18 @@ void RenamerWindow::on_open_folder_clicked() {
 }
 
 void RenamerWindow::start_loading_folder(std::string folder) {
+  const int size = static_cast<int>(zoom_scale.get_value());
+  // The same folder again (after a batch, an undo): what did not change is
+  // not read again.
+  std::shared_ptr<KnownFiles> known;
+  if (folder == current_folder && loaded_box == size && !loaded_files.empty()) {
+    known = std::make_shared<KnownFiles>();
+    known->box = size;
+    for (auto& [path, item] : loaded_files)
+      if (item.thumbnail) known->items.emplace(item.key, std::move(item));
+  }
+  loaded_files.clear();
+  loaded_box = size;
   current_folder = folder;
   placeholder_label.hide();
   if (folder != journal_folder) open_journal(folder);
@@ -43,13 +55,12 @@ void RenamerWindow::start_loading_folder(std::string folder) {
 
   folder_names.clear();
   folder_companions.clear();
-  const int size = static_cast<int>(zoom_scale.get_value());
   // The items must be as wide as the thumbnails this load makes.
   thumbnails.set_zoom(size);
   // Listing the folder is a read too: the loader does it, so that a folder
   // that never answers cannot hold the window.
   scan_pending = true;
-  run_loader({}, size, false, folder);
+  run_loader({}, size, false, folder, std::move(known));
 }
 
 void RenamerWindow::apply_scan(const FolderScan& scan) {
@@ -112,7 +123,7 @@ void RenamerWindow::stop_loader() {
 }
 
 void RenamerWindow::run_loader(std::vector<std::filesystem::path> files, int thumbnail_size, bool refresh,
-                               std::string folder_to_list) {
+                               std::string folder_to_list, std::shared_ptr<const KnownFiles> known) {
   init_metadata_library();
   items_total = static_cast<int>(files.size());
   items_done = 0;
@@ -126,27 +137,8 @@ void RenamerWindow::run_loader(std::vector<std::filesystem::path> files, int thu
   loader_link = std::make_shared<LoaderLink>();
   loader_link->window = this;
   loader_thread = std::thread(&RenamerWindow::worker_thread_logic, loader_link, std::move(files),
-                              thumbnail_size, refresh, run, std::move(folder_to_list));
+                              thumbnail_size, refresh, run, std::move(folder_to_list), std::move(known));
 }
-
-namespace {
-
-// Fills what a full load reads from the file besides the thumbnail.
-void fill_details(LoadedItem& item, const std::filesystem::path& path, const ImageFile& file,
-                  const ImageHeader& header) {
-  item.filename = path.filename().string();
-  item.width = header.width;
-  item.height = header.height;
-  item.file_size = file.size;
-  PhotoFacts facts = photo_facts(read_exif_facts(file.bytes.data(), file.bytes.size()), file.mtime);
-  item.date_key = facts.capture_key;
-  item.date_text = std::move(facts.date_text);
-  item.subsec = std::move(facts.subsec);
-  item.camera = std::move(facts.camera);
-  item.make = std::move(facts.make);
-}
-
-}  // namespace
 
 namespace {
 
@@ -166,7 +158,8 @@ bool hand_over(LoaderLink& link, LoadedItem&& item) {
 
 void RenamerWindow::worker_thread_logic(std::shared_ptr<LoaderLink> link,
                                         std::vector<std::filesystem::path> files, int thumbnail_size,
-                                        bool refresh, unsigned run, std::string folder_to_list) {
+                                        bool refresh, unsigned run, std::string folder_to_list,
+                                        std::shared_ptr<const KnownFiles> known) {
   bool open = true;
   if (!folder_to_list.empty()) {
     LoadedItem listing;
@@ -175,29 +168,37 @@ void RenamerWindow::worker_thread_logic(std::shared_ptr<LoaderLink> link,
     files = listing.scan->paths;
     open = hand_over(*link, std::move(listing));
   }
-  for (std::size_t i = 0; open && i < files.size() && !link->stop.load(); ++i) {
-    LoadedItem item;
-    item.file_path = files[i].string();
-    item.is_refresh = refresh;
-    item.run = run;
-    item.given_up = true;
-    try {
-      std::optional<ImageFile> file = read_image_file(item.file_path);
-      std::optional<ImageHeader> header;
-      if (file) header = read_image_header(file->bytes);
-      std::optional<Thumbnail> thumbnail;
-      if (header) thumbnail = make_thumbnail(file->bytes, *header, thumbnail_size);
-      if (thumbnail) {
-        item.thumbnail = thumbnail->pixbuf;
-        if (!refresh) fill_details(item, files[i], *file, *header);
-        item.given_up = false;
+  // Files are decoded on every core, each worker taking the next file; the
+  // results are handed over in the listing's order, by whichever worker
+  // completes the next one due.
+  struct Pool {
+    std::mutex mutex;
+    std::vector<std::optional<LoadedItem>> done;
+    std::size_t next_due = 0;
+    std::atomic<std::size_t> next_file{0};
+    std::atomic<bool> open{true};
+  } pool;
+  pool.open = open;
+  pool.done.resize(files.size());
+  const auto work = [&] {
+    for (;;) {
+      const std::size_t i = pool.next_file.fetch_add(1);
+      if (i >= files.size() || link->stop.load() || !pool.open.load()) return;
+      LoadedItem item = load_item(files[i].string(), thumbnail_size, refresh, known.get(), link->stop);
+      item.run = run;
+      std::lock_guard<std::mutex> lock(pool.mutex);
+      pool.done[i] = std::move(item);
+      while (pool.open.load() && pool.next_due < files.size() && pool.done[pool.next_due]) {
+        if (!hand_over(*link, std::move(*pool.done[pool.next_due]))) pool.open = false;
+        pool.done[pool.next_due++].reset();
       }
-    } catch (const std::exception&) {
-    } catch (const Glib::Exception&) {
     }
-    if (item.given_up) item.thumbnail.reset();
-    open = hand_over(*link, std::move(item));
-  }
+  };
+  const unsigned helpers = static_cast<unsigned>(std::min<std::size_t>(loader_threads(), files.size())) - (files.empty() ? 0 : 1);
+  std::vector<std::thread> threads;
+  for (unsigned t = 0; t < helpers; ++t) threads.emplace_back(work);
+  work();
+  for (std::thread& t : threads) t.join();
   {
     std::lock_guard<std::mutex> lock(link->mutex);
     link->ended = true;

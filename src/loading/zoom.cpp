@@ -10,6 +10,9 @@ void RenamerWindow::on_size_changed() {
   }
   const int size = static_cast<int>(zoom_scale.get_value());
   thumbnails.set_zoom(size);
+  // Only thumbnails made at the new size may be taken again by a reload.
+  loaded_box = size;
+  for (auto& [path, item] : loaded_files) item.thumbnail.reset();
   std::vector<std::filesystem::path> paths;
   paths.reserve(list_store->children().size());
   for (const auto& row : list_store->children()) paths.emplace_back(row.get_value(columns.col_path));

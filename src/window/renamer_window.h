@@ -17,6 +17,7 @@
 
 #include "journal/rename_journal.h"
 #include "loading/loaded_item.h"
+#include "loading/load_item.h"
 #include "loading/loader_link.h"
 #include "loading/row_locator.h"
 #include "names/companions.h"
@@ -71,7 +72,8 @@ public:
   // Runs on the loader thread: it reaches the window only through the link.
   // With folder_to_list, it lists that folder first and loads its images.
   static void worker_thread_logic(std::shared_ptr<LoaderLink> link, std::vector<std::filesystem::path> files,
-                                  int thumbnail_size, bool refresh, unsigned run, std::string folder_to_list);
+                                  int thumbnail_size, bool refresh, unsigned run, std::string folder_to_list,
+                                  std::shared_ptr<const KnownFiles> known);
   void on_worker_notification();
   void on_sort_changed();
   void on_size_changed();
@@ -163,6 +165,10 @@ public:
   // While a load runs, a batch would see only the rows loaded so far.
   bool load_running() const { return scan_pending || items_total > 0 || !load_pending.empty(); }
   RowLocator row_locator;
+  // What the rows were loaded from, by path, and the thumbnails' size: a
+  // reload of the folder finds its files here again.
+  std::unordered_map<std::string, LoadedItem> loaded_files;
+  int loaded_box = 0;
   // Every entry of the folder as last listed, for the names a batch leaves.
   std::unordered_set<std::string> folder_names;
   // By image name, from the same listing: the files that go with it, and
@@ -200,7 +206,7 @@ private:
   void build_context_menu();
   void stop_loader();
   void run_loader(std::vector<std::filesystem::path> files, int thumbnail_size, bool refresh,
-                  std::string folder_to_list = {});
+                  std::string folder_to_list = {}, std::shared_ptr<const KnownFiles> known = {});
   void on_loader_wake();
   void on_drain_due();
   void apply_loaded_item(const LoadedItem& item);

@@ -182,3 +182,35 @@ TEST_F(LoaderFaults, AStoppedLoadReadsNoFurtherFile) {
   }
   window = std::make_unique<RenamerWindow>();
 }
+
+TEST_F(LoaderFaults, AReloadAfterABatchReadsOnlyTheFilesThatChanged) {
+  TempDir dir;
+  for (const char* n : {"a.jpg", "b.jpg", "c.png", "d.jpg"})
+    write_image(dir / n, {.width = 300, .height = 200, .exif_date = "2024:01:02 03:04:05"});
+  w().sort_combo.set_active(1);
+  load(dir.str());
+  const std::vector<RowView> before = rows();
+  const std::string counted = dir.str() + "/";
+  faults().count_opens(counted.c_str());
+  w().pattern_entry.set_text("trip_#");
+  write_jpeg(dir / "d.jpg", {.width = 120, .height = 90});  // rewritten since it was shown
+  const long opens = faults().opens();
+  w().on_rename_execute();
+  WAIT_FOR(load_finished() && rows().size() == 4);
+  // One file was read again: the one whose content changed.
+  EXPECT_EQ(faults().opens() - opens, 1);
+  ASSERT_EQ(filenames(), (std::vector<std::string>{"trip_1.jpg", "trip_2.jpg", "trip_3.png", "trip_4.jpg"}));
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(row(i).info, before[i].info);
+    EXPECT_EQ(row(i).date_key, before[i].date_key);
+    EXPECT_EQ(row(i).thumb_width, 220);
+  }
+  EXPECT_EQ(row(3).info.rfind("File Date | 120x90", 0), 0u) << row(3).info;
+  // After a zoom, a reload takes only thumbnails of the new size.
+  w().zoom_scale.set_value(100);
+  WAIT_FOR(load_finished());
+  drain_main_loop();
+  w().on_undo_clicked();
+  WAIT_FOR(load_finished() && rows().size() == 4);
+  for (const RowView& r : rows()) EXPECT_EQ(std::max(r.thumb_width, r.thumb_height), 100) << r.filename;
+}

@@ -78,6 +78,21 @@ TEST_F(LoaderTest, RowsInListingOrderWithInfoAndDates) {
   EXPECT_EQ(w().items_done, 0);
 }
 
+TEST_F(LoaderTest, RowsKeepTheListingOrderWhileWorkersFinishOutOfIt) {
+  TempDir dir;
+  // Large files among small ones: workers finish them long after the
+  // small files listed behind them.
+  for (int i = 0; i < 24; ++i) {
+    const int side = i % 6 == 0 ? 3000 : 40;
+    write_jpeg(dir / ("f" + std::to_string(i) + ".jpg"), {.width = side, .height = side * 3 / 4});
+  }
+  load(dir.str());
+  std::vector<std::string> listed;
+  for (const auto& e : fs::directory_iterator(dir.path())) listed.push_back(e.path().filename().string());
+  EXPECT_EQ(filenames(), listed);
+  for (const auto& r : rows()) EXPECT_EQ(r.thumb_width, 220) << r.filename;
+}
+
 TEST_F(LoaderTest, VeryWideImageBecomesARowWithoutThumbnail) {
   TempDir dir;
   write_jpeg(dir / "wide.jpg", {.width = 3000, .height = 10});

@@ -1,0 +1,49 @@
+#include "loading/decode_budget.h"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "loading/image_file.h"
+
+DecodeBudget::DecodeBudget(std::uint64_t l) : limit(l) {}
+
+bool DecodeBudget::acquire(std::uint64_t bytes, const std::atomic<bool>& stop) {
+  std::unique_lock<std::mutex> lock(mutex);
+  // The stop flag is not ours to notify on: it is looked at now and then.
+  while (used > 0 && used + bytes > limit) {
+    if (stop.load()) return false;
+    freed.wait_for(lock, std::chrono::milliseconds(20));
+  }
+  used += bytes;
+  return true;
+}
+
+void DecodeBudget::release(std::uint64_t bytes) {
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    used -= std::min(used, bytes);
+  }
+  freed.notify_all();
+}
+
+std::uint64_t DecodeBudget::held() const {
+  std::lock_guard<std::mutex> lock(mutex);
+  return used;
+}
+
+DecodeBudget& decode_budget() {
+  static DecodeBudget budget(decode_memory_limit);
+  return budget;
+}
+
+unsigned loader_threads() {
+  unsigned cores = 0;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) cores = static_cast<unsigned>(CPU_COUNT(&set));
+  if (cores == 0) cores = std::thread::hardware_concurrency();
+  return std::clamp(cores, 1u, 16u);
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <unordered_map>
+
+#include "loading/loaded_item.h"
+
+// What a window already holds of a folder, by file: a reload after a batch
+// or an undo takes thumbnails and details from here instead of decoding.
+struct KnownFiles {
+  int box = 0;  // the thumbnails' size
+  std::unordered_map<FileKey, LoadedItem, FileKeyHash> items;
+};
+
+// One file, as a folder load (details too) or a zoom refresh (the
+// thumbnail only) needs it. given_up is set when it cannot be shown. The
+// decode waits for room in the shared decode budget; stop ends the wait.
+LoadedItem load_item(const std::string& path, int box, bool refresh, const KnownFiles* known,
+                     const std::atomic<bool>& stop);
