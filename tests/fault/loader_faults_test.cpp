@@ -10,6 +10,7 @@
 #include <set>
 #include <thread>
 
+#include "loading/decode_budget.h"
 #include "support/fault_control.h"
 #include "window/window_fixture.h"
 
@@ -155,7 +156,7 @@ TEST_F(LoaderFaults, AFolderWhoseListingNeverReturnsHoldsNothing) {
 
 TEST_F(LoaderFaults, AStoppedLoadReadsNoFurtherFile) {
   TempDir dir, other;
-  for (int i = 0; i < 300; ++i) write_jpeg(dir / ("s" + std::to_string(i) + ".jpg"), {.width = 400, .height = 300});
+  write_large_copies(dir.str(), "s", 300);
   write_jpeg(other / "c.jpg");
   const std::string counted = dir.str() + "/s";
   faults().count_opens(counted.c_str());
@@ -176,8 +177,8 @@ TEST_F(LoaderFaults, AStoppedLoadReadsNoFurtherFile) {
       WAIT_FOR(load_finished());
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    // The file being read as it stopped, at most.
-    EXPECT_LE(faults().opens(), at_stop + 1);
+    // The files being read as it stopped, one per worker at most.
+    EXPECT_LE(faults().opens(), at_stop + static_cast<long>(loader_threads()));
     EXPECT_LT(faults().opens() - before, 300);
   }
   window = std::make_unique<RenamerWindow>();

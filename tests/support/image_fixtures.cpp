@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <stdexcept>
 
 #include <exiv2/exiv2.hpp>
@@ -77,4 +78,11 @@ void write_image(const std::string& path, const ImageSpec& image) {
 void set_mtime(const std::string& path, std::time_t when) {
   struct utimbuf times {when, when};
   if (::utime(path.c_str(), &times) != 0) throw std::runtime_error("utime failed: " + path);
+}
+
+void write_large_copies(const std::string& folder, const std::string& prefix, int n) {
+  const std::string first = folder + "/" + prefix + "0.jpg";
+  write_jpeg(first, {.width = 4000, .height = 3000});
+  for (int i = 1; i < n; ++i)
+    std::filesystem::create_hard_link(first, folder + "/" + prefix + std::to_string(i) + ".jpg");
 }

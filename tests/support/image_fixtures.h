@@ -23,3 +23,7 @@ void write_png(const std::string& path, const ImageSpec& image = {});
 void write_image(const std::string& path, const ImageSpec& image = {});
 
 void set_mtime(const std::string& path, std::time_t when);
+
+// n names (prefix0.jpg, prefix1.jpg...) of one large JPEG, hard links to
+// each other: a load of them keeps every worker busy for a while.
+void write_large_copies(const std::string& folder, const std::string& prefix, int n);

@@ -155,7 +155,7 @@ TEST_F(LoaderTest, UnlistableFolderIsReportedAndTheWindowGoesOn) {
 
 TEST_F(LoaderTest, AReplacedLoadLeavesNothingBehind) {
   TempDir first, second;
-  for (int i = 0; i < 40; ++i) write_jpeg(first / ("f" + std::to_string(i) + ".jpg"), {.width = 400, .height = 300});
+  write_large_copies(first.str(), "f", 200);
   for (int i = 0; i < 5; ++i) write_png(second / ("s" + std::to_string(i) + ".png"));
   w().start_loading_folder(first.str());
   WAIT_FOR(rows().size() >= 2);
