@@ -4,9 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
-std::optional<ImageFile> read_image_file(const std::string& path) {
+std::optional<ImageFile> read_image_file(const std::string& path, std::size_t limit) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -20,7 +21,7 @@ std::optional<ImageFile> read_image_file(const std::string& path) {
     f.mtime = st.st_mtim;
     f.device = static_cast<unsigned long long>(st.st_dev);
     f.inode = static_cast<unsigned long long>(st.st_ino);
-    f.bytes.resize(f.size);
+    f.bytes.resize(std::min<std::uintmax_t>(f.size, limit));
     std::size_t got = 0;
     bool ok = true;
     while (got < f.bytes.size()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <optional>
@@ -36,7 +37,8 @@ struct ImageFile {
 
 // Empty unless the path names a regular file (or a link to one) that could
 // be read; FIFOs, sockets, devices and folders are never opened for reading.
-std::optional<ImageFile> read_image_file(const std::string& path);
+// With a limit, only the first limit bytes are read (size stays the file's).
+std::optional<ImageFile> read_image_file(const std::string& path, std::size_t limit = SIZE_MAX);
 
 // JPEG or PNG by their first bytes, with the pixel size from the header.
 // Empty for anything else, for a damaged header, and for a JPEG whose

@@ -2,16 +2,22 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 
 #include "loading/decode_budget.h"
 #include "loading/image_file.h"
 #include "loading/thumbnail.h"
+#include "loading/thumbnail_cache.h"
 #include "metadata/exif_reader.h"
 #include "metadata/photo_facts.h"
 
 namespace {
+
+// Enough for the header and EXIF of every camera's JPEG: they come before
+// the first scan.
+constexpr std::size_t header_bytes = 512 * 1024;
 
 FileKey key_of(const struct stat& st) {
   return {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
@@ -60,38 +66,74 @@ LoadedItem load_item(const std::string& path, int box, bool refresh, const Known
   item.filename = std::filesystem::path(path).filename().string();
   item.is_refresh = refresh;
   item.given_up = true;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return item;
+  const long long mtime = st.st_mtim.tv_sec;
   if (known && !refresh && known->box == box) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-      const auto it = known->items.find(key_of(st));
-      if (it != known->items.end()) {
-        LoadedItem again = it->second;
-        again.file_path = item.file_path;
-        again.filename = std::move(item.filename);
-        again.is_refresh = false;
-        again.given_up = false;
-        again.scan.reset();
-        return again;
-      }
+    const auto it = known->items.find(key_of(st));
+    if (it != known->items.end()) {
+      LoadedItem again = it->second;
+      again.file_path = item.file_path;
+      again.filename = std::move(item.filename);
+      again.is_refresh = false;
+      again.given_up = false;
+      again.scan.reset();
+      return again;
     }
   }
   try {
+    if (!refresh && thumbnail_failed_before(path, mtime)) return item;
+    if (Glib::RefPtr<Gdk::Pixbuf> cached = read_cached_thumbnail(path, mtime, box)) {
+      // The thumbnail is known: of the file only the start is read, for
+      // its header and EXIF (a PNG's EXIF may come anywhere in it).
+      std::optional<ImageFile> file;
+      std::optional<ImageHeader> header;
+      if (!refresh) file = read_image_file(path, header_bytes);
+      if (file) header = read_image_header(file->bytes);
+      if (header && header->kind == ImageKind::Png && file->bytes.size() < file->size) {
+        file = read_image_file(path);
+        header = file ? read_image_header(file->bytes) : std::nullopt;
+      }
+      if (refresh || header) {
+        item.thumbnail = cached;
+        if (!refresh) fill_details(item, *file, *header);
+        item.given_up = false;
+        return item;
+      }
+    }
     std::optional<ImageFile> file = read_image_file(path);
     std::optional<ImageHeader> header;
     if (file) header = read_image_header(file->bytes);
+    if (!header) return item;
+    // Decoded at the cache's size when the image has it, so that the cache
+    // gets a thumbnail of its class; shown at the box's.
+    const int cache_class = thumbnail_class_for(box);
+    const bool to_cache = cache_class > 0 && std::max(header->width, header->height) >= cache_class;
+    const int decode_box = to_cache ? cache_class : box;
     std::optional<Thumbnail> thumbnail;
-    if (header) {
+    bool decoded = false;
+    {
       // The bytes read count as well: they are held until the decode ends.
-      const BudgetShare share(std::min<std::uint64_t>(decode_peak_bytes(*header, box) + file->bytes.size(),
-                                                      decode_memory_limit),
-                              stop);
-      if (share.held) thumbnail = make_thumbnail(file->bytes, *header, box);
+      const BudgetShare share(
+          std::min<std::uint64_t>(decode_peak_bytes(*header, decode_box) + file->bytes.size(), decode_memory_limit),
+          stop);
+      if (share.held) {
+        thumbnail = make_thumbnail(file->bytes, *header, decode_box);
+        decoded = true;
+      }
     }
-    if (thumbnail) {
-      item.thumbnail = thumbnail->pixbuf;
-      if (!refresh) fill_details(item, *file, *header);
-      item.given_up = false;
+    if (decoded && !thumbnail) record_thumbnail_failure(path, mtime);
+    if (!thumbnail) return item;
+    item.thumbnail = thumbnail->pixbuf;
+    if (to_cache && item.thumbnail) {
+      write_cached_thumbnail(path, mtime, file->size, item.thumbnail, cache_class);
+      const ThumbnailSize shown = thumbnail_size(item.thumbnail->get_width(), item.thumbnail->get_height(), box);
+      item.thumbnail = shown.width > 0 && shown.height > 0
+                           ? item.thumbnail->scale_simple(shown.width, shown.height, Gdk::INTERP_BILINEAR)
+                           : Glib::RefPtr<Gdk::Pixbuf>();
     }
+    if (!refresh) fill_details(item, *file, *header);
+    item.given_up = false;
   } catch (const std::exception&) {
   } catch (const Glib::Exception&) {
   }

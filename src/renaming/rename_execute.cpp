@@ -30,5 +30,6 @@ void RenamerWindow::on_rename_execute() {
     text += " " + fill(_("This batch cannot be undone after the window closes: %1."), {journal.failure()});
   show_status(text);
   remember_rows(outcome.step, false);
+  move_thumbnails_after(outcome.step, false);
   start_loading_folder(current_folder);
 }

@@ -40,5 +40,6 @@ void RenamerWindow::on_undo_clicked() {
   // Each undo says how it went, so no older message stays behind.
   show_status(undo_text(outcome));
   remember_rows(step, true);
+  move_thumbnails_after(step, true);
   start_loading_folder(current_folder);
 }

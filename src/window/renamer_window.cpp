@@ -39,6 +39,7 @@ RenamerWindow::RenamerWindow()
 
 RenamerWindow::~RenamerWindow() {
   stop_loader();
+  if (thumbnail_mover.joinable()) thumbnail_mover.join();
 }
 
 void RenamerWindow::build_top_bar() {

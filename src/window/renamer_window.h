@@ -169,6 +169,7 @@ public:
   // reload of the folder finds its files here again.
   std::unordered_map<std::string, LoadedItem> loaded_files;
   int loaded_box = 0;
+  std::thread thumbnail_mover;  // joined before the next and at the end
   // Every entry of the folder as last listed, for the names a batch leaves.
   std::unordered_set<std::string> folder_names;
   // By image name, from the same listing: the files that go with it, and
@@ -223,6 +224,8 @@ private:
   // or an undo (undone: the step's moves ran backwards).
   void remember_rows(const UndoStep& step, bool undone);
   void restore_row_order();
+  // The desktop's cached thumbnails follow the files a batch or an undo moved.
+  void move_thumbnails_after(const UndoStep& step, bool undone);
   static constexpr guint clash_context = 1;
 
 };

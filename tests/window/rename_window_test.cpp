@@ -1,6 +1,7 @@
 #include <filesystem>
 #include <set>
 
+#include "loading/thumbnail_cache.h"
 #include "window/window_fixture.h"
 
 namespace fs = std::filesystem;
@@ -187,4 +188,21 @@ TEST_F(RenameWindowTest, ApplyWaitsUntilTheWholeFolderIsIn) {
   w().on_rename_execute();
   EXPECT_EQ(status_text(), "Rename Finished.");
   EXPECT_EQ(files_in(dir).count("image_060.jpg"), 1u);
+}
+
+TEST_F(RenameWindowTest, CachedThumbnailsFollowABatchAndItsUndo) {
+  TempDir dir;
+  for (const char* n : {"a.jpg", "b.jpg"}) write_jpeg(dir / n, {.width = 600, .height = 400});
+  w().sort_combo.set_active(1);
+  load(dir.str());
+  const auto entry = [&](const char* name) { return cached_thumbnail_path(thumbnail_uri(dir / name), 256); };
+  // The load made the desktop's thumbnails of its size.
+  for (const char* n : {"a.jpg", "b.jpg"}) EXPECT_TRUE(fs::exists(entry(n))) << n;
+  w().pattern_entry.set_text("trip_#");
+  w().on_rename_execute();
+  WAIT_FOR(load_finished() && fs::exists(entry("trip_2.jpg")));
+  EXPECT_FALSE(fs::exists(entry("a.jpg")));
+  w().on_undo_clicked();
+  WAIT_FOR(load_finished() && fs::exists(entry("a.jpg")) && fs::exists(entry("b.jpg")));
+  EXPECT_FALSE(fs::exists(entry("trip_1.jpg")));
 }
