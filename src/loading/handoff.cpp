@@ -98,5 +98,5 @@ void RenamerWindow::resume_pending_load() {
   std::vector<std::filesystem::path> rest;
   for (const auto& p : load_paths)
     if (load_pending.count(p.string())) rest.push_back(p);
-  run_loader(std::move(rest), static_cast<int>(zoom_scale.get_value()), false);
+  run_loader(std::move(rest), thumbnails.pixel_box(), false);
 }

@@ -28,17 +28,18 @@ void RenamerWindow::on_open_folder_clicked() {
 
 void RenamerWindow::start_loading_folder(std::string folder) {
   const int size = static_cast<int>(zoom_scale.get_value());
+  const int box = size * std::max(1, get_scale_factor());
   // The same folder again (after a batch, an undo): what did not change is
   // not read again.
   std::shared_ptr<KnownFiles> known;
-  if (folder == current_folder && loaded_box == size && !loaded_files.empty()) {
+  if (folder == current_folder && loaded_box == box && !loaded_files.empty()) {
     known = std::make_shared<KnownFiles>();
-    known->box = size;
+    known->box = box;
     for (auto& [path, item] : loaded_files)
       if (item.thumbnail) known->items.emplace(item.key, std::move(item));
   }
   loaded_files.clear();
-  loaded_box = size;
+  loaded_box = box;
   current_folder = folder;
   placeholder_label.hide();
   if (folder != journal_folder) open_journal(folder);
@@ -60,7 +61,7 @@ void RenamerWindow::start_loading_folder(std::string folder) {
   // Listing the folder is a read too: the loader does it, so that a folder
   // that never answers cannot hold the window.
   scan_pending = true;
-  run_loader({}, size, false, folder, std::move(known));
+  run_loader({}, box, false, folder, std::move(known));
 }
 
 void RenamerWindow::apply_scan(const FolderScan& scan) {

@@ -8,10 +8,10 @@ void RenamerWindow::on_size_changed() {
     start_loading_folder(current_folder);
     return;
   }
-  const int size = static_cast<int>(zoom_scale.get_value());
-  thumbnails.set_zoom(size);
+  thumbnails.set_zoom(static_cast<int>(zoom_scale.get_value()));
+  const int box = thumbnails.pixel_box();
   // Only thumbnails made at the new size may be taken again by a reload.
-  loaded_box = size;
+  loaded_box = box;
   for (auto& [path, item] : loaded_files) item.thumbnail.reset();
   std::vector<std::filesystem::path> paths;
   paths.reserve(list_store->children().size());
@@ -23,5 +23,5 @@ void RenamerWindow::on_size_changed() {
     resume_pending_load();
     return;
   }
-  run_loader(std::move(paths), size, true);
+  run_loader(std::move(paths), box, true);
 }

@@ -94,6 +94,8 @@ void ThumbnailView::fit(int item_width) {
   check.set_fixed_size(check_nat, check_h_nat);
 }
 
+int ThumbnailView::pixel_box() const { return zoom * std::max(1, view.get_scale_factor()); }
+
 std::string ThumbnailView::tooltip_for(const Gtk::TreeModel::const_iterator& row) {
   const std::string now = display_text(row->get_value(columns.filename));
   const std::string& label = cache.get(row->get_value(columns.markup)).text;
@@ -114,8 +116,10 @@ void ThumbnailView::size_thumbnail(const Gtk::TreeModel::const_iterator& row) {
   Glib::RefPtr<Gdk::Pixbuf> pixbuf = row->get_value(columns.thumbnail);
   int xpad = 0, ypad = 0;
   thumbnail.get_padding(xpad, ypad);
+  // On a screen of scale 2 the pixbuf has twice the pixels of its place.
+  const int scale = std::max(1, view.get_scale_factor());
   if (pixbuf)
-    thumbnail.set_fixed_size(pixbuf->get_width() + 2 * xpad, pixbuf->get_height() + 2 * ypad);
+    thumbnail.set_fixed_size(pixbuf->get_width() / scale + 2 * xpad, pixbuf->get_height() / scale + 2 * ypad);
   else
     thumbnail.set_fixed_size(-1, -1);
 }

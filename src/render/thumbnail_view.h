@@ -42,6 +42,8 @@ public:
   // Lays the items out for thumbnails of the zoom's size: as many columns
   // as the view's width allows, filling it. Follows the view's width.
   void set_zoom(int zoom);
+  // The thumbnails' box in the screen's pixels: the zoom times its scale.
+  int pixel_box() const;
 
   // A row's tooltip: its current name and the new one, both in full, made
   // when asked for rather than kept for every row.

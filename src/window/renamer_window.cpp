@@ -70,6 +70,8 @@ void RenamerWindow::build_top_bar() {
   zoom_scale.set_adjustment(zoom_adjustment);
   zoom_scale.set_draw_value(false);
   zoom_scale.set_size_request(150, -1);
+  // A window moved to a screen of another scale needs thumbnails of its pixels.
+  property_scale_factor().signal_changed().connect(sigc::mem_fun(*this, &RenamerWindow::on_size_changed));
   zoom_scale.signal_value_changed().connect(sigc::mem_fun(*this, &RenamerWindow::on_size_changed),
                                             true);
   top_bar.pack_start(zoom_scale, Gtk::PACK_SHRINK, 5);
