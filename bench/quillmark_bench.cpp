@@ -21,6 +21,7 @@
 
 #include "batch_bench.h"
 #include "bench_util.h"
+#include "cores_bench.h"
 #include "group_bench.h"
 #include "corpus.h"
 #include "metadata/capture_time.h"
@@ -314,9 +315,11 @@ int main(int argc, char** argv) {
   }
   Gtk::Main::init_gtkmm_internals();
   if (argc == 3 && std::string(argv[1]) == "--child-memory") return child_memory(argv[2]);
+  if (argc == 4 && std::string(argv[1]) == "--child-cores") return child_cores(argv[2], argv[3]);
 
   Options o;
-  std::string only = "thumbs,keys,load,memory,batch,groups";
+  std::string only = "thumbs,keys,load,memory,batch,groups,cores";
+  int core_photos = 300;
   int batch_files = 5000;
   int group_photos = 5000;
   for (int i = 1; i + 1 < argc; i += 2) {
@@ -330,6 +333,7 @@ int main(int argc, char** argv) {
     else if (key == "--work") o.work = value;
     else if (key == "--batch-files") batch_files = std::atoi(value);
     else if (key == "--group-photos") group_photos = std::atoi(value);
+    else if (key == "--core-photos") core_photos = std::atoi(value);
     else if (key == "--only") only = value;
     else {
       std::fprintf(stderr, "unknown option %s\n", key.c_str());
@@ -338,6 +342,11 @@ int main(int argc, char** argv) {
   }
   if (o.work.empty()) o.work = "/var/tmp/quillmark-bench";
   fs::create_directories(o.work);
+  // Loads write the desktop's thumbnail cache: the benchmark's own, so that
+  // every load it times starts cold unless it says otherwise.
+  const std::string cache = (fs::path(o.work) / "cache").string();
+  fs::remove_all(cache);
+  setenv("XDG_CACHE_HOME", cache.c_str(), 1);
   std::printf("Quillmark benchmark on %ld cores; corpus in %s\n", sysconf(_SC_NPROCESSORS_ONLN), o.work.c_str());
   std::printf("| %-44s | %19s | %-34s | %8s |\n", "figure", "median", "compared with", "ratio");
   if (only.find("thumbs") != std::string::npos) bench_thumbnails(o);
@@ -346,5 +355,6 @@ int main(int argc, char** argv) {
   if (only.find("memory") != std::string::npos) bench_memory(o, argv[0]);
   if (only.find("batch") != std::string::npos) bench_batch(o.work, batch_files, o.runs);
   if (only.find("groups") != std::string::npos) bench_groups(o.work, group_photos, o.runs);
+  if (only.find("cores") != std::string::npos) bench_cores(o.work, argv[0], core_photos, o.runs);
   return 0;
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 std::optional<ImageFile> read_image_file(const std::string& path, std::size_t limit) {
   struct stat st {};
@@ -122,8 +123,11 @@ std::optional<ImageHeader> jpeg_header(const std::vector<unsigned char>& b) {
       // Entropy-coded data runs to the next marker that is neither a stuffed
       // zero nor a restart marker.
       while (at + 1 < b.size() &&
-             !(b[at] == marker_prefix && b[at + 1] != 0x00 && !is_restart(b[at + 1])))
-        ++at;
+             !(b[at] == marker_prefix && b[at + 1] != 0x00 && !is_restart(b[at + 1]))) {
+        // Most of a photo's bytes are entropy-coded data: jump from 0xFF to 0xFF.
+        const void* next = std::memchr(b.data() + at + 1, marker_prefix, b.size() - at - 1);
+        at = next ? static_cast<std::size_t>(static_cast<const unsigned char*>(next) - b.data()) : b.size();
+      }
     }
   }
   // A truncated file still goes to the decoder, which decides; a file that

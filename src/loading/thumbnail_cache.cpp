@@ -110,8 +110,10 @@ bool write_atomically(const fs::path& path, const std::string& bytes) {
 
 std::optional<std::string> png_bytes(const Glib::RefPtr<Gdk::Pixbuf>& pixbuf, const std::string& uri,
                                      long long mtime, const std::string& size) {
-  std::vector<Glib::ustring> keys{"tEXt::Thumb::URI", "tEXt::Thumb::MTime", "tEXt::Software"};
-  std::vector<Glib::ustring> values{uri, std::to_string(mtime), "Quillmark"};
+  // The fastest deflate: at the default level, compressing a thumbnail
+  // costs half as much as decoding the photo it comes from.
+  std::vector<Glib::ustring> keys{"tEXt::Thumb::URI", "tEXt::Thumb::MTime", "tEXt::Software", "compression"};
+  std::vector<Glib::ustring> values{uri, std::to_string(mtime), "Quillmark", "1"};
   if (!size.empty()) {
     keys.emplace_back("tEXt::Thumb::Size");
     values.emplace_back(size);
