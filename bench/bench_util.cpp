@@ -22,8 +22,7 @@ void iterate_until(const std::function<bool()>& done, double timeout_ms) {
 
 bool load_over(RenamerWindow& w) {
   if (w.load_running()) return false;
-  std::lock_guard<std::mutex> lock(w.queue_mutex);
-  return w.item_queue.empty();
+  return w.loader.queue_empty();
 }
 
 void print_row(const std::string& figure, double value, const std::string& unit,

@@ -20,16 +20,7 @@ void RenamerWindow::on_loader_wake() {
 
 void RenamerWindow::on_worker_notification() {
   last_drain = std::chrono::steady_clock::now();
-  std::deque<LoadedItem> drained;
-  {
-    // Only the swap happens under the lock, so the loader never waits for
-    // the store or the preview.
-    std::lock_guard<std::mutex> lock(queue_mutex);
-    drained.swap(item_queue);
-  }
-  const unsigned run = loader_run.load();
-  for (const LoadedItem& item : drained) {
-    if (item.run != run) continue;  // left over from a stopped load
+  for (const LoadedItem& item : loader.take()) {
     if (item.scan) {
       apply_scan(*item.scan);
       continue;

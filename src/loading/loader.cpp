@@ -2,10 +2,7 @@
 #include <optional>
 #include <utility>
 
-#include "loading/decode_budget.h"
 #include "loading/folder_scan.h"
-#include "loading/load_item.h"
-#include "metadata/exif_reader.h"
 #include "names/i18n.h"
 #include "window/renamer_window.h"
 
@@ -44,8 +41,8 @@ void RenamerWindow::start_loading_folder(std::string folder) {
   placeholder_label.hide();
   if (folder != journal_folder) open_journal(folder);
   // Items of the previous run must not land on the new rows, and its
-  // thread must be gone before the store it filled is cleared.
-  stop_loader();
+  // threads must be gone before the store they filled is cleared.
+  loader.stop();
   preview_suspended = true;
   thumbnails.clear(list_store);
   preview_suspended = false;
@@ -101,31 +98,8 @@ void RenamerWindow::announce_folder() {
   show_status(text);
 }
 
-void RenamerWindow::stop_loader() {
-  if (!loader_link) return;
-  loader_link->stop.store(true);
-  bool ended = false;
-  {
-    // A loader between files ends at once. One stuck in a read (a hung
-    // network folder, a failing card) is let go: it finds the window gone
-    // when the read returns, and its items are never seen.
-    std::unique_lock<std::mutex> lock(loader_link->mutex);
-    ended = loader_link->ended_changed.wait_for(lock, std::chrono::milliseconds(100),
-                                                [&] { return loader_link->ended; });
-    loader_link->window = nullptr;
-  }
-  if (loader_thread.joinable()) {
-    if (ended)
-      loader_thread.join();
-    else
-      loader_thread.detach();
-  }
-  loader_link.reset();
-}
-
 void RenamerWindow::run_loader(std::vector<std::filesystem::path> files, int thumbnail_size, bool refresh,
                                std::string folder_to_list, std::shared_ptr<const KnownFiles> known) {
-  init_metadata_library();
   items_total = static_cast<int>(files.size());
   items_done = 0;
   const bool nothing = files.empty() && folder_to_list.empty();
@@ -133,76 +107,6 @@ void RenamerWindow::run_loader(std::vector<std::filesystem::path> files, int thu
   // interrupted run left showing.
   if (files.empty()) progress_bar.hide();
   apply_button.set_sensitive(nothing);
-  stop_loader();
-  const unsigned run = ++loader_run;
-  loader_link = std::make_shared<LoaderLink>();
-  loader_link->window = this;
-  loader_thread = std::thread(&RenamerWindow::worker_thread_logic, loader_link, std::move(files),
-                              thumbnail_size, refresh, run, std::move(folder_to_list), std::move(known));
+  loader.start(std::move(files), thumbnail_size, refresh, std::move(folder_to_list), std::move(known));
 }
 
-namespace {
-
-// Hands an item to the window, unless the window has let go of this loader.
-bool hand_over(LoaderLink& link, LoadedItem&& item) {
-  std::lock_guard<std::mutex> lock(link.mutex);
-  if (!link.window) return false;
-  {
-    std::lock_guard<std::mutex> queue_lock(link.window->queue_mutex);
-    link.window->item_queue.push_back(std::move(item));
-  }
-  link.window->dispatcher.emit();
-  return true;
-}
-
-}  // namespace
-
-void RenamerWindow::worker_thread_logic(std::shared_ptr<LoaderLink> link,
-                                        std::vector<std::filesystem::path> files, int thumbnail_size,
-                                        bool refresh, unsigned run, std::string folder_to_list,
-                                        std::shared_ptr<const KnownFiles> known) {
-  bool open = true;
-  if (!folder_to_list.empty()) {
-    LoadedItem listing;
-    listing.run = run;
-    listing.scan = std::make_shared<FolderScan>(scan_folder(folder_to_list));
-    files = listing.scan->paths;
-    open = hand_over(*link, std::move(listing));
-  }
-  // Files are decoded on every core, each worker taking the next file; the
-  // results are handed over in the listing's order, by whichever worker
-  // completes the next one due.
-  struct Pool {
-    std::mutex mutex;
-    std::vector<std::optional<LoadedItem>> done;
-    std::size_t next_due = 0;
-    std::atomic<std::size_t> next_file{0};
-    std::atomic<bool> open{true};
-  } pool;
-  pool.open = open;
-  pool.done.resize(files.size());
-  const auto work = [&] {
-    for (;;) {
-      const std::size_t i = pool.next_file.fetch_add(1);
-      if (i >= files.size() || link->stop.load() || !pool.open.load()) return;
-      LoadedItem item = load_item(files[i].string(), thumbnail_size, refresh, known.get(), link->stop);
-      item.run = run;
-      std::lock_guard<std::mutex> lock(pool.mutex);
-      pool.done[i] = std::move(item);
-      while (pool.open.load() && pool.next_due < files.size() && pool.done[pool.next_due]) {
-        if (!hand_over(*link, std::move(*pool.done[pool.next_due]))) pool.open = false;
-        pool.done[pool.next_due++].reset();
-      }
-    }
-  };
-  const unsigned helpers = static_cast<unsigned>(std::min<std::size_t>(loader_threads(), files.size())) - (files.empty() ? 0 : 1);
-  std::vector<std::thread> threads;
-  for (unsigned t = 0; t < helpers; ++t) threads.emplace_back(work);
-  work();
-  for (std::thread& t : threads) t.join();
-  {
-    std::lock_guard<std::mutex> lock(link->mutex);
-    link->ended = true;
-  }
-  link->ended_changed.notify_all();
-}

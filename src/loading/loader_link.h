@@ -4,16 +4,16 @@
 #include <condition_variable>
 #include <mutex>
 
-class RenamerWindow;
+class Loader;
 
-// What one loader thread shares with the window. The window lets go of a
-// loader without waiting for it, so that a read that never returns cannot
-// hold the window: the thread reaches the window only through window, under
-// mutex, and finds it null once the window has let go.
+// What one run's threads share with the loader. The loader lets go of a
+// run without waiting for it, so that a read that never returns cannot
+// hold the window: the threads reach the loader only through loader, under
+// mutex, and find it null once it has let go.
 struct LoaderLink {
   std::atomic<bool> stop{false};
   std::mutex mutex;
   std::condition_variable ended_changed;
-  RenamerWindow* window = nullptr;  // null once the window let go
-  bool ended = false;               // the thread touches nothing of the window any more
+  Loader* loader = nullptr;  // null once the loader let go
+  bool ended = false;        // the threads touch nothing of the loader any more
 };

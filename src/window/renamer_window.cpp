@@ -19,9 +19,6 @@ RenamerWindow::RenamerWindow()
   set_default_size(1280, 850);
   set_wmclass("quillmark", "quillmark");
 
-  // Wakes from the loader are spaced out before they drain (see handoff.cpp).
-  dispatcher.connect(sigc::mem_fun(*this, &RenamerWindow::on_loader_wake));
-
   main_box.set_orientation(Gtk::ORIENTATION_VERTICAL);
   add(main_box);
   build_top_bar();
@@ -38,7 +35,7 @@ RenamerWindow::RenamerWindow()
 }
 
 RenamerWindow::~RenamerWindow() {
-  stop_loader();
+  loader.stop();
   if (thumbnail_mover.joinable()) thumbnail_mover.join();
 }
 

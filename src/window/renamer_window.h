@@ -18,7 +18,7 @@
 #include "journal/rename_journal.h"
 #include "loading/loaded_item.h"
 #include "loading/load_item.h"
-#include "loading/loader_link.h"
+#include "loading/thumbnail_loader.h"
 #include "loading/row_locator.h"
 #include "names/companions.h"
 #include "render/cell_renderer_frame.h"
@@ -69,11 +69,6 @@ public:
   // ---- Image loading (src/loading/)
   void on_open_folder_clicked();
   void start_loading_folder(std::string folder);
-  // Runs on the loader thread: it reaches the window only through the link.
-  // With folder_to_list, it lists that folder first and loads its images.
-  static void worker_thread_logic(std::shared_ptr<LoaderLink> link, std::vector<std::filesystem::path> files,
-                                  int thumbnail_size, bool refresh, unsigned run, std::string folder_to_list,
-                                  std::shared_ptr<const KnownFiles> known);
   void on_worker_notification();
   void on_sort_changed();
   void on_size_changed();
@@ -140,21 +135,16 @@ public:
   ThumbnailView thumbnails{icon_view, thumbnail_renderer, check_renderer, label_renderer,
                            {columns.col_thumbnail, columns.col_selected, columns.col_markup, columns.col_filename}};
   std::string current_folder;
-  std::thread loader_thread;
-  std::shared_ptr<LoaderLink> loader_link;
   std::atomic<int> items_total{0};
   std::atomic<int> items_done{0};
-  Glib::Dispatcher dispatcher;
-  std::mutex queue_mutex;
-  std::deque<LoadedItem> item_queue;
+  // The loading pipeline: threads, runs, the queue of finished items.
+  Loader loader{[this] { on_loader_wake(); }};
   std::stack<UndoStep, std::deque<UndoStep>> undo_stack;
   // The undo history of current_folder on disk; undo_stack mirrors it.
   RenameJournal journal;
   std::string journal_folder;
 
-  // ---- Loader bookkeeping beyond the protocol above (UI thread only,
-  // ---- except loader_run, which a new loader reads once as it starts)
-  std::atomic<unsigned> loader_run{0};
+  // ---- Loader bookkeeping (UI thread only)
   // Paths of the current folder load that have not come back yet, so a
   // zoom change in the middle of a load can resume it afterwards.
   std::vector<std::filesystem::path> load_paths;
@@ -205,7 +195,6 @@ private:
   void build_insert_menu();
   void build_icon_view();
   void build_context_menu();
-  void stop_loader();
   void run_loader(std::vector<std::filesystem::path> files, int thumbnail_size, bool refresh,
                   std::string folder_to_list = {}, std::shared_ptr<const KnownFiles> known = {});
   void on_loader_wake();

@@ -106,7 +106,7 @@ TEST_F(ConstructionTest, RunsNoHandler) {
   Gtk::SortType order;
   EXPECT_FALSE(w().list_store->get_sort_column_id(sort_id, order));
   EXPECT_EQ(status_text(), "");
-  EXPECT_FALSE(w().loader_thread.joinable());
+  EXPECT_FALSE(w().loader.active());
   EXPECT_TRUE(w().current_folder.empty());
   EXPECT_TRUE(w().undo_stack.empty());
   EXPECT_EQ(w().items_total, 0);

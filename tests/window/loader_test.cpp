@@ -162,10 +162,7 @@ TEST_F(LoaderTest, AReplacedLoadLeavesNothingBehind) {
   // Without running the main loop, wait until the first loader has queued
   // an item that nobody has drained: it must not reach the second load.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  auto queued = [&] {
-    std::lock_guard<std::mutex> lock(w().queue_mutex);
-    return !w().item_queue.empty();
-  };
+  auto queued = [&] { return !w().loader.queue_empty(); };
   while (!queued() && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   ASSERT_TRUE(queued()) << "the first loader queued nothing";
@@ -336,23 +333,17 @@ TEST_F(LoaderTest, HandOffTakesOnlyTheCurrentRunsItems) {
     i.given_up = given_up;
     return i;
   };
-  const unsigned run = w().loader_run;
+  const unsigned run = w().loader.run();
   w().items_total = 3;
-  {
-    std::lock_guard<std::mutex> lock(w().queue_mutex);
-    w().item_queue.push_back(item("old.jpg", run + 7));
-    w().item_queue.push_back(item("a.jpg", run));
-    w().item_queue.push_back(item("broken.jpg", run, true));
-  }
+  w().loader.push(item("old.jpg", run + 7));
+  w().loader.push(item("a.jpg", run));
+  w().loader.push(item("broken.jpg", run, true));
   w().on_worker_notification();
   EXPECT_EQ(filenames(), (std::vector<std::string>{"a.jpg"}));
   EXPECT_EQ(row(0).info, "File Date | 10x5 | 2KB");
   EXPECT_EQ(w().items_done, 2);
   EXPECT_TRUE(w().progress_bar.get_visible());
-  {
-    std::lock_guard<std::mutex> lock(w().queue_mutex);
-    w().item_queue.push_back(item("b.jpg", run));
-  }
+  w().loader.push(item("b.jpg", run));
   w().on_worker_notification();  // each call drains what is queued, at once
   EXPECT_EQ(filenames(), (std::vector<std::string>{"a.jpg", "b.jpg"}));
   EXPECT_FALSE(w().progress_bar.get_visible());

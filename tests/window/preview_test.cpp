@@ -202,7 +202,8 @@ TEST_F(PreviewTest, TheViewShowsEveryRowAndTheLabelsItDraws) {
   load(dir.str());
   w().pattern_entry.set_text("zz_#");
   Gtk::TreePath first, last;
-  WAIT_FOR(w().icon_view.get_visible_range(first, last));
+  // The view lays the rows out when idle: wait until it has laid them all out.
+  WAIT_FOR(w().icon_view.get_visible_range(first, last) && last.to_string() == "2");
   EXPECT_EQ(first.to_string(), "0");
   EXPECT_EQ(last.to_string(), "2");
   Glib::RefPtr<Gtk::CellArea> area = w().icon_view.get_area();

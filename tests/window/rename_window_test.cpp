@@ -32,7 +32,7 @@ TEST_F(RenameWindowTest, ApplyWithoutAFolderDoesNothing) {
   EXPECT_TRUE(w().undo_stack.empty());
   EXPECT_FALSE(w().undo_button.get_sensitive());
   EXPECT_EQ(status_text(), "");
-  EXPECT_FALSE(w().loader_thread.joinable());
+  EXPECT_FALSE(w().loader.active());
 }
 
 TEST_F(RenameWindowTest, FilesGetTheNamesTheirLabelsShowed) {

@@ -52,8 +52,7 @@ void WindowTest::add_row(const std::string& filename, bool selected, const std::
 
 bool WindowTest::load_finished() {
   if (w().items_total != 0 || w().scan_pending) return false;
-  std::lock_guard<std::mutex> lock(w().queue_mutex);
-  return w().item_queue.empty();
+  return w().loader.queue_empty();
 }
 
 void WindowTest::load(const std::string& folder) {

@@ -1,0 +1,134 @@
+#include "loading/thumbnail_loader.h"
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <utility>
+
+#include "loading/decode_budget.h"
+#include "loading/folder_scan.h"
+#include "metadata/exif_reader.h"
+
+Loader::Loader(std::function<void()> w) : wake(std::move(w)) {
+  dispatcher.connect([this] { wake(); });
+}
+
+Loader::~Loader() { stop(); }
+
+void Loader::start(std::vector<std::filesystem::path> files, int box, bool refresh, std::string folder_to_list,
+                   std::shared_ptr<const KnownFiles> known) {
+  init_metadata_library();
+  stop();
+  const unsigned run = ++current_run;
+  link = std::make_shared<LoaderLink>();
+  link->loader = this;
+  thread = std::thread(&Loader::work, link, std::move(files), box, refresh, run, std::move(folder_to_list),
+                       std::move(known));
+}
+
+void Loader::stop() {
+  if (!link) return;
+  link->stop.store(true);
+  bool ended = false;
+  {
+    // Workers between files end at once. One stuck in a read (a hung
+    // network folder, a failing card) is let go: it finds the loader gone
+    // when the read returns.
+    std::unique_lock<std::mutex> lock(link->mutex);
+    ended = link->ended_changed.wait_for(lock, std::chrono::milliseconds(100), [&] { return link->ended; });
+    link->loader = nullptr;
+  }
+  if (thread.joinable()) {
+    if (ended)
+      thread.join();
+    else
+      thread.detach();
+  }
+  link.reset();
+}
+
+std::deque<LoadedItem> Loader::take() {
+  std::deque<LoadedItem> taken;
+  {
+    // Only the swap happens under the lock, so workers never wait for the
+    // window's store or preview.
+    std::lock_guard<std::mutex> lock(queue_mutex);
+    taken.swap(queue);
+  }
+  const unsigned run = current_run.load();
+  taken.erase(std::remove_if(taken.begin(), taken.end(), [&](const LoadedItem& i) { return i.run != run; }),
+              taken.end());
+  return taken;
+}
+
+bool Loader::queue_empty() const {
+  std::lock_guard<std::mutex> lock(queue_mutex);
+  return queue.empty();
+}
+
+void Loader::push(LoadedItem item) {
+  {
+    std::lock_guard<std::mutex> lock(queue_mutex);
+    queue.push_back(std::move(item));
+  }
+  dispatcher.emit();
+}
+
+namespace {
+
+// Hands an item over, unless the loader has let go of this run.
+bool hand_over(LoaderLink& link, LoadedItem&& item) {
+  std::lock_guard<std::mutex> lock(link.mutex);
+  if (!link.loader) return false;
+  link.loader->push(std::move(item));
+  return true;
+}
+
+}  // namespace
+
+void Loader::work(std::shared_ptr<LoaderLink> link, std::vector<std::filesystem::path> files, int box,
+                  bool refresh, unsigned run, std::string folder_to_list, std::shared_ptr<const KnownFiles> known) {
+  bool open = true;
+  if (!folder_to_list.empty()) {
+    LoadedItem listing;
+    listing.run = run;
+    listing.scan = std::make_shared<FolderScan>(scan_folder(folder_to_list));
+    files = listing.scan->paths;
+    open = hand_over(*link, std::move(listing));
+  }
+  // Each worker takes the next file; results go out in the listing's
+  // order, handed over by whichever worker completes the next one due.
+  struct Pool {
+    std::mutex mutex;
+    std::vector<std::optional<LoadedItem>> done;
+    std::size_t next_due = 0;
+    std::atomic<std::size_t> next_file{0};
+    std::atomic<bool> open{true};
+  } pool;
+  pool.open = open;
+  pool.done.resize(files.size());
+  const auto work_on = [&] {
+    for (;;) {
+      const std::size_t i = pool.next_file.fetch_add(1);
+      if (i >= files.size() || link->stop.load() || !pool.open.load()) return;
+      LoadedItem item = load_item(files[i].string(), box, refresh, known.get(), link->stop);
+      item.run = run;
+      std::lock_guard<std::mutex> lock(pool.mutex);
+      pool.done[i] = std::move(item);
+      while (pool.open.load() && pool.next_due < files.size() && pool.done[pool.next_due]) {
+        if (!hand_over(*link, std::move(*pool.done[pool.next_due]))) pool.open = false;
+        pool.done[pool.next_due++].reset();
+      }
+    }
+  };
+  const std::size_t workers = std::min<std::size_t>(loader_threads(), files.size());
+  std::vector<std::thread> helpers;
+  for (std::size_t t = 1; t < workers; ++t) helpers.emplace_back(work_on);
+  work_on();
+  for (std::thread& t : helpers) t.join();
+  {
+    std::lock_guard<std::mutex> lock(link->mutex);
+    link->ended = true;
+  }
+  link->ended_changed.notify_all();
+}
