@@ -1,4 +1,5 @@
 #include "bench_util.h"
+#include "support/window_probe.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -22,7 +23,7 @@ void iterate_until(const std::function<bool()>& done, double timeout_ms) {
 
 bool load_over(RenamerWindow& w) {
   if (w.load_running()) return false;
-  return w.loader.queue_empty();
+  return WindowProbe(w).loader.queue_empty();
 }
 
 void print_row(const std::string& figure, double value, const std::string& unit,
@@ -34,7 +35,7 @@ void print_row(const std::string& figure, double value, const std::string& unit,
 
 double until_painted(RenamerWindow& w, const std::function<void()>& change) {
   bool painted = false;
-  GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(w.icon_view.gobj()));
+  GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(WindowProbe(w).icon_view.gobj()));
   const gulong id = g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](bool* p) { *p = true; }), &painted);
   const auto t = Clock::now();
   change();

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "bench_util.h"
+#include "support/window_probe.h"
 #include "corpus.h"
 #include "loading/decode_budget.h"
 
@@ -66,7 +67,7 @@ int child_cores(const std::string& folder, const std::string& cache) {
     w.start_loading_folder(folder);
     iterate_until([&] { return load_over(w); });
     t.cold = ms_since(start);
-    w.pattern_entry.set_text("trip_####");
+    WindowProbe(w).pattern_entry.set_text("trip_####");
     start = Clock::now();
     w.on_rename_execute();
     iterate_until([&] { return load_over(w); });

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "bench_util.h"
+#include "support/window_probe.h"
 #include "corpus.h"
 
 namespace fs = std::filesystem;
@@ -14,7 +15,7 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Figures {
-  std::vector<double> load, keystroke, batch, apply;
+  std::vector<double> load, keystroke, preview, batch, apply;
 };
 
 // A fresh folder of photos; with companions, each has a RAW and a sidecar.
@@ -41,11 +42,21 @@ void one_run(const std::string& work, int photos, bool companions, Figures& f) {
   w.start_loading_folder(folder);
   iterate_until([&] { return load_over(w); });
   f.load.push_back(ms_since(t));
-  if (w.list_store->children().size() != static_cast<std::size_t>(photos)) std::abort();
+  if (WindowProbe(w).list_store->children().size() != static_cast<std::size_t>(photos)) std::abort();
   std::vector<double> keys;
   for (int k = 0; k < 12; ++k)
-    keys.push_back(until_painted(w, [&] { w.pattern_entry.set_text(k % 2 ? "trip_####" : "day_####"); }));
+    keys.push_back(until_painted(w, [&] { WindowProbe(w).pattern_entry.set_text(k % 2 ? "trip_####" : "day_####"); }));
   f.keystroke.push_back(median(keys));
+  // The preview's own work for a keystroke, without waiting for the frame
+  // it is painted in (the display clock rounds that up to 16.7 ms steps).
+  std::vector<double> previews;
+  for (int k = 0; k < 20; ++k) {
+    const auto t0 = Clock::now();
+    WindowProbe(w).pattern_entry.set_text(k % 2 ? "trip_####" : "day_####");
+    previews.push_back(ms_since(t0));
+  }
+  iterate_until([&] { return true; });
+  f.preview.push_back(median(previews));
   t = Clock::now();
   w.on_rename_execute();
   f.batch.push_back(ms_since(t));
@@ -74,7 +85,8 @@ void bench_groups(const std::string& work, int photos, int runs) {
               median(b) / median(a));
   };
   row("load", plain.load, pairs.load);
-  row("pattern keystroke", plain.keystroke, pairs.keystroke);
+  row("pattern keystroke, to the painted frame", plain.keystroke, pairs.keystroke);
+  row("pattern keystroke, the preview's work", plain.preview, pairs.preview);
   row("Apply to the end of the reload", plain.apply, pairs.apply);
   row("Apply: the batch alone (3x the files)", plain.batch, pairs.batch);
 }

@@ -21,6 +21,7 @@
 
 #include "batch_bench.h"
 #include "bench_util.h"
+#include "support/window_probe.h"
 #include "cores_bench.h"
 #include "group_bench.h"
 #include "corpus.h"
@@ -106,10 +107,10 @@ void fill_synthetic(RenamerWindow& w, int n) {
     p->fill(0x406080ffu + static_cast<guint32>(i) * 0x10000000u);
     thumbs.push_back(p);
   }
-  w.icon_view.unset_model();
-  auto& c = w.columns;
+  WindowProbe(w).icon_view.unset_model();
+  auto& c = WindowProbe(w).columns;
   for (int i = 0; i < n; ++i) {
-    Gtk::TreeRow row = *w.list_store->append();
+    Gtk::TreeRow row = *WindowProbe(w).list_store->append();
     const std::string name = "IMG_" + std::to_string(100000 + i) + ".JPG";
     row[c.col_path] = "/nonexistent/" + name;
     row[c.col_filename] = name;
@@ -120,17 +121,17 @@ void fill_synthetic(RenamerWindow& w, int n) {
     row[c.col_camera] = i % 2 ? "X100V" : "Canon EOS R5";
     row[c.col_make] = i % 2 ? "FUJIFILM" : "Canon";
   }
-  w.icon_view.set_model(w.list_store);
+  WindowProbe(w).icon_view.set_model(WindowProbe(w).list_store);
 }
 
 // One more row, as a drain of the loader adds it: the view lays out again.
 void fill_extra(RenamerWindow& w) {
-  auto& c = w.columns;
-  Gtk::TreeRow row = *w.list_store->append();
-  const std::string name = "NEW_" + std::to_string(w.list_store->children().size()) + ".JPG";
+  auto& c = WindowProbe(w).columns;
+  Gtk::TreeRow row = *WindowProbe(w).list_store->append();
+  const std::string name = "NEW_" + std::to_string(WindowProbe(w).list_store->children().size()) + ".JPG";
   row[c.col_path] = "/nonexistent/" + name;
   row[c.col_filename] = name;
-  row[c.col_thumbnail] = w.list_store->children()[0].get_value(c.col_thumbnail);
+  row[c.col_thumbnail] = WindowProbe(w).list_store->children()[0].get_value(c.col_thumbnail);
   row[c.col_selected] = true;
   row[c.col_info] = "2024:06:12 09:30:00 | 4000x3000 | 3912KB";
   row[c.col_date_key] = 0LL;
@@ -145,9 +146,9 @@ void bench_keystrokes(const Options& o) {
     std::vector<double> times;
     for (int r = 0; r < o.runs + 2; ++r) {
       const std::string pattern = r % 2 ? a : b;
-      const auto last = [&] { return w.list_store->children()[n - 1].get_value(w.columns.col_markup); };
+      const auto last = [&] { return WindowProbe(w).list_store->children()[n - 1].get_value(WindowProbe(w).columns.col_markup); };
       const std::string before = last();
-      const double t = until_painted(w, [&] { w.pattern_entry.set_text(pattern); });
+      const double t = until_painted(w, [&] { WindowProbe(w).pattern_entry.set_text(pattern); });
       if (r >= 2) times.push_back(t);
       if (last() == before) std::abort();  // the labels must have changed
     }
@@ -209,7 +210,7 @@ void bench_load(const Options& o) {
     auto last_tick = Clock::now();
     struct Tick { double* worst; Clock::time_point* last; } tick{&worst_gap, &last_tick};
     const guint id = gtk_widget_add_tick_callback(
-        GTK_WIDGET(w.icon_view.gobj()),
+        GTK_WIDGET(WindowProbe(w).icon_view.gobj()),
         +[](GtkWidget*, GdkFrameClock*, gpointer data) -> gboolean {
           auto* t = static_cast<Tick*>(data);
           const auto now = Clock::now();
@@ -223,8 +224,8 @@ void bench_load(const Options& o) {
     w.start_loading_folder(folder);
     iterate_until([&] { return load_over(w); });
     const double total = ms_since(start);
-    gtk_widget_remove_tick_callback(GTK_WIDGET(w.icon_view.gobj()), id);
-    if (w.list_store->children().size() != static_cast<std::size_t>(n)) std::abort();
+    gtk_widget_remove_tick_callback(GTK_WIDGET(WindowProbe(w).icon_view.gobj()), id);
+    if (WindowProbe(w).list_store->children().size() != static_cast<std::size_t>(n)) std::abort();
     print_row("load " + std::to_string(n) + ": longest main-loop block", worst_gap, "ms", "target 150 ms at 2000", worst_gap / 150.0);
     print_row("load " + std::to_string(n) + ": total load time", total / 1000, "s", "loader's own decode time", total / decode);
 
@@ -245,7 +246,7 @@ void bench_load(const Options& o) {
     fs::create_directories(empty);
     std::vector<double> times;
     for (int r = 0; r < o.runs; ++r) {
-      fill_synthetic(w, 20000 - static_cast<int>(w.list_store->children().size()));
+      fill_synthetic(w, 20000 - static_cast<int>(WindowProbe(w).list_store->children().size()));
       until_painted(w, [&] { w.update_preview(); });
       const auto t = Clock::now();
       w.start_loading_folder(empty);
@@ -268,8 +269,8 @@ int child_memory(const std::string& folder) {
   w.start_loading_folder(folder);
   iterate_until([&] { return load_over(w); });
   std::size_t thumb_bytes = 0;
-  for (const auto& row : w.list_store->children()) {
-    Glib::RefPtr<Gdk::Pixbuf> p = row[w.columns.col_thumbnail];
+  for (const auto& row : WindowProbe(w).list_store->children()) {
+    Glib::RefPtr<Gdk::Pixbuf> p = row[WindowProbe(w).columns.col_thumbnail];
     if (p) thumb_bytes += p->get_byte_length();
   }
   std::printf("%ld %zu\n", peak_rss_kb(), thumb_bytes);

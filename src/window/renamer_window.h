@@ -87,8 +87,13 @@ public:
   void launch_terminal();
   void on_delete_selected();
 
-  // Members are public so that the tests can drive and read the window the
-  // way a user's actions reach it; nothing outside the tests touches them.
+  // While a load runs, a batch would see only the rows loaded so far.
+  bool load_running() const { return scan_pending || items_total > 0 || !load_pending.empty(); }
+
+private:
+  // The tests reach the parts below through it, as a user's actions do.
+  friend class WindowProbe;
+
   Gtk::Box main_box;
   Gtk::Box top_bar;
   Gtk::Box rename_bar;
@@ -152,8 +157,6 @@ public:
   bool scan_pending = false;  // the folder's listing has not come back yet
   int other_files = 0;        // of the folder as last listed
   bool announce_pending = false;
-  // While a load runs, a batch would see only the rows loaded so far.
-  bool load_running() const { return scan_pending || items_total > 0 || !load_pending.empty(); }
   RowLocator row_locator;
   // What the rows were loaded from, by path, and the thumbnails' size: a
   // reload of the folder finds its files here again.
@@ -185,7 +188,6 @@ public:
   bool drain_scheduled = false;
   AccessibilityStatus accessibility;
 
-private:
   NamingSettings naming_settings() const;
   // A row's facts; with a rule, only those its pattern reads.
   PhotoFacts row_facts(const Gtk::TreeModel::const_iterator& row, const NamingRule* rule = nullptr) const;

@@ -87,7 +87,7 @@ TEST_F(LoaderFaults, AReadThatNeverReturnsHoldsNeitherAnotherFolderNorTheWindows
   Watchdog dog;
   w().start_loading_folder(stuck.str());
   WAIT_FOR(faults().hanging() == 1);
-  EXPECT_FALSE(w().apply_button.get_sensitive());  // the load is not over
+  EXPECT_FALSE(p().apply_button.get_sensitive());  // the load is not over
   {
     StallMeter meter;
     load(other.str());
@@ -96,7 +96,7 @@ TEST_F(LoaderFaults, AReadThatNeverReturnsHoldsNeitherAnotherFolderNorTheWindows
     EXPECT_LT(meter.longest().count(), 1000);
   }
   EXPECT_EQ(filenames(), (std::vector<std::string>{"c.jpg"}));
-  EXPECT_TRUE(w().apply_button.get_sensitive());
+  EXPECT_TRUE(p().apply_button.get_sensitive());
   EXPECT_EQ(faults().hanging(), 1) << "the read was meant to still hang";
   // Opened again, the stuck folder gets a loader of its own, stuck too.
   w().start_loading_folder(stuck.str());
@@ -129,7 +129,7 @@ TEST_F(LoaderFaults, ReadsReleasedAfterAnotherFolderOpenedLeaveItsRowsAlone) {
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   drain_main_loop();
   EXPECT_EQ(filenames(), (std::vector<std::string>{"c.jpg"}));
-  EXPECT_FALSE(w().progress_bar.get_visible());
+  EXPECT_FALSE(p().progress_bar.get_visible());
 }
 
 TEST_F(LoaderFaults, AFolderWhoseListingNeverReturnsHoldsNothing) {
@@ -143,7 +143,7 @@ TEST_F(LoaderFaults, AFolderWhoseListingNeverReturnsHoldsNothing) {
   Watchdog dog;
   w().start_loading_folder(stuck);  // returns at once: the loader lists it
   WAIT_FOR(faults().hanging() == 1);
-  EXPECT_FALSE(w().apply_button.get_sensitive());
+  EXPECT_FALSE(p().apply_button.get_sensitive());
   w().on_rename_execute();
   EXPECT_EQ(status_text(), "The folder is still loading: renaming can start when every image is in.");
   load(other.str());
@@ -188,12 +188,12 @@ TEST_F(LoaderFaults, AReloadAfterABatchReadsOnlyTheFilesThatChanged) {
   TempDir dir;
   for (const char* n : {"a.jpg", "b.jpg", "c.png", "d.jpg"})
     write_image(dir / n, {.width = 300, .height = 200, .exif_date = "2024:01:02 03:04:05"});
-  w().sort_combo.set_active(1);
+  p().sort_combo.set_active(1);
   load(dir.str());
   const std::vector<RowView> before = rows();
   const std::string counted = dir.str() + "/";
   faults().count_opens(counted.c_str());
-  w().pattern_entry.set_text("trip_#");
+  p().pattern_entry.set_text("trip_#");
   write_jpeg(dir / "d.jpg", {.width = 120, .height = 90});  // rewritten since it was shown
   const long opens = faults().opens();
   w().on_rename_execute();
@@ -208,7 +208,7 @@ TEST_F(LoaderFaults, AReloadAfterABatchReadsOnlyTheFilesThatChanged) {
   }
   EXPECT_EQ(row(3).info.rfind("File Date | 120x90", 0), 0u) << row(3).info;
   // After a zoom, a reload takes only thumbnails of the new size.
-  w().zoom_scale.set_value(100);
+  p().zoom_scale.set_value(100);
   WAIT_FOR(load_finished());
   drain_main_loop();
   w().on_undo_clicked();

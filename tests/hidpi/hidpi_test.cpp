@@ -12,7 +12,7 @@ TEST_F(HiDpiTest, ThumbnailsHaveThePixelsOfTheScreen) {
   TempDir dir;
   write_jpeg(dir / "wide.jpg", {.width = 1200, .height = 800});
   write_jpeg(dir / "tall.jpg", {.width = 800, .height = 1200});
-  w().sort_combo.set_active(1);
+  p().sort_combo.set_active(1);
   load(dir.str());
   ASSERT_EQ(rows().size(), 2u);
   EXPECT_EQ(row(1).thumb_width, 2 * 220);
@@ -20,10 +20,10 @@ TEST_F(HiDpiTest, ThumbnailsHaveThePixelsOfTheScreen) {
   EXPECT_EQ(row(0).thumb_height, 2 * 220);
   // The layout keeps the sizes of a screen of scale 1: items hold a
   // thumbnail of 220 of its units, not of 440.
-  const int item_width = gtk_icon_view_get_item_width(w().icon_view.gobj());
+  const int item_width = gtk_icon_view_get_item_width(p().icon_view.gobj());
   EXPECT_GE(item_width, item_width_for(220));
   EXPECT_LT(item_width, item_width_for(440));
-  w().zoom_scale.set_value(100);
+  p().zoom_scale.set_value(100);
   WAIT_FOR(load_finished() && row(1).thumb_width == 200);
   EXPECT_EQ(row(1).thumb_width, 2 * 100);
 }

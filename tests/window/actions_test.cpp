@@ -119,7 +119,7 @@ TEST_F(ActionsTest, ActivationOpensTheVeryFile) {
 TEST_F(ActionsTest, OpenWithOffersOnlyTheFirstCheckedImage) {
   TempDir dir;
   for (const char* n : {"a.jpg", "b.jpg", "c.jpg"}) write_image(dir / n);
-  w().sort_combo.set_active(1);
+  p().sort_combo.set_active(1);
   load(dir.str());
   {
     w().on_selection_change(false);
@@ -164,7 +164,7 @@ TEST_F(ActionsTest, TrashMovesExactlyTheCheckedImages) {
   TRASH_OR_SKIP();
   TempDir dir;
   for (const char* n : {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"}) write_image(dir / n);
-  w().sort_combo.set_active(1);
+  p().sort_combo.set_active(1);
   load(dir.str());
   w().on_cell_toggled("0");  // a stays
   w().on_cell_toggled("3");  // d stays; b and c are adjacent
@@ -211,14 +211,14 @@ TEST_F(ActionsTest, TrashAnsweredNoOrClosedChangesNothing) {
   EXPECT_EQ(status_text(), "No image is checked: nothing was moved to the trash.");
   EXPECT_TRUE(trashed().empty());
   EXPECT_EQ(rows().size(), 2u);
-  EXPECT_TRUE(w().undo_stack.empty());
+  EXPECT_TRUE(p().undo_stack.empty());
 }
 
 TEST_F(ActionsTest, TrashStopsAtAFileDeletedMeanwhile) {
   TRASH_OR_SKIP();
   TempDir dir;
   for (const char* n : {"a.jpg", "b.jpg", "c.jpg"}) write_image(dir / n);
-  w().sort_combo.set_active(1);
+  p().sort_combo.set_active(1);
   load(dir.str());
   fs::remove(dir / "b.jpg");
   DialogResponder yes([](GtkWidget* d) { respond(d, GTK_RESPONSE_YES); });
@@ -230,7 +230,7 @@ TEST_F(ActionsTest, TrashStopsAtAFileDeletedMeanwhile) {
   EXPECT_TRUE(row(0).selected);
   EXPECT_EQ(status_text().rfind("Moved 1 image to the trash. \u201cb.jpg\u201d could not be moved to the trash: ", 0), 0u)
       << status_text();
-  ASSERT_EQ(w().undo_stack.size(), 1u);  // the one that went can come back
+  ASSERT_EQ(p().undo_stack.size(), 1u);  // the one that went can come back
   w().on_undo_clicked();
   EXPECT_TRUE(fs::exists(dir / "a.jpg"));
 }
@@ -240,15 +240,15 @@ TEST_F(ActionsTest, UndoBringsTrashedImagesBackWithoutOverwriting) {
   TempDir dir;
   for (const char* n : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}) write_file(dir / n, std::string("photo ") + n);
   write_image(dir / "keep.jpg");
-  w().sort_combo.set_active(1);
+  p().sort_combo.set_active(1);
   load(dir.str());
   ASSERT_EQ(rows().size(), 1u);  // the text files are no images: make them rows by hand
-  w().list_store->clear();
+  p().list_store->clear();
   for (const char* n : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}) {
-    Gtk::TreeRow row = *w().list_store->append();
-    row[w().columns.col_path] = dir / n;
-    row[w().columns.col_filename] = std::string(n);
-    row[w().columns.col_selected] = true;
+    Gtk::TreeRow row = *p().list_store->append();
+    row[p().columns.col_path] = dir / n;
+    row[p().columns.col_filename] = std::string(n);
+    row[p().columns.col_selected] = true;
   }
   {
     DialogResponder yes([](GtkWidget* d) { respond(d, GTK_RESPONSE_YES); });
@@ -256,7 +256,7 @@ TEST_F(ActionsTest, UndoBringsTrashedImagesBackWithoutOverwriting) {
   }
   EXPECT_EQ(trashed(), (std::set<std::string>{"a.jpg", "b.jpg", "c.jpg", "d.jpg"}));
   EXPECT_EQ(status_text(), "Moved 4 images to the trash. Undo brings them back.");
-  EXPECT_TRUE(w().undo_button.get_sensitive());
+  EXPECT_TRUE(p().undo_button.get_sensitive());
   write_file(dir / "b.jpg", "a newer b");  // the name was taken meanwhile
   fs::remove(fs::path(trash_files_dir()) / "c.jpg");  // emptied from the trash
   fs::remove(fs::path(trash_info_dir()) / "c.jpg.trashinfo");
@@ -271,6 +271,6 @@ TEST_F(ActionsTest, UndoBringsTrashedImagesBackWithoutOverwriting) {
   EXPECT_EQ(status_text(),
             "Brought back 3 images from the trash. 1 image got a new name with a suffix: the old one was "
             "taken. 1 image is no longer in the trash.");
-  EXPECT_TRUE(w().undo_stack.empty());
-  EXPECT_FALSE(w().undo_button.get_sensitive());
+  EXPECT_TRUE(p().undo_stack.empty());
+  EXPECT_FALSE(p().undo_button.get_sensitive());
 }

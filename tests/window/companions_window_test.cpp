@@ -34,7 +34,7 @@ protected:
     write_image(dir / "IMG_2.jpg");
     write_image(dir / "IMG_2.png");
     for (const char* n : {"IMG_1.CR2", "IMG_1.JPG.xmp", "IMG_2.CR2", "notes.txt"}) write_file(dir / n, n);
-    w().sort_combo.set_active(1);
+    p().sort_combo.set_active(1);
     load(dir.str());
     ASSERT_EQ(filenames(), (std::vector<std::string>{"IMG_1.JPG", "IMG_2.jpg", "IMG_2.png"}));
   }
@@ -50,7 +50,7 @@ TEST_F(CompanionsWindowTest, SeenRenamedAndUndoneWithTheirImage) {
   for (std::size_t i : {1, 2})
     EXPECT_NE(row(i).markup.find("shared with another image, left alone: +CR2"), std::string::npos) << row(i).markup;
   EXPECT_EQ(status_text(), "3 images; 4 other files not shown");
-  w().pattern_entry.set_text("trip_#");
+  p().pattern_entry.set_text("trip_#");
   EXPECT_NE(row(0).markup.find(">trip_1.JPG<"), std::string::npos);
   w().on_rename_execute();
   EXPECT_EQ(status_text(), "Rename Finished.");
@@ -67,10 +67,10 @@ TEST_F(CompanionsWindowTest, SeenRenamedAndUndoneWithTheirImage) {
 
 TEST_F(CompanionsWindowTest, TheCheckBoxOffLeavesEveryCompanionAlone) {
   make_folder();
-  w().companions_check.set_active(false);
+  p().companions_check.set_active(false);
   EXPECT_EQ(row(0).markup.find("+CR2"), std::string::npos) << row(0).markup;
   EXPECT_EQ(row(1).markup.find("left alone"), std::string::npos) << row(1).markup;
-  w().pattern_entry.set_text("trip_#");
+  p().pattern_entry.set_text("trip_#");
   w().on_rename_execute();
   EXPECT_EQ(names_in(dir.str()), (std::set<std::string>{"trip_1.JPG", "trip_2.jpg", "trip_3.png", "IMG_1.CR2",
                                                          "IMG_1.JPG.xmp", "IMG_2.CR2", "notes.txt"}));
@@ -86,7 +86,7 @@ TEST_F(CompanionsWindowTest, TheTrashTakesTheGroupWhenTheCheckBoxIsOn) {
     make_folder();
     w().on_cell_toggled("1");
     w().on_cell_toggled("2");  // only IMG_1.JPG stays checked
-    w().companions_check.set_active(on);
+    p().companions_check.set_active(on);
     std::string question;
     {
       DialogResponder yes([&](GtkWidget* d) {

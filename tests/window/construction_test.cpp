@@ -13,8 +13,8 @@ TEST_F(ConstructionTest, InitialStateOfEveryControl) {
   w().get_default_size(width, height);
   EXPECT_EQ(width, 1280);
   EXPECT_EQ(height, 850);
-  EXPECT_EQ(w().sort_combo.get_active_row_number(), 0);
-  EXPECT_EQ(w().sort_combo.get_active_text(), "Manual (Drag & Drop)");
+  EXPECT_EQ(p().sort_combo.get_active_row_number(), 0);
+  EXPECT_EQ(p().sort_combo.get_active_text(), "Manual (Drag & Drop)");
   auto rows_of = [](Gtk::ComboBoxText& combo) {
     std::vector<std::string> out;
     for (const auto& row : combo.get_model()->children()) {
@@ -24,41 +24,41 @@ TEST_F(ConstructionTest, InitialStateOfEveryControl) {
     }
     return out;
   };
-  EXPECT_EQ(rows_of(w().sort_combo), (std::vector<std::string>{"Manual (Drag & Drop)", "Name",
+  EXPECT_EQ(rows_of(p().sort_combo), (std::vector<std::string>{"Manual (Drag & Drop)", "Name",
                                                                "Oldest (EXIF/File)", "Newest (EXIF/File)"}));
-  EXPECT_EQ(rows_of(w().mode_combo), (std::vector<std::string>{"Sequential", "Replace"}));
-  EXPECT_EQ(w().mode_combo.get_active_row_number(), 0);
-  EXPECT_EQ(w().mode_stack.get_visible_child_name(), "Pattern");
-  EXPECT_EQ(w().pattern_entry.get_text(), "image_###");
-  EXPECT_EQ(w().find_entry.get_placeholder_text(), "Find string");
-  EXPECT_EQ(w().replace_entry.get_placeholder_text(), "Replacement string");
-  EXPECT_EQ(w().start_number_spin.get_value_as_int(), 1);
-  EXPECT_EQ(w().start_adjustment->get_lower(), 0);
-  EXPECT_EQ(w().start_adjustment->get_upper(), 100000);
-  EXPECT_EQ(w().start_adjustment->get_step_increment(), 1);
-  EXPECT_EQ(w().start_adjustment->get_page_increment(), 10);
-  EXPECT_EQ(w().zoom_scale.get_value(), 220);
-  EXPECT_EQ(w().zoom_adjustment->get_lower(), 60);
-  EXPECT_EQ(w().zoom_adjustment->get_upper(), 600);
-  EXPECT_EQ(w().zoom_adjustment->get_step_increment(), 10);
-  EXPECT_EQ(w().zoom_adjustment->get_page_increment(), 50);
-  EXPECT_FALSE(w().zoom_scale.get_draw_value());
-  EXPECT_EQ(w().icon_view.property_item_width().get_value(), item_width_for(220));
-  EXPECT_EQ(w().icon_view.get_spacing(), 20);
-  EXPECT_TRUE(w().icon_view.get_reorderable());
-  EXPECT_EQ(w().open_folder_button.get_label(), "Open Folder");
-  EXPECT_EQ(w().apply_button.get_label(), "Apply New Names");
-  EXPECT_TRUE(w().apply_button.get_style_context()->has_class("suggested-action"));
-  EXPECT_EQ(w().undo_button.get_label(), "Undo");
-  EXPECT_FALSE(w().undo_button.get_sensitive());
-  EXPECT_TRUE(w().open_folder_button.get_sensitive());
-  EXPECT_TRUE(w().apply_button.get_visible());
-  EXPECT_FALSE(w().progress_bar.get_visible());
-  EXPECT_TRUE(w().status_bar.get_visible());
-  EXPECT_TRUE(w().icon_view.get_visible());
+  EXPECT_EQ(rows_of(p().mode_combo), (std::vector<std::string>{"Sequential", "Replace"}));
+  EXPECT_EQ(p().mode_combo.get_active_row_number(), 0);
+  EXPECT_EQ(p().mode_stack.get_visible_child_name(), "Pattern");
+  EXPECT_EQ(p().pattern_entry.get_text(), "image_###");
+  EXPECT_EQ(p().find_entry.get_placeholder_text(), "Find string");
+  EXPECT_EQ(p().replace_entry.get_placeholder_text(), "Replacement string");
+  EXPECT_EQ(p().start_number_spin.get_value_as_int(), 1);
+  EXPECT_EQ(p().start_adjustment->get_lower(), 0);
+  EXPECT_EQ(p().start_adjustment->get_upper(), 100000);
+  EXPECT_EQ(p().start_adjustment->get_step_increment(), 1);
+  EXPECT_EQ(p().start_adjustment->get_page_increment(), 10);
+  EXPECT_EQ(p().zoom_scale.get_value(), 220);
+  EXPECT_EQ(p().zoom_adjustment->get_lower(), 60);
+  EXPECT_EQ(p().zoom_adjustment->get_upper(), 600);
+  EXPECT_EQ(p().zoom_adjustment->get_step_increment(), 10);
+  EXPECT_EQ(p().zoom_adjustment->get_page_increment(), 50);
+  EXPECT_FALSE(p().zoom_scale.get_draw_value());
+  EXPECT_EQ(p().icon_view.property_item_width().get_value(), item_width_for(220));
+  EXPECT_EQ(p().icon_view.get_spacing(), 20);
+  EXPECT_TRUE(p().icon_view.get_reorderable());
+  EXPECT_EQ(p().open_folder_button.get_label(), "Open Folder");
+  EXPECT_EQ(p().apply_button.get_label(), "Apply New Names");
+  EXPECT_TRUE(p().apply_button.get_style_context()->has_class("suggested-action"));
+  EXPECT_EQ(p().undo_button.get_label(), "Undo");
+  EXPECT_FALSE(p().undo_button.get_sensitive());
+  EXPECT_TRUE(p().open_folder_button.get_sensitive());
+  EXPECT_TRUE(p().apply_button.get_visible());
+  EXPECT_FALSE(p().progress_bar.get_visible());
+  EXPECT_TRUE(p().status_bar.get_visible());
+  EXPECT_TRUE(p().icon_view.get_visible());
 
   std::vector<std::string> menu;
-  for (auto* item : w().context_menu.get_children()) {
+  for (auto* item : p().context_menu.get_children()) {
     auto* mi = dynamic_cast<Gtk::MenuItem*>(item);
     ASSERT_NE(mi, nullptr);
     menu.push_back(dynamic_cast<Gtk::SeparatorMenuItem*>(item) ? "-" : mi->get_label());
@@ -66,7 +66,7 @@ TEST_F(ConstructionTest, InitialStateOfEveryControl) {
   }
   EXPECT_EQ(menu, (std::vector<std::string>{"Select All", "Select None", "-", "Open With...",
                                             "Open Terminal Here", "-", "Move to Trash"}));
-  EXPECT_EQ(w().context_menu.get_attach_widget(), &w().icon_view);
+  EXPECT_EQ(p().context_menu.get_attach_widget(), &p().icon_view);
 }
 
 TEST_F(ConstructionTest, WindowManagerClass) {
@@ -81,7 +81,7 @@ TEST_F(ConstructionTest, WindowManagerClass) {
 }
 
 TEST_F(ConstructionTest, EmptyStoreWithItsColumnsInOrder) {
-  auto model = Glib::RefPtr<Gtk::TreeModel>::cast_static(w().list_store);
+  auto model = Glib::RefPtr<Gtk::TreeModel>::cast_static(p().list_store);
   ASSERT_EQ(model->get_n_columns(), 10);
   const GType expected[] = {G_TYPE_STRING, G_TYPE_STRING, GDK_TYPE_PIXBUF, G_TYPE_BOOLEAN, G_TYPE_STRING,
                             G_TYPE_INT64,  G_TYPE_STRING, G_TYPE_STRING,   G_TYPE_STRING,  G_TYPE_STRING};
@@ -89,27 +89,27 @@ TEST_F(ConstructionTest, EmptyStoreWithItsColumnsInOrder) {
     EXPECT_TRUE(g_type_is_a(model->get_column_type(i), expected[i]) ||
                 model->get_column_type(i) == expected[i])
         << i << ": " << g_type_name(model->get_column_type(i));
-  EXPECT_EQ(w().columns.col_path.index(), 0);
-  EXPECT_EQ(w().columns.col_filename.index(), 1);
-  EXPECT_EQ(w().columns.col_thumbnail.index(), 2);
-  EXPECT_EQ(w().columns.col_selected.index(), 3);
-  EXPECT_EQ(w().columns.col_markup.index(), 4);
-  EXPECT_EQ(w().columns.col_date_key.index(), 5);
-  EXPECT_EQ(w().columns.col_info.index(), 6);
-  EXPECT_EQ(w().columns.col_make.index(), 9);
-  EXPECT_EQ(w().list_store->children().size(), 0u);
+  EXPECT_EQ(p().columns.col_path.index(), 0);
+  EXPECT_EQ(p().columns.col_filename.index(), 1);
+  EXPECT_EQ(p().columns.col_thumbnail.index(), 2);
+  EXPECT_EQ(p().columns.col_selected.index(), 3);
+  EXPECT_EQ(p().columns.col_markup.index(), 4);
+  EXPECT_EQ(p().columns.col_date_key.index(), 5);
+  EXPECT_EQ(p().columns.col_info.index(), 6);
+  EXPECT_EQ(p().columns.col_make.index(), 9);
+  EXPECT_EQ(p().list_store->children().size(), 0u);
 }
 
 TEST_F(ConstructionTest, RunsNoHandler) {
   // Each handler leaves a mark: a sort column, a status message, a thread.
   int sort_id = 0;
   Gtk::SortType order;
-  EXPECT_FALSE(w().list_store->get_sort_column_id(sort_id, order));
+  EXPECT_FALSE(p().list_store->get_sort_column_id(sort_id, order));
   EXPECT_EQ(status_text(), "");
-  EXPECT_FALSE(w().loader.active());
-  EXPECT_TRUE(w().current_folder.empty());
-  EXPECT_TRUE(w().undo_stack.empty());
-  EXPECT_EQ(w().items_total, 0);
+  EXPECT_FALSE(p().loader.active());
+  EXPECT_TRUE(p().current_folder.empty());
+  EXPECT_TRUE(p().undo_stack.empty());
+  EXPECT_EQ(p().items_total, 0);
 }
 
 TEST_F(ConstructionTest, ClosingWithoutAFolderReturnsAtOnce) {

@@ -52,21 +52,21 @@ TEST_P(ExactPreviewTest, LabelsAreTheNamesOnDiskAndUndoRestoresAll) {
       write_file(dir / n, "not an image");
   }
   const auto before = contents(dir);
-  w().sort_combo.set_active(1);
+  p().sort_combo.set_active(1);
   load(dir.str());
   ASSERT_EQ(rows().size(), c.images.size());
   if (!c.order.empty()) {
-    w().sort_combo.set_active(0);
-    w().list_store->reorder(c.order);
+    p().sort_combo.set_active(0);
+    p().list_store->reorder(c.order);
   }
   for (int i : c.unchecked) w().on_cell_toggled(std::to_string(i));
-  w().start_number_spin.set_value(c.start);
+  p().start_number_spin.set_value(c.start);
   if (c.pattern) {
-    w().pattern_entry.set_text(c.pattern);
+    p().pattern_entry.set_text(c.pattern);
   } else {
-    w().mode_combo.set_active(1);
-    w().find_entry.set_text(c.find);
-    w().replace_entry.set_text(c.replacement);
+    p().mode_combo.set_active(1);
+    p().find_entry.set_text(c.find);
+    p().replace_entry.set_text(c.replacement);
   }
   std::map<std::string, std::string> expected;  // new name -> the content it must hold
   for (const auto& r : rows()) expected[label_name(r.markup)] = before.at(r.filename);
@@ -97,14 +97,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(WindowTest, ADraggedPhotoGetsItsNumberWithoutStraySuffixes) {
   TempDir dir;
   for (int i = 1; i <= 5; ++i) write_image(dir / ("trip_0" + std::to_string(i) + ".jpg"));
-  w().sort_combo.set_active(1);
+  p().sort_combo.set_active(1);
   load(dir.str());
-  w().sort_combo.set_active(0);
+  p().sort_combo.set_active(0);
   // The first photo dragged two places along.
   std::vector<int> order{1, 2, 0, 3, 4};
-  w().list_store->reorder(order);
+  p().list_store->reorder(order);
   w().on_cell_toggled("4");
-  w().pattern_entry.set_text("trip_##");
+  p().pattern_entry.set_text("trip_##");
   const auto content_of_first = read_file(dir / "trip_01.jpg");
   w().on_rename_execute();
   EXPECT_EQ(names_in(dir.str()),
@@ -119,5 +119,5 @@ TEST_F(WindowTest, ADraggedPhotoGetsItsNumberWithoutStraySuffixes) {
   for (const auto& r : rows()) checks.push_back(r.selected);
   EXPECT_EQ(checks, (std::vector<bool>{true, true, true, true, false}));
   w().on_rename_execute();
-  EXPECT_TRUE(w().undo_stack.top().actions.empty());
+  EXPECT_TRUE(p().undo_stack.top().actions.empty());
 }

@@ -31,18 +31,18 @@ TEST_F(JournalWindowTest, BatchesAreUndoneInAWindowOpenedLater) {
   TempDir dir;
   for (const char* n : {"b.jpg", "a.jpg", "c.png"}) write_image(dir / n);
   const auto before = contents(dir);
-  w().sort_combo.set_active(1);
+  p().sort_combo.set_active(1);
   load(dir.str());
   w().on_rename_execute();
   WAIT_FOR(load_finished());
-  w().pattern_entry.set_text("trip_#");
+  p().pattern_entry.set_text("trip_#");
   w().on_rename_execute();
   WAIT_FOR(load_finished());
   EXPECT_EQ(names_in(dir.str()), (std::set<std::string>{"trip_1.jpg", "trip_2.jpg", "trip_3.png"}));
   window = std::make_unique<RenamerWindow>();  // closed, and started again
-  EXPECT_FALSE(w().undo_button.get_sensitive());
+  EXPECT_FALSE(p().undo_button.get_sensitive());
   load(dir.str());
-  EXPECT_TRUE(w().undo_button.get_sensitive());
+  EXPECT_TRUE(p().undo_button.get_sensitive());
   EXPECT_EQ(status_text(), "3 images");
   w().on_undo_clicked();
   WAIT_FOR(load_finished());
@@ -51,7 +51,7 @@ TEST_F(JournalWindowTest, BatchesAreUndoneInAWindowOpenedLater) {
   WAIT_FOR(load_finished());
   EXPECT_EQ(contents(dir), before);
   EXPECT_EQ(status_text(), "Undo Finished.");
-  EXPECT_FALSE(w().undo_button.get_sensitive());
+  EXPECT_FALSE(p().undo_button.get_sensitive());
 }
 
 TEST_F(JournalWindowTest, ABatchCutShortIsReportedWhenTheFolderOpensAndUndone) {
@@ -74,7 +74,7 @@ TEST_F(JournalWindowTest, ABatchCutShortIsReportedWhenTheFolderOpensAndUndone) {
   load(dir.str());
   EXPECT_EQ(status_text(),
             "A batch in this folder was interrupted: 3 of 5 images were renamed. Undo brings them back.");
-  EXPECT_TRUE(w().undo_button.get_sensitive());
+  EXPECT_TRUE(p().undo_button.get_sensitive());
   w().on_undo_clicked();
   WAIT_FOR(load_finished());
   EXPECT_EQ(contents(dir), before);

@@ -32,12 +32,12 @@ protected:
   void SetUp() override {
     WindowTest::SetUp();
     for (const char* n : {"a.jpg", "b.jpg"}) write_image(dir / n);
-    w().sort_combo.set_active(1);
+    p().sort_combo.set_active(1);
     load(dir.str());
     w().show();
     WAIT_FOR(w().get_mapped());
-    w().pattern_entry.grab_focus();
-    w().pattern_entry.set_position(0);
+    p().pattern_entry.grab_focus();
+    p().pattern_entry.set_position(0);
     drain_main_loop();
     clear_recorded("terminal");
   }
@@ -46,7 +46,7 @@ protected:
 
 TEST_F(KeysTest, ReturnInThePatternFieldRenames) {
   bool activated = false;
-  w().pattern_entry.signal_activate().connect([&] { activated = true; });
+  p().pattern_entry.signal_activate().connect([&] { activated = true; });
   EXPECT_TRUE(press(w(), GDK_KEY_Return));
   EXPECT_FALSE(activated);  // the field never got the key
   EXPECT_EQ(status_text(), "Rename Finished.");
@@ -62,17 +62,17 @@ TEST_F(KeysTest, ReturnInThePatternFieldRenames) {
 
 TEST_F(KeysTest, KeypadEnterPassesOn) {
   bool activated = false;
-  w().pattern_entry.signal_activate().connect([&] { activated = true; });
+  p().pattern_entry.signal_activate().connect([&] { activated = true; });
   press(w(), GDK_KEY_KP_Enter);
   EXPECT_TRUE(activated);
   EXPECT_EQ(status_text(), "2 images");  // what the load said: no batch ran
 }
 
 TEST_F(KeysTest, DeleteEditsTextFieldsAndTrashesOnlyFromTheGrid) {
-  w().mode_combo.set_active(1);  // the find and replacement fields show
-  w().find_entry.set_text("ab");
-  w().replace_entry.set_text("cd");
-  w().mode_combo.set_active(0);
+  p().mode_combo.set_active(1);  // the find and replacement fields show
+  p().find_entry.set_text("ab");
+  p().replace_entry.set_text("cd");
+  p().mode_combo.set_active(0);
   struct Case {
     const char* where;
     Gtk::Widget* focus;
@@ -82,20 +82,20 @@ TEST_F(KeysTest, DeleteEditsTextFieldsAndTrashesOnlyFromTheGrid) {
     Gtk::Entry* edited;    // the field whose text the key changed
     const char* after;
   } cases[] = {
-      {"pattern, Delete", &w().pattern_entry, 0, GDK_KEY_Delete, 0, false, &w().pattern_entry, "mage_###"},
-      {"pattern, Control+Delete", &w().pattern_entry, 0, GDK_KEY_Delete, GDK_CONTROL_MASK, false, &w().pattern_entry, ""},
-      {"pattern, BackSpace", &w().pattern_entry, 0, GDK_KEY_BackSpace, 0, false, &w().pattern_entry, "image_##"},
-      {"start number, Delete", &w().start_number_spin, 0, GDK_KEY_Delete, 0, false, &w().start_number_spin, ""},
-      {"find, Delete", &w().find_entry, 1, GDK_KEY_Delete, 0, false, &w().find_entry, "b"},
-      {"replacement, Shift+Delete", &w().replace_entry, 1, GDK_KEY_Delete, GDK_SHIFT_MASK, false, &w().replace_entry, ""},
-      {"grid, Delete", &w().icon_view, 0, GDK_KEY_Delete, 0, true, nullptr, nullptr},
-      {"grid, Control+Delete", &w().icon_view, 0, GDK_KEY_Delete, GDK_CONTROL_MASK, true, nullptr, nullptr},
-      {"Undo button, Delete", &w().undo_button, 0, GDK_KEY_Delete, 0, true, nullptr, nullptr},
+      {"pattern, Delete", &p().pattern_entry, 0, GDK_KEY_Delete, 0, false, &p().pattern_entry, "mage_###"},
+      {"pattern, Control+Delete", &p().pattern_entry, 0, GDK_KEY_Delete, GDK_CONTROL_MASK, false, &p().pattern_entry, ""},
+      {"pattern, BackSpace", &p().pattern_entry, 0, GDK_KEY_BackSpace, 0, false, &p().pattern_entry, "image_##"},
+      {"start number, Delete", &p().start_number_spin, 0, GDK_KEY_Delete, 0, false, &p().start_number_spin, ""},
+      {"find, Delete", &p().find_entry, 1, GDK_KEY_Delete, 0, false, &p().find_entry, "b"},
+      {"replacement, Shift+Delete", &p().replace_entry, 1, GDK_KEY_Delete, GDK_SHIFT_MASK, false, &p().replace_entry, ""},
+      {"grid, Delete", &p().icon_view, 0, GDK_KEY_Delete, 0, true, nullptr, nullptr},
+      {"grid, Control+Delete", &p().icon_view, 0, GDK_KEY_Delete, GDK_CONTROL_MASK, true, nullptr, nullptr},
+      {"Undo button, Delete", &p().undo_button, 0, GDK_KEY_Delete, 0, true, nullptr, nullptr},
   };
   for (const Case& c : cases) {
-    const std::string pattern = w().pattern_entry.get_text();
-    w().mode_combo.set_active(c.mode);
-    w().undo_button.set_sensitive(true);
+    const std::string pattern = p().pattern_entry.get_text();
+    p().mode_combo.set_active(c.mode);
+    p().undo_button.set_sensitive(true);
     c.focus->set_can_focus(true);
     c.focus->grab_focus();
     // With a modifier the whole text is selected first, as after Control+A.
@@ -112,18 +112,18 @@ TEST_F(KeysTest, DeleteEditsTextFieldsAndTrashesOnlyFromTheGrid) {
       EXPECT_EQ(c.edited->get_text(), c.after) << c.where << " (was " << before << ")";
     }
     EXPECT_EQ(rows().size(), 2u) << c.where;
-    if (c.edited != &w().pattern_entry) {
-      EXPECT_EQ(w().pattern_entry.get_text(), pattern) << c.where;
+    if (c.edited != &p().pattern_entry) {
+      EXPECT_EQ(p().pattern_entry.get_text(), pattern) << c.where;
     }
     if (c.edited) c.edited->set_text(before);
   }
 }
 
 TEST_F(KeysTest, SpaceTicksTheFocusedThumbnailAndThePreviewFollows) {
-  w().icon_view.grab_focus();
-  w().icon_view.set_cursor(Gtk::TreePath("1"), false);
+  p().icon_view.grab_focus();
+  p().icon_view.set_cursor(Gtk::TreePath("1"), false);
   drain_main_loop();
-  ASSERT_TRUE(w().icon_view.has_focus());
+  ASSERT_TRUE(p().icon_view.has_focus());
   EXPECT_TRUE(press(w(), GDK_KEY_space));
   ASSERT_EQ(rows().size(), 2u);
   EXPECT_TRUE(row(0).selected);
@@ -132,7 +132,7 @@ TEST_F(KeysTest, SpaceTicksTheFocusedThumbnailAndThePreviewFollows) {
   EXPECT_TRUE(press(w(), GDK_KEY_space));
   EXPECT_TRUE(row(1).selected);
   EXPECT_NE(row(1).markup.find(">image_002.jpg<"), std::string::npos) << row(1).markup;
-  w().pattern_entry.grab_focus();
+  p().pattern_entry.grab_focus();
   drain_main_loop();
   press(w(), GDK_KEY_space);  // a blank in the field, no tick
   EXPECT_TRUE(row(1).selected);

@@ -74,8 +74,8 @@ TEST_F(LoaderTest, RowsInListingOrderWithInfoAndDates) {
       EXPECT_EQ(r.date_key, capture_key(local_civil_time({1500000000, 0})));
     }
   }
-  EXPECT_FALSE(w().progress_bar.get_visible());
-  EXPECT_EQ(w().items_done, 0);
+  EXPECT_FALSE(p().progress_bar.get_visible());
+  EXPECT_EQ(p().items_done, 0);
 }
 
 TEST_F(LoaderTest, RowsKeepTheListingOrderWhileWorkersFinishOutOfIt) {
@@ -134,8 +134,8 @@ TEST_F(LoaderTest, FilesGivenUpOnStillEndTheLoad) {
     if (r.filename == "huge.jpg") {
       EXPECT_EQ(r.info.rfind("File Date | 65500x65500", 0), 0u) << r.info;
     }
-  EXPECT_FALSE(w().progress_bar.get_visible());
-  EXPECT_EQ(w().items_total, 0);
+  EXPECT_FALSE(p().progress_bar.get_visible());
+  EXPECT_EQ(p().items_total, 0);
   EXPECT_EQ(err.find("CRITICAL"), std::string::npos) << err;
   EXPECT_EQ(err.find("Warning"), std::string::npos) << err;
 }
@@ -144,7 +144,7 @@ TEST_F(LoaderTest, UnlistableFolderIsReportedAndTheWindowGoesOn) {
   load("/nonexistent/quillmark-folder");
   EXPECT_NE(status_text().find("Cannot open the folder"), std::string::npos) << status_text();
   EXPECT_TRUE(rows().empty());
-  EXPECT_TRUE(w().apply_button.get_sensitive());
+  EXPECT_TRUE(p().apply_button.get_sensitive());
   w().start_loading_folder("");
   EXPECT_FALSE(status_text().empty());
   TempDir dir;
@@ -162,24 +162,24 @@ TEST_F(LoaderTest, AReplacedLoadLeavesNothingBehind) {
   // Without running the main loop, wait until the first loader has queued
   // an item that nobody has drained: it must not reach the second load.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  auto queued = [&] { return !w().loader.queue_empty(); };
+  auto queued = [&] { return !p().loader.queue_empty(); };
   while (!queued() && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   ASSERT_TRUE(queued()) << "the first loader queued nothing";
   load(second.str());
   EXPECT_EQ(name_set(rows()), (std::set<std::string>{"s0.png", "s1.png", "s2.png", "s3.png", "s4.png"}));
-  EXPECT_EQ(w().items_done, 0);
-  EXPECT_FALSE(w().progress_bar.get_visible());
+  EXPECT_EQ(p().items_done, 0);
+  EXPECT_FALSE(p().progress_bar.get_visible());
 }
 
 TEST_F(LoaderTest, AnEmptyFolderAfterAnInterruptedLoadHidesTheProgressBar) {
   TempDir full, empty;
   for (int i = 0; i < 30; ++i) write_jpeg(full / ("f" + std::to_string(i) + ".jpg"), {.width = 400, .height = 300});
   w().start_loading_folder(full.str());
-  WAIT_FOR(w().progress_bar.get_visible());
+  WAIT_FOR(p().progress_bar.get_visible());
   load(empty.str());
   EXPECT_TRUE(rows().empty());
-  EXPECT_FALSE(w().progress_bar.get_visible());
+  EXPECT_FALSE(p().progress_bar.get_visible());
 }
 
 TEST_F(LoaderTest, SortOrders) {
@@ -189,42 +189,42 @@ TEST_F(LoaderTest, SortOrders) {
   write_jpeg(dir / "a_exif_old.jpg", {.exif_date = "2010:01:01 00:00:00"});
   write_jpeg(dir / "d_exif_new.jpg", {.exif_date = "2020:06:01 12:00:00"});
   write_jpeg(dir / "e_zero.jpg", {.exif_date = "0000:00:00 00:00:00", .mtime = 1780000000});
-  w().sort_combo.set_active(1);
+  p().sort_combo.set_active(1);
   load(dir.str());  // fills in name order
   EXPECT_EQ(filenames(), (std::vector<std::string>{"a_exif_old.jpg", "b_recent.png", "c_older.png",
                                                    "d_exif_new.jpg", "e_zero.jpg"}));
   EXPECT_NE(row(0).markup.find("image_001.jpg"), std::string::npos);
   // EXIF dates and file times are one capture order.
-  w().sort_combo.set_active(2);
+  p().sort_combo.set_active(2);
   EXPECT_EQ(filenames(), (std::vector<std::string>{"a_exif_old.jpg", "d_exif_new.jpg", "c_older.png",
                                                    "b_recent.png", "e_zero.jpg"}));
   EXPECT_NE(row(2).markup.find("image_003.png"), std::string::npos);  // numbering follows
-  w().sort_combo.set_active(3);
+  p().sort_combo.set_active(3);
   EXPECT_EQ(filenames(), (std::vector<std::string>{"e_zero.jpg", "b_recent.png", "c_older.png",
                                                    "d_exif_new.jpg", "a_exif_old.jpg"}));
-  w().sort_combo.set_active(0);  // manual keeps what is on screen
+  p().sort_combo.set_active(0);  // manual keeps what is on screen
   EXPECT_EQ(filenames()[0], "e_zero.jpg");
   int id = 0;
   Gtk::SortType order;
-  w().list_store->get_sort_column_id(id, order);
+  p().list_store->get_sort_column_id(id, order);
   EXPECT_EQ(id, GTK_TREE_SORTABLE_UNSORTED_SORT_COLUMN_ID);
 }
 
 TEST_F(LoaderTest, ZoomRefreshesThumbnailsAndKeepsEverythingElse) {
-  EXPECT_EQ(w().icon_view.property_item_width().get_value(), item_width_for(220));
-  w().zoom_scale.set_value(300);  // no folder yet: nothing changes
-  EXPECT_EQ(w().icon_view.property_item_width().get_value(), item_width_for(220));
+  EXPECT_EQ(p().icon_view.property_item_width().get_value(), item_width_for(220));
+  p().zoom_scale.set_value(300);  // no folder yet: nothing changes
+  EXPECT_EQ(p().icon_view.property_item_width().get_value(), item_width_for(220));
   TempDir dir;
   for (int i = 0; i < 6; ++i) write_jpeg(dir / ("z" + std::to_string(i) + ".jpg"), {.width = 200, .height = 100});
   load(dir.str());
   // The first folder after the slider moved gets items as wide as its thumbnails.
-  EXPECT_EQ(w().icon_view.property_item_width().get_value(), item_width_for(300));
+  EXPECT_EQ(p().icon_view.property_item_width().get_value(), item_width_for(300));
   for (const auto& r : rows()) EXPECT_EQ(r.thumb_width, 300);
   w().on_cell_toggled("2");
-  w().sort_combo.set_active(3);
+  p().sort_combo.set_active(3);
   const auto before = rows();
-  w().zoom_scale.set_value(600);
-  EXPECT_EQ(w().icon_view.property_item_width().get_value(), item_width_for(600));
+  p().zoom_scale.set_value(600);
+  EXPECT_EQ(p().icon_view.property_item_width().get_value(), item_width_for(600));
   WAIT_FOR(load_finished());
   drain_main_loop();
   const auto after = rows();
@@ -246,7 +246,7 @@ TEST_F(LoaderTest, ZoomChangesDuringALoadLoseNoImage) {
   w().start_loading_folder(dir.str());
   WAIT_FOR(rows().size() >= 3);
   for (int v : {100, 140, 180}) {
-    w().zoom_scale.set_value(v);
+    p().zoom_scale.set_value(v);
     run_until([&] { return false; }, std::chrono::milliseconds(20));
   }
   WAIT_FOR(load_finished() && rows().size() == static_cast<std::size_t>(n));
@@ -257,7 +257,7 @@ TEST_F(LoaderTest, ZoomChangesDuringALoadLoseNoImage) {
     EXPECT_EQ(r.thumb_width, 180) << r.filename;
     EXPECT_EQ(r.thumb_height, 135) << r.filename;
   }
-  EXPECT_FALSE(w().progress_bar.get_visible());
+  EXPECT_FALSE(p().progress_bar.get_visible());
 }
 
 TEST_F(LoaderTest, RefreshedThumbnailsStayWithTheirImagesWhenRowsMove) {
@@ -266,12 +266,12 @@ TEST_F(LoaderTest, RefreshedThumbnailsStayWithTheirImagesWhenRowsMove) {
   for (int i = 0; i < 30; ++i)
     write_jpeg(dir / ("w" + std::to_string(100 + 3 * i) + ".jpg"), {.width = 100 + 3 * i, .height = 100});
   load(dir.str());
-  w().zoom_scale.set_value(200);
+  p().zoom_scale.set_value(200);
   // Reorder while the refresh runs, then move rows again.
-  w().sort_combo.set_active(1);
+  p().sort_combo.set_active(1);
   run_until([] { return false; }, std::chrono::milliseconds(10));
-  w().sort_combo.set_active(0);
-  w().list_store->erase(w().list_store->children().begin());
+  p().sort_combo.set_active(0);
+  p().list_store->erase(p().list_store->children().begin());
   WAIT_FOR(load_finished());
   drain_main_loop();
   for (const auto& r : rows()) {
@@ -302,21 +302,21 @@ TEST_F(LoaderTest, QuickSuccessionOfOpensAndZoomsEndsWithEveryImageOnce) {
   const auto pause = [] { run_until([] { return false; }, std::chrono::milliseconds(15)); };
   w().start_loading_folder(a.str());
   pause();
-  w().zoom_scale.set_value(100);
+  p().zoom_scale.set_value(100);
   pause();
   w().start_loading_folder(b.str());
   w().start_loading_folder(a.str());
   pause();
-  w().zoom_scale.set_value(140);
-  w().sort_combo.set_active(1);
+  p().zoom_scale.set_value(140);
+  p().sort_combo.set_active(1);
   pause();
-  w().zoom_scale.set_value(120);
+  p().zoom_scale.set_value(120);
   WAIT_FOR(load_finished() && rows().size() == 120);
   drain_main_loop();
   EXPECT_EQ(name_set(rows()).size(), 120u);
   for (const auto& r : rows()) EXPECT_EQ(r.thumb_width, 120) << r.filename;
-  EXPECT_FALSE(w().progress_bar.get_visible());
-  EXPECT_EQ(w().icon_view.property_item_width().get_value(), item_width_for(120));
+  EXPECT_FALSE(p().progress_bar.get_visible());
+  EXPECT_EQ(p().icon_view.property_item_width().get_value(), item_width_for(120));
 }
 
 TEST_F(LoaderTest, HandOffTakesOnlyTheCurrentRunsItems) {
@@ -333,27 +333,27 @@ TEST_F(LoaderTest, HandOffTakesOnlyTheCurrentRunsItems) {
     i.given_up = given_up;
     return i;
   };
-  const unsigned run = w().loader.run();
-  w().items_total = 3;
-  w().loader.push(item("old.jpg", run + 7));
-  w().loader.push(item("a.jpg", run));
-  w().loader.push(item("broken.jpg", run, true));
+  const unsigned run = p().loader.run();
+  p().items_total = 3;
+  p().loader.push(item("old.jpg", run + 7));
+  p().loader.push(item("a.jpg", run));
+  p().loader.push(item("broken.jpg", run, true));
   w().on_worker_notification();
   EXPECT_EQ(filenames(), (std::vector<std::string>{"a.jpg"}));
   EXPECT_EQ(row(0).info, "File Date | 10x5 | 2KB");
-  EXPECT_EQ(w().items_done, 2);
-  EXPECT_TRUE(w().progress_bar.get_visible());
-  w().loader.push(item("b.jpg", run));
+  EXPECT_EQ(p().items_done, 2);
+  EXPECT_TRUE(p().progress_bar.get_visible());
+  p().loader.push(item("b.jpg", run));
   w().on_worker_notification();  // each call drains what is queued, at once
   EXPECT_EQ(filenames(), (std::vector<std::string>{"a.jpg", "b.jpg"}));
-  EXPECT_FALSE(w().progress_bar.get_visible());
-  EXPECT_EQ(w().items_total, 0);
-  EXPECT_EQ(w().items_done, 0);
+  EXPECT_FALSE(p().progress_bar.get_visible());
+  EXPECT_EQ(p().items_total, 0);
+  EXPECT_EQ(p().items_done, 0);
 }
 
 TEST_F(LoaderTest, AFolderOpenedSaysWhatItShowsAndWhatItLeavesOut) {
-  EXPECT_TRUE(w().placeholder_label.get_visible());
-  EXPECT_EQ(w().placeholder_label.get_text(), "Open a folder of photos to begin");
+  EXPECT_TRUE(p().placeholder_label.get_visible());
+  EXPECT_EQ(p().placeholder_label.get_text(), "Open a folder of photos to begin");
   TempDir dir;
   write_image(dir / "a.jpg");
   write_image(dir / "b.png");
@@ -361,7 +361,7 @@ TEST_F(LoaderTest, AFolderOpenedSaysWhatItShowsAndWhatItLeavesOut) {
   write_file(dir / "IMG_1.CR2", "raw");
   std::filesystem::create_directory(dir / "sub");  // a folder is no file
   load(dir.str());
-  EXPECT_FALSE(w().placeholder_label.get_visible());
+  EXPECT_FALSE(p().placeholder_label.get_visible());
   EXPECT_EQ(status_text(), "2 images; 2 other files not shown");
   w().on_rename_execute();
   WAIT_FOR(load_finished());

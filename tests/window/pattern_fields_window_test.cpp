@@ -25,10 +25,10 @@ TEST_F(PatternFieldsWindowTest, LabelsAndRenamedFilesAgreeOnRealExif) {
   write_jpeg(dir / "DSC_0002.jpg", {.exif_original = "2024:07:04 15:30:05", .camera = "NIKON Z 6/II", .make = "NIKON"});
   write_jpeg(dir / "DSC_0003.jpg", {.exif_date = "2024:07:05 08:00:00", .exif_original = "2024:07:05 07:59:58"});
   write_png(dir / "screen.png", {.mtime = 1720000000});  // 2024-07-03 09:46:40 UTC
-  w().sort_combo.set_active(2);
+  p().sort_combo.set_active(2);
   load(dir.str());
   ASSERT_EQ(rows().size(), 4u);
-  w().pattern_entry.set_text("{date:%Y%m%d_%H%M%S}_{camera}");
+  p().pattern_entry.set_text("{date:%Y%m%d_%H%M%S}_{camera}");
   std::vector<std::string> labels;
   for (const auto& r : rows()) labels.push_back(label_name(r.markup));
   EXPECT_EQ(labels, (std::vector<std::string>{"20240703_094640_.png", "20240704_153005_NIKON Z 6-II.jpg",
@@ -48,22 +48,22 @@ TEST_F(PatternFieldsWindowTest, NumberPerDayRestartsEachCaptureDay) {
   write_jpeg(dir / "a.jpg", {.exif_original = "2024:07:05 10:00:00"});
   write_jpeg(dir / "b.jpg", {.exif_original = "2024:07:04 10:00:00"});
   write_jpeg(dir / "c.jpg", {.exif_original = "2024:07:04 11:00:00"});
-  w().sort_combo.set_active(1);
+  p().sort_combo.set_active(1);
   load(dir.str());
-  w().pattern_entry.set_text("{date}_###");
-  w().number_per_day_check.set_active(true);
+  p().pattern_entry.set_text("{date}_###");
+  p().number_per_day_check.set_active(true);
   std::vector<std::string> labels;
   for (const auto& r : rows()) labels.push_back(label_name(r.markup));
   EXPECT_EQ(labels, (std::vector<std::string>{"2024-07-05_001.jpg", "2024-07-04_001.jpg", "2024-07-04_002.jpg"}));
-  w().number_per_day_check.set_active(false);
+  p().number_per_day_check.set_active(false);
   EXPECT_EQ(label_name(row(2).markup), "2024-07-04_003.jpg");
 }
 
 TEST_F(PatternFieldsWindowTest, InsertMenuPutsFieldsAtTheCursorAndThePreviewFollows) {
   add_row("a.jpg");
-  w().pattern_entry.set_text("trip_###");
-  w().pattern_entry.set_position(5);
-  const auto items = w().insert_menu.get_children();
+  p().pattern_entry.set_text("trip_###");
+  p().pattern_entry.set_position(5);
+  const auto items = p().insert_menu.get_children();
   ASSERT_EQ(items.size(), 8u);
   std::map<std::string, Gtk::MenuItem*> by_label;
   for (auto* child : items) {
@@ -73,10 +73,10 @@ TEST_F(PatternFieldsWindowTest, InsertMenuPutsFieldsAtTheCursorAndThePreviewFoll
   }
   ASSERT_TRUE(by_label.count("Folder name"));
   by_label["Date"]->activate();
-  EXPECT_EQ(w().pattern_entry.get_text(), "trip_{date}###");
-  EXPECT_EQ(w().pattern_entry.get_position(), 11);
-  w().pattern_entry.select_region(0, 4);
+  EXPECT_EQ(p().pattern_entry.get_text(), "trip_{date}###");
+  EXPECT_EQ(p().pattern_entry.get_position(), 11);
+  p().pattern_entry.select_region(0, 4);
   by_label["Original name"]->activate();
-  EXPECT_EQ(w().pattern_entry.get_text(), "{name}_{date}###");
+  EXPECT_EQ(p().pattern_entry.get_text(), "{name}_{date}###");
   EXPECT_NE(row(0).markup.find(">a_1970-01-01001.jpg<"), std::string::npos) << row(0).markup;
 }

@@ -34,27 +34,27 @@ TEST_F(PreviewTest, LabelsFollowTheRuleInStoreOrder) {
   w().update_preview();
   EXPECT_EQ(markups(), (std::vector<std::string>{blue("image_001.jpg"), bold("b.jpg"),
                                                  blue("image_002.jpg")}));
-  w().start_number_spin.set_value(1000);  // recomputes at once
+  p().start_number_spin.set_value(1000);  // recomputes at once
   EXPECT_EQ(markups()[0], blue("image_1000.jpg"));
-  w().pattern_entry.set_text("");
+  p().pattern_entry.set_text("");
   EXPECT_EQ(markups(), (std::vector<std::string>{bold("a.jpg"), bold("b.jpg"), bold("c.jpg")}));
 }
 
 TEST_F(PreviewTest, ANameKeptByACheckedRowClashes) {
   add_row("x.jpg");
   add_row("y.jpg");
-  w().pattern_entry.set_text("same");
-  w().mode_combo.set_active(1);  // Replace: names unchanged until a find text
-  EXPECT_EQ(w().mode_stack.get_visible_child_name(), "Replace");
+  p().pattern_entry.set_text("same");
+  p().mode_combo.set_active(1);  // Replace: names unchanged until a find text
+  EXPECT_EQ(p().mode_stack.get_visible_child_name(), "Replace");
   EXPECT_EQ(markups(), (std::vector<std::string>{bold("x.jpg"), bold("y.jpg")}));
-  w().find_entry.set_text("x");
-  w().replace_entry.set_text("y");
+  p().find_entry.set_text("x");
+  p().replace_entry.set_text("y");
   // x.jpg wants y.jpg, which the checked row below keeps: the label shows
   // the name the batch will give.
   EXPECT_EQ(markups(), (std::vector<std::string>{conflict("y_1.jpg"), bold("y.jpg")}));
   EXPECT_EQ(status_text(), "1 name clashes; it gets a _1 suffix");
-  w().mode_combo.set_active(0);
-  EXPECT_EQ(w().mode_stack.get_visible_child_name(), "Pattern");
+  p().mode_combo.set_active(0);
+  EXPECT_EQ(p().mode_stack.get_visible_child_name(), "Pattern");
 }
 
 TEST_F(PreviewTest, NamesHeldOutsideTheBatchAndEqualNewNames) {
@@ -69,20 +69,20 @@ TEST_F(PreviewTest, NamesHeldOutsideTheBatchAndEqualNewNames) {
   w().on_cell_toggled("0");  // now in the batch: it gives its name up
   EXPECT_EQ(markups(), (std::vector<std::string>{bold("image_001.jpg"), blue("image_002.jpg"),
                                                  taken("image_003_1.jpg"), bold("image_003.jpg")}));
-  w().folder_names = {"image_004.jpg"};  // a file that is not an image, say
+  p().folder_names = {"image_004.jpg"};  // a file that is not an image, say
   w().on_cell_toggled("3");
   EXPECT_EQ(markups(), (std::vector<std::string>{bold("image_001.jpg"), blue("image_002.jpg"),
                                                  blue("image_003.jpg"), taken("image_004_1.jpg")}));
-  w().folder_names.clear();
+  p().folder_names.clear();
   w().update_preview();
   EXPECT_EQ(status_text(), "");
   // Two selected rows whose replacement gives one name: the later one is marked.
-  w().list_store->clear();
+  p().list_store->clear();
   add_row("k.jpg");
   add_row("k.jpg");
-  w().find_entry.set_text("k");
-  w().replace_entry.set_text("z");
-  w().mode_combo.set_active(1);
+  p().find_entry.set_text("k");
+  p().replace_entry.set_text("z");
+  p().mode_combo.set_active(1);
   EXPECT_EQ(markups(), (std::vector<std::string>{blue("z.jpg"), conflict("z_1.jpg")}));
 }
 
@@ -127,7 +127,7 @@ TEST_F(PreviewTest, SelectionChangesRecomputeThePreview) {
   EXPECT_EQ(markups(), (std::vector<std::string>{blue("image_001.jpg"), blue("image_002.jpg")}));
 
   // A path that names no row changes nothing and does not recompute.
-  w().list_store->children()[0][w().columns.col_markup] = "stale";
+  p().list_store->children()[0][p().columns.col_markup] = "stale";
   w().on_cell_toggled("7");
   w().on_cell_toggled("");
   w().on_cell_toggled("junk");
@@ -139,7 +139,7 @@ TEST_F(PreviewTest, RowDeletionRecomputes) {
   add_row("a.jpg");
   add_row("b.jpg");
   w().update_preview();
-  w().list_store->erase(w().list_store->children().begin());
+  p().list_store->erase(p().list_store->children().begin());
   EXPECT_EQ(markups(), (std::vector<std::string>{blue("image_001.jpg")}));
 }
 
@@ -147,21 +147,21 @@ TEST_F(PreviewTest, RightPressPopsTheMenuUpAndIsConsumed) {
   add_row("a.jpg", false);
   w().update_preview();
   w().show_all();
-  WAIT_FOR(w().icon_view.get_mapped());
+  WAIT_FOR(p().icon_view.get_mapped());
   drain_main_loop();
   GdkEvent* event = gdk_event_new(GDK_BUTTON_PRESS);
-  event->button.window = GDK_WINDOW(g_object_ref(w().icon_view.get_window()->gobj()));
+  event->button.window = GDK_WINDOW(g_object_ref(p().icon_view.get_window()->gobj()));
   event->button.button = 3;
   event->button.x = 30;
   event->button.y = 30;
   event->button.time = GDK_CURRENT_TIME;
   gdk_event_set_device(event, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
   // Delivered to the widget, so the handler's place before the icon view's own counts.
-  EXPECT_TRUE(w().icon_view.event(event));
-  WAIT_FOR(w().context_menu.get_visible());
-  EXPECT_TRUE(w().icon_view.get_selected_items().empty());  // the item under the pointer is untouched
+  EXPECT_TRUE(p().icon_view.event(event));
+  WAIT_FOR(p().context_menu.get_visible());
+  EXPECT_TRUE(p().icon_view.get_selected_items().empty());  // the item under the pointer is untouched
   EXPECT_FALSE(row(0).selected);
-  w().context_menu.popdown();
+  p().context_menu.popdown();
   event->button.button = 1;
   EXPECT_FALSE(w().on_iconview_button_press(&event->button));
   gdk_event_free(event);
@@ -169,23 +169,23 @@ TEST_F(PreviewTest, RightPressPopsTheMenuUpAndIsConsumed) {
 
 TEST_F(PreviewTest, RenderersShowTheRowsLabelAndThumbnailSize) {
   add_row("a&b.jpg");
-  auto& c = w().columns;
+  auto& c = p().columns;
   auto pixbuf = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, 120, 45);
-  w().list_store->children()[0][c.col_thumbnail] = pixbuf;
+  p().list_store->children()[0][c.col_thumbnail] = pixbuf;
   w().update_preview();
-  auto row = w().list_store->children().begin();
-  w().thumbnails.show_label(row);
-  EXPECT_EQ(w().label_renderer.property_text().get_value(), "image_001.jpg\nFile Date | 1x1 | 0KB");
+  auto row = p().list_store->children().begin();
+  p().thumbnails.show_label(row);
+  EXPECT_EQ(p().label_renderer.property_text().get_value(), "image_001.jpg\nFile Date | 1x1 | 0KB");
   PangoAttrList* attrs = nullptr;
-  g_object_get(w().label_renderer.gobj(), "attributes", &attrs, nullptr);
+  g_object_get(p().label_renderer.gobj(), "attributes", &attrs, nullptr);
   ASSERT_NE(attrs, nullptr);
   pango_attr_list_unref(attrs);
   w().on_selection_change(false);  // the label changes and so does what is shown
-  w().thumbnails.show_label(row);
-  EXPECT_EQ(w().label_renderer.property_text().get_value(), "a&b.jpg\nFile Date | 1x1 | 0KB");
-  w().thumbnails.size_thumbnail(row);
+  p().thumbnails.show_label(row);
+  EXPECT_EQ(p().label_renderer.property_text().get_value(), "a&b.jpg\nFile Date | 1x1 | 0KB");
+  p().thumbnails.size_thumbnail(row);
   int width = 0, height = 0;
-  w().thumbnail_renderer.get_fixed_size(width, height);
+  p().thumbnail_renderer.get_fixed_size(width, height);
   EXPECT_EQ(width, 140);  // the thumbnail and 10 pixels of free space each side
   EXPECT_EQ(height, 65);
 }
@@ -196,27 +196,27 @@ TEST_F(PreviewTest, RenderersShowTheRowsLabelAndThumbnailSize) {
 TEST_F(PreviewTest, TheViewShowsEveryRowAndTheLabelsItDraws) {
   TempDir dir;
   for (const char* n : {"a.jpg", "b.jpg", "c.jpg"}) write_image(dir / n);
-  w().sort_combo.set_active(1);
+  p().sort_combo.set_active(1);
   w().set_default_size(900, 700);
   w().show();
   load(dir.str());
-  w().pattern_entry.set_text("zz_#");
+  p().pattern_entry.set_text("zz_#");
   Gtk::TreePath first, last;
   // The view lays the rows out when idle: wait until it has laid them all out.
-  WAIT_FOR(w().icon_view.get_visible_range(first, last) && last.to_string() == "2");
+  WAIT_FOR(p().icon_view.get_visible_range(first, last) && last.to_string() == "2");
   EXPECT_EQ(first.to_string(), "0");
   EXPECT_EQ(last.to_string(), "2");
-  Glib::RefPtr<Gtk::CellArea> area = w().icon_view.get_area();
+  Glib::RefPtr<Gtk::CellArea> area = p().icon_view.get_area();
   for (int i = 0; i < 3; ++i) {
     Gtk::TreePath path(std::to_string(i));
     Gdk::Rectangle rect;
-    EXPECT_TRUE(w().icon_view.get_cell_rect(path, rect)) << "row " << i << " is not in the view";
-    EXPECT_EQ(w().icon_view.get_path_at_pos(rect.get_x() + rect.get_width() / 2, rect.get_y() + rect.get_height() / 2)
+    EXPECT_TRUE(p().icon_view.get_cell_rect(path, rect)) << "row " << i << " is not in the view";
+    EXPECT_EQ(p().icon_view.get_path_at_pos(rect.get_x() + rect.get_width() / 2, rect.get_y() + rect.get_height() / 2)
                   .to_string(),
               std::to_string(i));
     // The text the label's cell draws, as the view has it set for drawing.
-    area->apply_attributes(w().icon_view.get_model(), w().icon_view.get_model()->get_iter(path), false, false);
-    EXPECT_EQ(w().label_renderer.property_text().get_value().raw().substr(0, 9), "zz_" + std::to_string(i + 1) + ".jpg\n");
+    area->apply_attributes(p().icon_view.get_model(), p().icon_view.get_model()->get_iter(path), false, false);
+    EXPECT_EQ(p().label_renderer.property_text().get_value().raw().substr(0, 9), "zz_" + std::to_string(i + 1) + ".jpg\n");
   }
 }
 
@@ -224,30 +224,30 @@ TEST_F(PreviewTest, TheGridFillsTheWindowAtEveryZoom) {
   TempDir dir;
   for (int i = 0; i < 12; ++i) write_jpeg(dir / ("p" + std::to_string(10 + i) + ".jpg"), {.width = 300, .height = 200});
   write_jpeg(dir / "tall.jpg", {.width = 200, .height = 400});
-  w().sort_combo.set_active(1);
+  p().sort_combo.set_active(1);
   w().set_default_size(1280, 850);
   w().show();
   load(dir.str());
   const auto columns = [&] {
     int most = 0;
-    for (int i = 0; i < 13; ++i) most = std::max(most, w().icon_view.get_item_column(Gtk::TreePath(std::to_string(i))) + 1);
+    for (int i = 0; i < 13; ++i) most = std::max(most, p().icon_view.get_item_column(Gtk::TreePath(std::to_string(i))) + 1);
     return most;
   };
   for (int zoom : {60, 220, 600}) {
     SCOPED_TRACE(zoom);
-    w().zoom_scale.set_value(zoom);
+    p().zoom_scale.set_value(zoom);
     WAIT_FOR(load_finished());
     drain_main_loop();
-    const int width = w().icon_view.get_allocated_width();
-    const GridLayout expected = grid_layout(width, zoom, {w().icon_view.get_margin(), w().icon_view.get_column_spacing(),
-                                                          w().icon_view.get_item_padding(), 10});
+    const int width = p().icon_view.get_allocated_width();
+    const GridLayout expected = grid_layout(width, zoom, {p().icon_view.get_margin(), p().icon_view.get_column_spacing(),
+                                                          p().icon_view.get_item_padding(), 10});
     run_until([&] { return columns() == expected.columns; }, std::chrono::seconds(2));
-    ASSERT_EQ(columns(), expected.columns) << "width " << width << " item " << w().icon_view.property_item_width() << " want " << expected.item_width;
+    ASSERT_EQ(columns(), expected.columns) << "width " << width << " item " << p().icon_view.property_item_width() << " want " << expected.item_width;
     EXPECT_GE(expected.columns, zoom == 600 ? 1 : 4);
     // The columns fill the width: less than one column's share is left.
-    const int used = 2 * w().icon_view.get_margin() +
-                     expected.columns * (w().icon_view.property_item_width() + 2 * w().icon_view.get_item_padding()) +
-                     (expected.columns - 1) * w().icon_view.get_column_spacing();
+    const int used = 2 * p().icon_view.get_margin() +
+                     expected.columns * (p().icon_view.property_item_width() + 2 * p().icon_view.get_item_padding()) +
+                     (expected.columns - 1) * p().icon_view.get_column_spacing();
     EXPECT_LE(used, width);
     EXPECT_GT(used, width - expected.columns - 1);
     // A portrait thumbnail fits the zoom's square box.
@@ -261,32 +261,32 @@ TEST_F(PreviewTest, TheGridFillsTheWindowAtEveryZoom) {
 TEST_F(PreviewTest, LongNamesAreEllipsizedInTheMiddleAndWholeInTheTooltip) {
   add_row("IMG_0042 - Panorama of the Amalfi Coast at dusk from Ravello.jpg");
   w().update_preview();
-  EXPECT_EQ(w().label_renderer.property_ellipsize().get_value(), Pango::ELLIPSIZE_MIDDLE);
-  EXPECT_EQ(w().thumbnails.tooltip_for(w().list_store->children().begin()),
+  EXPECT_EQ(p().label_renderer.property_ellipsize().get_value(), Pango::ELLIPSIZE_MIDDLE);
+  EXPECT_EQ(p().thumbnails.tooltip_for(p().list_store->children().begin()),
             "IMG_0042 - Panorama of the Amalfi Coast at dusk from Ravello.jpg\n\u2192 image_001.jpg");
   w().on_selection_change(false);
-  EXPECT_EQ(w().thumbnails.tooltip_for(w().list_store->children().begin()),
+  EXPECT_EQ(p().thumbnails.tooltip_for(p().list_store->children().begin()),
             "IMG_0042 - Panorama of the Amalfi Coast at dusk from Ravello.jpg");
 }
 
 TEST_F(PreviewTest, ASelectedThumbnailsLabelTakesTheSelectionsColour) {
   add_row("a.jpg");
   w().update_preview();
-  w().thumbnails.show_label(w().list_store->children().begin());
+  p().thumbnails.show_label(p().list_store->children().begin());
   const auto coloured = [&](bool selected) {
-    PangoAttrIterator* it = pango_attr_list_get_iterator(w().label_renderer.attributes_for(selected));
+    PangoAttrIterator* it = pango_attr_list_get_iterator(p().label_renderer.attributes_for(selected));
     bool found = false;
     do found = found || pango_attr_iterator_get(it, PANGO_ATTR_FOREGROUND);
     while (pango_attr_iterator_next(it));
     pango_attr_iterator_destroy(it);
     return found;
   };
-  ASSERT_NE(w().label_renderer.attributes_for(false), nullptr);
+  ASSERT_NE(p().label_renderer.attributes_for(false), nullptr);
   EXPECT_TRUE(coloured(false));  // the blue of a new name
   // Drawn selected, the label has no colour of its own and takes the
   // selection's text colour, which the theme sets apart from its background.
   EXPECT_FALSE(coloured(true));
-  auto style = w().icon_view.get_style_context();
+  auto style = p().icon_view.get_style_context();
   style->context_save();
   style->set_state(Gtk::STATE_FLAG_SELECTED);
   const Gdk::RGBA text = style->get_color(Gtk::STATE_FLAG_SELECTED);
@@ -303,12 +303,12 @@ TEST_F(PreviewTest, ASelectedThumbnailsLabelTakesTheSelectionsColour) {
 
 TEST_F(PreviewTest, ADragUnderASortedOrderSwitchesToManualKeepingTheRows) {
   for (const char* n : {"c.jpg", "a.jpg", "b.jpg", "d.jpg"}) add_row(n);
-  w().sort_combo.set_active(1);  // Name
+  p().sort_combo.set_active(1);  // Name
   EXPECT_EQ(filenames(), (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg", "d.jpg"}));
   w().on_iconview_drag_begin({});
-  EXPECT_EQ(w().sort_combo.get_active_row_number(), 0);
+  EXPECT_EQ(p().sort_combo.get_active_row_number(), 0);
   int id = 0;
   Gtk::SortType order;
-  EXPECT_FALSE(w().list_store->get_sort_column_id(id, order));  // a store that takes the drop
+  EXPECT_FALSE(p().list_store->get_sort_column_id(id, order));  // a store that takes the drop
   EXPECT_EQ(filenames(), (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg", "d.jpg"}));
 }

@@ -29,28 +29,28 @@ using RenameWindowTest = WindowTest;
 
 TEST_F(RenameWindowTest, ApplyWithoutAFolderDoesNothing) {
   w().on_rename_execute();
-  EXPECT_TRUE(w().undo_stack.empty());
-  EXPECT_FALSE(w().undo_button.get_sensitive());
+  EXPECT_TRUE(p().undo_stack.empty());
+  EXPECT_FALSE(p().undo_button.get_sensitive());
   EXPECT_EQ(status_text(), "");
-  EXPECT_FALSE(w().loader.active());
+  EXPECT_FALSE(p().loader.active());
 }
 
 TEST_F(RenameWindowTest, FilesGetTheNamesTheirLabelsShowed) {
   TempDir dir;
   for (const char* n : {"c.jpg", "a.png", "b.jpeg"}) write_image(dir / n);
-  w().sort_combo.set_active(1);
+  p().sort_combo.set_active(1);
   load(dir.str());
   w().on_cell_toggled("1");  // b.jpeg takes no part
-  w().pattern_entry.set_text("trip_##");
-  w().start_number_spin.set_value(9);
+  p().pattern_entry.set_text("trip_##");
+  p().start_number_spin.set_value(9);
   EXPECT_NE(row(0).markup.find(">trip_09.png<"), std::string::npos);
   EXPECT_NE(row(2).markup.find(">trip_10.jpg<"), std::string::npos);
   w().on_rename_execute();
   EXPECT_EQ(files_in(dir), (std::set<std::string>{"trip_09.png", "b.jpeg", "trip_10.jpg"}));
   EXPECT_EQ(status_text(), "Rename Finished.");
-  EXPECT_TRUE(w().undo_button.get_sensitive());
-  ASSERT_EQ(w().undo_stack.size(), 1u);
-  EXPECT_EQ(w().undo_stack.top().actions.size(), 2u);
+  EXPECT_TRUE(p().undo_button.get_sensitive());
+  ASSERT_EQ(p().undo_stack.size(), 1u);
+  EXPECT_EQ(p().undo_stack.top().actions.size(), 2u);
   WAIT_FOR(load_finished() && rows().size() == 3);
   drain_main_loop();
   // Reloaded from disk, with the check boxes as the user left them.
@@ -58,8 +58,8 @@ TEST_F(RenameWindowTest, FilesGetTheNamesTheirLabelsShowed) {
   EXPECT_EQ(row(0).selected, false);
   EXPECT_EQ(row(1).selected, true);
   w().on_rename_execute();  // same names again: an empty step, still pushed
-  EXPECT_EQ(w().undo_stack.size(), 2u);
-  EXPECT_TRUE(w().undo_stack.top().actions.empty());
+  EXPECT_EQ(p().undo_stack.size(), 2u);
+  EXPECT_TRUE(p().undo_stack.top().actions.empty());
 }
 
 TEST_F(RenameWindowTest, TwoBatchesThenTwoUndos) {
@@ -68,20 +68,20 @@ TEST_F(RenameWindowTest, TwoBatchesThenTwoUndos) {
   for (const char* n : {"x.jpg", "y.jpg"}) write_file(dir / (std::string(n) + ".tag"), n);
   load(dir.str());
   const std::string x = read_file(dir / "x.jpg"), y = read_file(dir / "y.jpg");
-  w().pattern_entry.set_text("one_#");
+  p().pattern_entry.set_text("one_#");
   w().on_rename_execute();
   WAIT_FOR(load_finished());
-  w().pattern_entry.set_text("two_#");
+  p().pattern_entry.set_text("two_#");
   w().on_rename_execute();
   WAIT_FOR(load_finished());
-  EXPECT_EQ(w().undo_stack.size(), 2u);
+  EXPECT_EQ(p().undo_stack.size(), 2u);
   w().on_undo_clicked();
   WAIT_FOR(load_finished());
-  EXPECT_TRUE(w().undo_button.get_sensitive());
+  EXPECT_TRUE(p().undo_button.get_sensitive());
   EXPECT_TRUE(files_in(dir).count("one_1.jpg"));
   w().on_undo_clicked();
   WAIT_FOR(load_finished());
-  EXPECT_FALSE(w().undo_button.get_sensitive());
+  EXPECT_FALSE(p().undo_button.get_sensitive());
   EXPECT_EQ(read_file(dir / "x.jpg"), x);
   EXPECT_EQ(read_file(dir / "y.jpg"), y);
   EXPECT_EQ(status_text(), "Undo Finished.");  // no older message stays behind
@@ -107,7 +107,7 @@ TEST_F(RenameWindowTest, UndoAfterAnotherFolderWasOpened) {
 TEST_F(RenameWindowTest, UndoKeepsWhatCannotGoBack) {
   TempDir dir;
   for (const char* n : {"a.jpg", "b.jpg"}) write_image(dir / n);
-  w().sort_combo.set_active(1);
+  p().sort_combo.set_active(1);
   load(dir.str());
   w().on_rename_execute();
   WAIT_FOR(load_finished());
@@ -118,19 +118,19 @@ TEST_F(RenameWindowTest, UndoKeepsWhatCannotGoBack) {
   EXPECT_TRUE(files_in(dir).count("image_001.jpg"));
   EXPECT_TRUE(files_in(dir).count("b.jpg"));
   EXPECT_NE(status_text().find("1 file could not be moved back"), std::string::npos) << status_text();
-  ASSERT_EQ(w().undo_stack.size(), 1u);
-  EXPECT_TRUE(w().undo_button.get_sensitive());
+  ASSERT_EQ(p().undo_stack.size(), 1u);
+  EXPECT_TRUE(p().undo_button.get_sensitive());
   fs::remove(dir / "a.jpg");
   w().on_undo_clicked();
   WAIT_FOR(load_finished());
   EXPECT_EQ(files_in(dir), (std::set<std::string>{"a.jpg", "b.jpg"}));
-  EXPECT_FALSE(w().undo_button.get_sensitive());
+  EXPECT_FALSE(p().undo_button.get_sensitive());
 }
 
 TEST_F(RenameWindowTest, FailureInTheMiddleKeepsTheWayBack) {
   TempDir dir;
   for (const char* n : {"a.jpg", "b.jpg", "c.jpg"}) write_image(dir / n);
-  w().sort_combo.set_active(1);
+  p().sort_combo.set_active(1);
   load(dir.str());
   Immutable stuck(dir / "b.jpg");
   if (!stuck.ok) GTEST_SKIP() << "chattr +i is not available on this file system";
@@ -138,8 +138,8 @@ TEST_F(RenameWindowTest, FailureInTheMiddleKeepsTheWayBack) {
   EXPECT_EQ(files_in(dir), (std::set<std::string>{"image_001.jpg", "b.jpg", "image_003.jpg"}));
   EXPECT_NE(status_text().find("1 image could not be renamed"), std::string::npos) << status_text();
   EXPECT_NE(status_text().find("b.jpg"), std::string::npos);
-  ASSERT_EQ(w().undo_stack.size(), 1u);
-  EXPECT_EQ(w().undo_stack.top().actions.size(), 2u);
+  ASSERT_EQ(p().undo_stack.size(), 1u);
+  EXPECT_EQ(p().undo_stack.top().actions.size(), 2u);
   WAIT_FOR(load_finished());
   EXPECT_EQ(rows().size(), 3u);  // reloaded
   w().on_undo_clicked();
@@ -152,9 +152,9 @@ TEST_F(RenameWindowTest, NamesThatAreNotNamesAreMarkedAndLeftAlone) {
   const std::string sub = dir / "sub";
   fs::create_directory(sub);
   for (const char* n : {"a.jpg", "b.jpg"}) write_image(sub + "/" + n);
-  w().sort_combo.set_active(1);
+  p().sort_combo.set_active(1);
   load(sub);
-  w().pattern_entry.set_text("../up_#");
+  p().pattern_entry.set_text("../up_#");
   EXPECT_NE(row(0).markup.find(">NOT A NAME: ../up_1.jpg<"), std::string::npos) << row(0).markup;
   EXPECT_EQ(status_text(), "2 new names are not file names; those images keep theirs");
   w().on_rename_execute();
@@ -164,9 +164,9 @@ TEST_F(RenameWindowTest, NamesThatAreNotNamesAreMarkedAndLeftAlone) {
             "2 images could not be renamed. \u201ca.jpg\u201d: \u201c../up_1.jpg\u201d is not a file name.");
   WAIT_FOR(load_finished());
   // A name the folder will not list again is marked, and applied.
-  w().mode_combo.set_active(1);
-  w().find_entry.set_text(".jpg");
-  w().replace_entry.set_text(".txt");
+  p().mode_combo.set_active(1);
+  p().find_entry.set_text(".jpg");
+  p().replace_entry.set_text(".txt");
   EXPECT_NE(row(0).markup.find(">NOT LISTED NEXT TIME: a.txt<"), std::string::npos) << row(0).markup;
   w().on_rename_execute();
   EXPECT_EQ(names_in(sub), (std::set<std::string>{"a.txt", "b.txt"}));
@@ -178,13 +178,13 @@ TEST_F(RenameWindowTest, ApplyWaitsUntilTheWholeFolderIsIn) {
   for (int i = 0; i < 60; ++i) write_jpeg(dir / ("p" + std::to_string(100 + i) + ".jpg"), {.width = 400, .height = 300});
   const auto before = files_in(dir);
   w().start_loading_folder(dir.str());
-  EXPECT_FALSE(w().apply_button.get_sensitive());
+  EXPECT_FALSE(p().apply_button.get_sensitive());
   w().on_rename_execute();  // Return pressed before the load is over
   EXPECT_EQ(files_in(dir), before);
   EXPECT_EQ(status_text(), "The folder is still loading: renaming can start when every image is in.");
-  EXPECT_TRUE(w().undo_stack.empty());
+  EXPECT_TRUE(p().undo_stack.empty());
   WAIT_FOR(load_finished());
-  EXPECT_TRUE(w().apply_button.get_sensitive());
+  EXPECT_TRUE(p().apply_button.get_sensitive());
   w().on_rename_execute();
   EXPECT_EQ(status_text(), "Rename Finished.");
   EXPECT_EQ(files_in(dir).count("image_060.jpg"), 1u);
@@ -193,12 +193,12 @@ TEST_F(RenameWindowTest, ApplyWaitsUntilTheWholeFolderIsIn) {
 TEST_F(RenameWindowTest, CachedThumbnailsFollowABatchAndItsUndo) {
   TempDir dir;
   for (const char* n : {"a.jpg", "b.jpg"}) write_jpeg(dir / n, {.width = 600, .height = 400});
-  w().sort_combo.set_active(1);
+  p().sort_combo.set_active(1);
   load(dir.str());
   const auto entry = [&](const char* name) { return cached_thumbnail_path(thumbnail_uri(dir / name), 256); };
   // The load made the desktop's thumbnails of its size.
   for (const char* n : {"a.jpg", "b.jpg"}) EXPECT_TRUE(fs::exists(entry(n))) << n;
-  w().pattern_entry.set_text("trip_#");
+  p().pattern_entry.set_text("trip_#");
   w().on_rename_execute();
   WAIT_FOR(load_finished() && fs::exists(entry("trip_2.jpg")));
   EXPECT_FALSE(fs::exists(entry("a.jpg")));

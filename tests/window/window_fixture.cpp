@@ -4,8 +4,8 @@
 
 std::vector<RowView> WindowTest::rows() {
   std::vector<RowView> out;
-  auto& c = w().columns;
-  for (const auto& row : w().list_store->children()) {
+  auto& c = p().columns;
+  for (const auto& row : p().list_store->children()) {
     RowView v;
     v.path = row.get_value(c.col_path);
     v.filename = row.get_value(c.col_filename);
@@ -42,8 +42,8 @@ std::vector<std::string> WindowTest::markups() {
 }
 
 void WindowTest::add_row(const std::string& filename, bool selected, const std::string& info) {
-  auto& c = w().columns;
-  Gtk::TreeRow row = *w().list_store->append();
+  auto& c = p().columns;
+  Gtk::TreeRow row = *p().list_store->append();
   row[c.col_path] = "/nonexistent/" + filename;
   row[c.col_filename] = filename;
   row[c.col_selected] = selected;
@@ -51,8 +51,8 @@ void WindowTest::add_row(const std::string& filename, bool selected, const std::
 }
 
 bool WindowTest::load_finished() {
-  if (w().items_total != 0 || w().scan_pending) return false;
-  return w().loader.queue_empty();
+  if (p().items_total != 0 || p().scan_pending) return false;
+  return p().loader.queue_empty();
 }
 
 void WindowTest::load(const std::string& folder) {
@@ -63,13 +63,13 @@ void WindowTest::load(const std::string& folder) {
 
 int WindowTest::item_width_for(int zoom) {
   int xpad = 0, ypad = 0;
-  w().thumbnail_renderer.get_padding(xpad, ypad);
+  p().thumbnail_renderer.get_padding(xpad, ypad);
   return std::max(zoom + 2 * xpad, min_item_width);
 }
 
 std::string WindowTest::status_text() {
   // The status bar shows its top message in a label inside its message area.
-  auto* area = dynamic_cast<Gtk::Container*>(w().status_bar.get_message_area());
+  auto* area = dynamic_cast<Gtk::Container*>(p().status_bar.get_message_area());
   if (!area) return {};
   for (auto* child : area->get_children())
     if (auto* label = dynamic_cast<Gtk::Label*>(child)) return label->get_text();

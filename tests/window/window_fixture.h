@@ -9,6 +9,7 @@
 #include "support/image_fixtures.h"
 #include "support/main_loop.h"
 #include "support/temp_dir.h"
+#include "support/window_probe.h"
 #include "window/renamer_window.h"
 
 struct RowView {
@@ -27,6 +28,8 @@ protected:
   }
 
   RenamerWindow& w() { return *window; }
+  // The window's parts, for the tests to drive and read.
+  WindowProbe p() { return WindowProbe(*window); }
   std::vector<RowView> rows();
   // Row i, or a failure of the test (not of the whole binary) when there is
   // no such row.

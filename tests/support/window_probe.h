@@ -1,0 +1,47 @@
+#pragma once
+
+#include "window/renamer_window.h"
+
+// The window's parts as the tests (and the benchmark) drive and read them,
+// the way a user's actions reach them; nothing in the program uses it.
+class WindowProbe {
+public:
+  explicit WindowProbe(RenamerWindow& w) : window(w) {}
+  RenamerWindow& window;
+
+#define QUILLMARK_PROBE(member) decltype(RenamerWindow::member)& member = window.member
+  QUILLMARK_PROBE(open_folder_button);
+  QUILLMARK_PROBE(apply_button);
+  QUILLMARK_PROBE(undo_button);
+  QUILLMARK_PROBE(pattern_entry);
+  QUILLMARK_PROBE(find_entry);
+  QUILLMARK_PROBE(replace_entry);
+  QUILLMARK_PROBE(sort_combo);
+  QUILLMARK_PROBE(mode_combo);
+  QUILLMARK_PROBE(zoom_scale);
+  QUILLMARK_PROBE(start_number_spin);
+  QUILLMARK_PROBE(number_per_day_check);
+  QUILLMARK_PROBE(companions_check);
+  QUILLMARK_PROBE(insert_menu);
+  QUILLMARK_PROBE(start_adjustment);
+  QUILLMARK_PROBE(zoom_adjustment);
+  QUILLMARK_PROBE(mode_stack);
+  QUILLMARK_PROBE(placeholder_label);
+  QUILLMARK_PROBE(icon_view);
+  QUILLMARK_PROBE(progress_bar);
+  QUILLMARK_PROBE(status_bar);
+  QUILLMARK_PROBE(thumbnail_renderer);
+  QUILLMARK_PROBE(label_renderer);
+  QUILLMARK_PROBE(context_menu);
+  QUILLMARK_PROBE(columns);
+  QUILLMARK_PROBE(list_store);
+  QUILLMARK_PROBE(thumbnails);
+  QUILLMARK_PROBE(current_folder);
+  QUILLMARK_PROBE(loader);
+  QUILLMARK_PROBE(items_total);
+  QUILLMARK_PROBE(items_done);
+  QUILLMARK_PROBE(undo_stack);
+  QUILLMARK_PROBE(scan_pending);
+  QUILLMARK_PROBE(folder_names);
+#undef QUILLMARK_PROBE
+};
