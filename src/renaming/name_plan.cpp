@@ -25,19 +25,31 @@ std::vector<PlannedName> plan_names(const std::vector<PlanRow>& rows,
   std::unordered_set<std::string> released, kept_by_checked, outside;
   std::size_t files = 0;
   for (const PlanRow& r : rows) files += 1 + (r.companions ? r.companions->size() : 0);
-  released.reserve(files);  // one table for the whole plan, never grown
-  const auto add_group = [](std::unordered_set<std::string>& set, const PlanRow& r) {
-    set.insert(r.current);
-    if (r.companions) set.insert(r.companions->begin(), r.companions->end());
+  released.reserve(rows.size());
+  const auto set_of = [&](const PlanRow& r) -> std::unordered_set<std::string>& {
+    if (!r.selected) return outside;
+    if (r.wanted == r.current || name_kind(r.wanted) == NameKind::NotAName) return kept_by_checked;
+    return released;
   };
+  // Companions are most of a group's files, and a new name meets one only
+  // where it meets a listed file: those that are listed join the tables the
+  // first time a new name is listed; the others at once.
+  bool companions_in = false;
   for (const PlanRow& r : rows) {
-    if (!r.selected)
-      add_group(outside, r);
-    else if (r.wanted == r.current || name_kind(r.wanted) == NameKind::NotAName)
-      add_group(kept_by_checked, r);
-    else
-      add_group(released, r);
+    std::unordered_set<std::string>& set = set_of(r);
+    set.insert(r.current);
+    if (r.companions)
+      for (const std::string& c : *r.companions)
+        if (!folder_names.count(c)) set.insert(c);
   }
+  const auto add_listed_companions = [&] {
+    if (companions_in) return;
+    companions_in = true;
+    for (const PlanRow& r : rows)
+      if (r.companions)
+        for (const std::string& c : *r.companions)
+          if (folder_names.count(c)) set_of(r).insert(c);
+  };
   std::unordered_set<std::string> assigned;
   assigned.reserve(files);
   std::vector<PlannedName> out;
@@ -54,8 +66,11 @@ std::vector<PlannedName> plan_names(const std::vector<PlanRow>& rows,
       continue;
     }
     const auto clash_of = [&](const std::string& name) {
-      if (assigned.count(name) || kept_by_checked.count(name)) return RowState::Conflict;
-      if (outside.count(name) || (folder_names.count(name) && !released.count(name))) return RowState::Taken;
+      if (assigned.count(name)) return RowState::Conflict;
+      const bool listed = folder_names.count(name) > 0;
+      if (listed) add_listed_companions();
+      if (kept_by_checked.count(name)) return RowState::Conflict;
+      if (outside.count(name) || (listed && !released.count(name))) return RowState::Taken;
       return RowState::Changed;
     };
     // The worst clash of any member of the group under this image name.
