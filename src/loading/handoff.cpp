@@ -20,7 +20,10 @@ void RenamerWindow::on_loader_wake() {
 
 void RenamerWindow::on_worker_notification() {
   last_drain = std::chrono::steady_clock::now();
-  for (const LoadedItem& item : loader.take()) {
+  const std::deque<LoadedItem> items = loader.take();
+  // A wake whose items an earlier drain took has nothing to show.
+  if (items.empty()) return;
+  for (const LoadedItem& item : items) {
     if (item.scan) {
       apply_scan(*item.scan);
       continue;

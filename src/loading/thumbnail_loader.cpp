@@ -1,5 +1,9 @@
 #include "loading/thumbnail_loader.h"
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <optional>
@@ -108,6 +112,8 @@ void Loader::work(std::shared_ptr<LoaderLink> link, std::vector<std::filesystem:
   pool.open = open;
   pool.done.resize(files.size());
   const auto work_on = [&] {
+    // Below the window's thread, which must keep drawing while every core decodes.
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 5);
     for (;;) {
       const std::size_t i = pool.next_file.fetch_add(1);
       if (i >= files.size() || link->stop.load() || !pool.open.load()) return;
