@@ -125,6 +125,7 @@ void ThumbnailView::size_thumbnail(const Gtk::TreeModel::const_iterator& row) {
 }
 
 void ThumbnailView::update_labels(const std::function<void()>& change, bool assistive) {
+  label.set_eager(assistive);
   GObject* model = G_OBJECT(view.get_model()->gobj());
   if (!assistive)
     g_signal_handlers_block_matched(model, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, view.gobj());

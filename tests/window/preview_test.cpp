@@ -175,14 +175,11 @@ TEST_F(PreviewTest, RenderersShowTheRowsLabelAndThumbnailSize) {
   w().update_preview();
   auto row = p().list_store->children().begin();
   p().thumbnails.show_label(row);
-  EXPECT_EQ(p().label_renderer.property_text().get_value(), "image_001.jpg\nFile Date | 1x1 | 0KB");
-  PangoAttrList* attrs = nullptr;
-  g_object_get(p().label_renderer.gobj(), "attributes", &attrs, nullptr);
-  ASSERT_NE(attrs, nullptr);
-  pango_attr_list_unref(attrs);
+  EXPECT_EQ(p().label_renderer.label_text(), "image_001.jpg\nFile Date | 1x1 | 0KB");
+  ASSERT_NE(p().label_renderer.attributes_for(false), nullptr);
   w().on_selection_change(false);  // the label changes and so does what is shown
   p().thumbnails.show_label(row);
-  EXPECT_EQ(p().label_renderer.property_text().get_value(), "a&b.jpg\nFile Date | 1x1 | 0KB");
+  EXPECT_EQ(p().label_renderer.label_text(), "a&b.jpg\nFile Date | 1x1 | 0KB");
   p().thumbnails.size_thumbnail(row);
   int width = 0, height = 0;
   p().thumbnail_renderer.get_fixed_size(width, height);
@@ -216,7 +213,7 @@ TEST_F(PreviewTest, TheViewShowsEveryRowAndTheLabelsItDraws) {
               std::to_string(i));
     // The text the label's cell draws, as the view has it set for drawing.
     area->apply_attributes(p().icon_view.get_model(), p().icon_view.get_model()->get_iter(path), false, false);
-    EXPECT_EQ(p().label_renderer.property_text().get_value().raw().substr(0, 9), "zz_" + std::to_string(i + 1) + ".jpg\n");
+    EXPECT_EQ(p().label_renderer.label_text().substr(0, 9), "zz_" + std::to_string(i + 1) + ".jpg\n");
   }
 }
 
