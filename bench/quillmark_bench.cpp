@@ -23,6 +23,7 @@
 #include "bench_util.h"
 #include "support/window_probe.h"
 #include "cores_bench.h"
+#include "interactive_bench.h"
 #include "group_bench.h"
 #include "corpus.h"
 #include "metadata/capture_time.h"
@@ -317,9 +318,12 @@ int main(int argc, char** argv) {
   Gtk::Main::init_gtkmm_internals();
   if (argc == 3 && std::string(argv[1]) == "--child-memory") return child_memory(argv[2]);
   if (argc == 4 && std::string(argv[1]) == "--child-cores") return child_cores(argv[2], argv[3]);
+  if (argc == 5 && std::string(argv[1]) == "--child-interactive")
+    return child_interactive(argv[2], parse_list(argv[3]), std::atoi(argv[4]));
 
   Options o;
-  std::string only = "thumbs,keys,load,memory,batch,groups,cores";
+  std::string only = "thumbs,keys,load,memory,batch,groups,cores,interactive";
+  std::vector<int> interactive_sizes{200, 2000, 10000};
   int core_photos = 300;
   int batch_files = 5000;
   int group_photos = 5000;
@@ -335,6 +339,7 @@ int main(int argc, char** argv) {
     else if (key == "--batch-files") batch_files = std::atoi(value);
     else if (key == "--group-photos") group_photos = std::atoi(value);
     else if (key == "--core-photos") core_photos = std::atoi(value);
+    else if (key == "--interactive-rows") interactive_sizes = parse_list(value);
     else if (key == "--only") only = value;
     else {
       std::fprintf(stderr, "unknown option %s\n", key.c_str());
@@ -357,5 +362,6 @@ int main(int argc, char** argv) {
   if (only.find("batch") != std::string::npos) bench_batch(o.work, batch_files, o.runs);
   if (only.find("groups") != std::string::npos) bench_groups(o.work, group_photos, o.runs);
   if (only.find("cores") != std::string::npos) bench_cores(o.work, argv[0], core_photos, o.runs);
+  if (only.find("interactive") != std::string::npos) bench_interactive(o.work, argv[0], interactive_sizes, o.runs);
   return 0;
 }

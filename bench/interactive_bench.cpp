@@ -1,0 +1,170 @@
+#include "interactive_bench.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "bench_util.h"
+#include "corpus.h"
+#include "metadata/capture_time.h"
+#include "support/window_probe.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Rows as a load makes them, without the disk.
+void fill_rows(RenamerWindow& w, int n) {
+  WindowProbe p(w);
+  auto thumb = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, 220, 165);
+  thumb->fill(0x406080ffu);
+  p.icon_view.unset_model();
+  for (int i = 0; i < n; ++i) {
+    const std::string name = "IMG_" + std::to_string(100000 + (i * 7919) % 100000) + "_" + std::to_string(i) + ".JPG";
+    Gtk::TreeRow row = *p.list_store->append();
+    row[p.columns.col_path] = "/nonexistent/" + name;
+    row[p.columns.col_filename] = name;
+    row[p.columns.col_thumbnail] = thumb;
+    row[p.columns.col_selected] = true;
+    row[p.columns.col_info] = "2024:06:12 09:30:00 | 4000x3000 | 3912KB";
+    row[p.columns.col_date_key] = capture_key({2024, 6, 12, 9, 30, 0, 0}) + 1000LL * ((i * 31) % n);
+  }
+  p.icon_view.set_model(p.list_store);
+}
+
+double longest_block_while_loading(RenamerWindow& w, const std::string& folder) {
+  WindowProbe p(w);
+  double worst = 0;
+  auto last = Clock::now();
+  struct Tick {
+    double* worst;
+    Clock::time_point* last;
+  } tick{&worst, &last};
+  const guint id = gtk_widget_add_tick_callback(
+      GTK_WIDGET(p.icon_view.gobj()),
+      +[](GtkWidget*, GdkFrameClock*, gpointer data) -> gboolean {
+        auto* t = static_cast<Tick*>(data);
+        const auto now = Clock::now();
+        *t->worst = std::max(*t->worst, std::chrono::duration<double, std::milli>(now - *t->last).count());
+        *t->last = now;
+        return G_SOURCE_CONTINUE;
+      },
+      &tick, nullptr);
+  last = Clock::now();
+  w.start_loading_folder(folder);
+  iterate_until([&] { return load_over(w); });
+  gtk_widget_remove_tick_callback(GTK_WIDGET(p.icon_view.gobj()), id);
+  return worst;
+}
+
+}  // namespace
+
+int child_interactive(const std::string& work, const std::vector<int>& sizes, int runs) {
+  for (int n : sizes) {
+    RenamerWindow w;
+    WindowProbe p(w);
+    w.show();
+    iterate_until([&] { return w.get_mapped(); });
+    // Load stalls first, on a real folder of small photos.
+    const std::string folder = make_folder(work, "interactive" + std::to_string(n), n, 320, 240, 64);
+    std::vector<double> stalls;
+    for (int r = 0; r < std::min(runs, 2); ++r) stalls.push_back(longest_block_while_loading(w, folder));
+    std::printf("load-stall %d %.3f\n", n, median(stalls));
+    w.start_loading_folder((fs::path(work) / "empty").string());
+    iterate_until([&] { return load_over(w); });
+    fill_rows(w, n);
+    until_painted(w, [&] { w.update_preview(); });
+    const auto timed = [&](const char* action, const std::function<void(int)>& change) {
+      std::vector<double> times;
+      for (int r = 0; r < runs + 1; ++r) {
+        const double t = until_painted(w, [&] { change(r); });
+        if (r > 0) times.push_back(t);  // the first warms up
+      }
+      std::printf("%s %d %.3f\n", action, n, median(times));
+      std::fflush(stdout);
+    };
+    timed("keystroke", [&](int r) { p.pattern_entry.set_text(r % 2 ? "trip_####" : "day_####"); });
+    timed("check-one-box", [&](int) { w.on_cell_toggled("0"); });
+    timed("select-all-or-none", [&](int r) { w.on_selection_change(r % 2 == 0); });
+    timed("sort", [&](int r) { p.sort_combo.set_active(r % 2 ? 1 : 3); });
+    p.sort_combo.set_active(0);
+    timed("drag-one-row", [&](int r) {
+      auto rows = p.list_store->children();
+      // What a drop does to the store: the row leaves its place and lands in another.
+      auto from = rows[static_cast<unsigned>(r % 2 ? n / 2 : 0)];
+      auto to = rows[static_cast<unsigned>(r % 2 ? 0 : n / 2)];
+      p.list_store->move(from, to);
+      w.update_preview();
+    });
+    timed("zoom", [&](int r) {
+      p.zoom_scale.set_value(r % 2 ? 220 : 200);
+      iterate_until([&] { return load_over(w); });
+    });
+  }
+  return 0;
+}
+
+void bench_interactive(const std::string& work, const std::string& self, const std::vector<int>& sizes, int runs) {
+  std::string list;
+  for (int n : sizes) list += (list.empty() ? "" : ",") + std::to_string(n);
+  fs::create_directories(fs::path(work) / "empty");
+  const std::string client = (fs::path(work) / "atspi_client.py").string();
+  std::ofstream(client) << "import pyatspi\n"
+                           "def seen(event):\n    pass\n"
+                           "pyatspi.Registry.registerEventListener(seen, 'object:children-changed', "
+                           "'object:property-change', 'object:state-changed', 'object:text-changed', "
+                           "'object:visible-data-changed', 'object:selection-changed')\n"
+                           "pyatspi.Registry.start()\n";
+  for (const bool assistive : {false, true}) {
+    pid_t listener = -1;
+    std::string env = "NO_AT_BRIDGE=1 ";
+    if (assistive) {
+      if (std::system("gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus --method "
+                      "org.freedesktop.DBus.Properties.Set org.a11y.Status IsEnabled '<true>' >/dev/null") != 0) {
+        std::printf("\n  (no accessibility bus: the figures with a client are left out)\n");
+        return;
+      }
+      listener = fork();
+      if (listener == 0) {
+        execl("/usr/bin/python3", "python3", client.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      sleep(2);
+      env = "env -u NO_AT_BRIDGE ";
+    }
+    const std::string cmd = env + "'" + self + "' --child-interactive '" + work + "' " + list + " " + std::to_string(runs);
+    std::map<std::string, std::map<int, double>> figures;
+    std::vector<std::string> order;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+      char action[64];
+      int n = 0;
+      double ms = 0;
+      while (std::fscanf(p, "%63s %d %lf", action, &n, &ms) == 3) {
+        if (!figures.count(action)) order.push_back(action);
+        figures[action][n] = ms;
+      }
+      pclose(p);
+    }
+    if (listener > 0) {
+      kill(listener, SIGTERM);
+      waitpid(listener, nullptr, 0);
+      std::system("gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus --method "
+                  "org.freedesktop.DBus.Properties.Set org.a11y.Status IsEnabled '<false>' >/dev/null");
+    }
+    std::printf("\nInteractive figures, %s, to the painted frame\n",
+                assistive ? "with a client of the accessibility bus" : "with the accessibility bridge off");
+    for (const std::string& action : order) {
+      const auto& by_rows = figures[action];
+      const double base = by_rows.begin()->second;
+      for (const auto& [n, ms] : by_rows)
+        print_row(action + " at " + std::to_string(n) + (assistive ? ", AT" : ""), ms, "ms",
+                  "the same at " + std::to_string(by_rows.begin()->first) + " rows", ms / base);
+    }
+  }
+}
