@@ -15,7 +15,7 @@ namespace {
 
 // Camera-like JPEGs only: the floor's decoder reads nothing else.
 std::string camera_folder(const std::string& work, int photos) {
-  const fs::path originals = fs::path(work) / "cores-originals";
+  const fs::path originals = fs::path(work) / (std::string("cores-originals-") + corpus_version);
   fs::create_directories(originals);
   std::vector<fs::path> sources;
   for (int i = 0; i < 64; ++i) {

@@ -14,7 +14,7 @@ namespace {
 Glib::RefPtr<Gdk::Pixbuf> photo(int width, int height, unsigned seed, bool alpha) {
   auto pixbuf = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, alpha, 8, width, height);
   std::mt19937 rng(seed);
-  std::uniform_int_distribution<int> noise(-12, 12);
+  std::uniform_int_distribution<int> noise(-20, 20);
   const double fx = 3.0 + seed % 5, fy = 2.0 + seed % 3;
   guint8* px = pixbuf->get_pixels();
   const int stride = pixbuf->get_rowstride(), n = pixbuf->get_n_channels();
@@ -55,8 +55,8 @@ void write_photo_png(const std::string& path, int width, int height, unsigned se
 std::string make_folder(const std::string& parent, const std::string& name, int n, int width,
                         int height, int distinct) {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::path(parent) / name;
-  const fs::path originals = fs::path(parent) / (name + "-originals");
+  const fs::path dir = fs::path(parent) / (name + "-" + corpus_version);
+  const fs::path originals = fs::path(parent) / (name + "-originals-" + corpus_version);
   fs::create_directories(dir);
   fs::create_directories(originals);
   std::vector<std::string> sources;

@@ -72,7 +72,7 @@ int child_interactive(const std::string& work, const std::vector<int>& sizes, in
     w.show();
     iterate_until([&] { return w.get_mapped(); });
     // Load stalls first, on a real folder of small photos.
-    const std::string folder = make_folder(work, "interactive" + std::to_string(n), n, 320, 240, 64);
+    const std::string folder = make_folder(work, "interactive" + std::to_string(n), n, 4000, 3000, 64);
     std::vector<double> stalls;
     for (int r = 0; r < std::min(runs, 2); ++r) stalls.push_back(longest_block_while_loading(w, folder));
     std::printf("load-stall %d %.3f\n", n, median(stalls));

@@ -37,10 +37,10 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Options {
-  int thumb_images = 8;   // 12-megapixel JPEGs for the throughput figure
+  int thumb_images = 64;  // distinct 12-megapixel JPEGs for the throughput figure
   int runs = 5;
-  int load_width = 1152;  // the load corpus: about one megapixel each
-  int load_height = 864;
+  int load_width = 4000;  // the load corpus: 12 megapixels, as cameras write
+  int load_height = 3000;
   std::vector<int> key_sizes{1000, 5000, 20000};
   std::vector<int> load_sizes{500, 2000, 10000};
   int memory_size = 2000;
@@ -50,7 +50,7 @@ struct Options {
 // ---- Thumbnail throughput ----------------------------------------------------
 
 void bench_thumbnails(const Options& o) {
-  const fs::path dir = fs::path(o.work) / "camera";
+  const fs::path dir = fs::path(o.work) / (std::string("camera-") + corpus_version);
   fs::create_directories(dir);
   std::vector<std::string> files;
   for (int i = 0; i < o.thumb_images; ++i) {
@@ -202,7 +202,7 @@ double decode_time_ms(const std::string& folder) {
 void bench_load(const Options& o) {
   std::printf("\nLoad responsiveness: folders of %dx%d images\n", o.load_width, o.load_height);
   for (int n : o.load_sizes) {
-    const std::string folder = make_folder(o.work, "load" + std::to_string(n), n, o.load_width, o.load_height, 20);
+    const std::string folder = make_folder(o.work, "load" + std::to_string(n), n, o.load_width, o.load_height, 64);
     const double decode = decode_time_ms(folder);
     RenamerWindow w;
     w.show();
@@ -281,7 +281,7 @@ int child_memory(const std::string& folder) {
 void bench_memory(const Options& o, const char* self) {
   std::printf("\nMemory: peak resident memory after loading, in a process of its own\n");
   for (auto [n, w, h] : {std::tuple{o.memory_size, o.load_width, o.load_height}, std::tuple{200, 4000, 3000}}) {
-    const std::string folder = make_folder(o.work, "mem" + std::to_string(n) + "_" + std::to_string(w), n, w, h, 10);
+    const std::string folder = make_folder(o.work, "mem" + std::to_string(n) + "_" + std::to_string(w), n, w, h, 64);
     const std::string cmd = std::string("'") + self + "' --child-memory '" + folder + "'";
     FILE* p = popen(cmd.c_str(), "r");
     long rss = 0;
