@@ -56,7 +56,9 @@ std::string make_folder(const std::string& parent, const std::string& name, int 
                         int height, int distinct) {
   namespace fs = std::filesystem;
   const fs::path dir = fs::path(parent) / (name + "-" + corpus_version);
-  const fs::path originals = fs::path(parent) / (name + "-originals-" + corpus_version);
+  // Folders of one size share their originals: a few minutes to make.
+  const fs::path originals = fs::path(parent) / ("originals-" + std::to_string(width) + "x" + std::to_string(height) +
+                                                 "-" + std::to_string(distinct) + "-" + corpus_version);
   fs::create_directories(dir);
   fs::create_directories(originals);
   std::vector<std::string> sources;

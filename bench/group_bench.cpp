@@ -21,7 +21,7 @@ struct Figures {
 // A fresh folder of photos; with companions, each has a RAW and a sidecar.
 std::string fresh_folder(const std::string& work, int photos, bool companions) {
   const std::string name = companions ? "groups-pairs" : "groups-plain";
-  fs::remove_all(fs::path(work) / name);
+  fs::remove_all(fs::path(work) / (name + "-" + corpus_version));
   const std::string folder = make_folder(work, name, photos, 320, 240, 20);
   if (!companions) return folder;
   const std::string raw(64 * 1024, 'r');

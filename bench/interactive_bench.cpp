@@ -63,6 +63,26 @@ double longest_block_while_loading(RenamerWindow& w, const std::string& folder) 
   return worst;
 }
 
+// Answers Yes to the next question the window asks, once it shows.
+class YesToQuestions {
+public:
+  YesToQuestions() : source(g_timeout_add(5, &YesToQuestions::poll, nullptr)) {}
+  ~YesToQuestions() { g_source_remove(source); }
+  YesToQuestions(const YesToQuestions&) = delete;
+  YesToQuestions& operator=(const YesToQuestions&) = delete;
+
+private:
+  static gboolean poll(gpointer) {
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* l = windows; l; l = l->next)
+      if (GTK_IS_MESSAGE_DIALOG(l->data) && gtk_widget_get_mapped(GTK_WIDGET(l->data)))
+        gtk_dialog_response(GTK_DIALOG(l->data), GTK_RESPONSE_YES);
+    g_list_free(windows);
+    return G_SOURCE_CONTINUE;
+  }
+  guint source;
+};
+
 }  // namespace
 
 int child_interactive(const std::string& work, const std::vector<int>& sizes, int runs) {
@@ -76,6 +96,18 @@ int child_interactive(const std::string& work, const std::vector<int>& sizes, in
     std::vector<double> stalls;
     for (int r = 0; r < std::min(runs, 2); ++r) stalls.push_back(longest_block_while_loading(w, folder));
     std::printf("load-stall %d %.3f\n", n, median(stalls));
+    {
+      // Ten checked photos to the trash, from the question's Yes to the painted rows.
+      const YesToQuestions yes;
+      std::vector<double> times;
+      for (int r = 0; r < runs && p.list_store->children().size() >= 10; ++r) {
+        w.on_selection_change(false);
+        const std::size_t step = p.list_store->children().size() / 10;
+        for (std::size_t i = 0; i < 10; ++i) w.on_cell_toggled(std::to_string(i * step));
+        times.push_back(until_painted(w, [&] { w.on_delete_selected(); }));
+      }
+      std::printf("trash-ten %d %.3f\n", n, median(times));
+    }
     w.start_loading_folder((fs::path(work) / "empty").string());
     iterate_until([&] { return load_over(w); });
     fill_rows(w, n);
@@ -114,6 +146,10 @@ void bench_interactive(const std::string& work, const std::string& self, const s
   std::string list;
   for (int n : sizes) list += (list.empty() ? "" : ",") + std::to_string(n);
   fs::create_directories(fs::path(work) / "empty");
+  // The trash of the child's own home, on the disk of the photos.
+  const fs::path data = fs::path(work) / "data";
+  fs::remove_all(data);
+  fs::create_directories(data);
   const std::string client = (fs::path(work) / "atspi_client.py").string();
   std::ofstream(client) << "import pyatspi\n"
                            "def seen(event):\n    pass\n"
@@ -138,7 +174,8 @@ void bench_interactive(const std::string& work, const std::string& self, const s
       sleep(2);
       env = "env -u NO_AT_BRIDGE ";
     }
-    const std::string cmd = env + "'" + self + "' --child-interactive '" + work + "' " + list + " " + std::to_string(runs);
+    const std::string cmd = env + "XDG_DATA_HOME='" + data.string() + "' '" + self + "' --child-interactive '" + work +
+                            "' " + list + " " + std::to_string(runs);
     std::map<std::string, std::map<int, double>> figures;
     std::vector<std::string> order;
     if (FILE* p = popen(cmd.c_str(), "r")) {

@@ -186,17 +186,21 @@ void bench_keystrokes(const Options& o) {
 // ---- Load responsiveness, reload and memory ---------------------------------
 
 double decode_time_ms(const std::string& folder) {
-  // The loader's own work for the folder, without any UI.
+  // The loader's own work for the folder on one thread, without any UI: the
+  // first 100 files (every distinct photo's share), scaled to the folder.
   const auto t = Clock::now();
+  std::size_t files = 0, done = 0;
   for (const auto& e : fs::directory_iterator(folder)) {
+    if (files++ >= 100) continue;
     auto file = read_image_file(e.path().string());
     if (!file) continue;
     auto header = read_image_header(file->bytes);
     if (!header) continue;
     make_thumbnail(file->bytes, *header, 220);
     read_exif_facts(file->bytes.data(), file->bytes.size());
+    ++done;
   }
-  return ms_since(t);
+  return done == 0 ? 1 : ms_since(t) * double(files) / double(std::min<std::size_t>(files, 100));
 }
 
 void bench_load(const Options& o) {
@@ -228,7 +232,7 @@ void bench_load(const Options& o) {
     gtk_widget_remove_tick_callback(GTK_WIDGET(WindowProbe(w).icon_view.gobj()), id);
     if (WindowProbe(w).list_store->children().size() != static_cast<std::size_t>(n)) std::abort();
     print_row("load " + std::to_string(n) + ": longest main-loop block", worst_gap, "ms", "target 150 ms at 2000", worst_gap / 150.0);
-    print_row("load " + std::to_string(n) + ": total load time", total / 1000, "s", "loader's own decode time", total / decode);
+    print_row("load " + std::to_string(n) + ": total load time", total / 1000, "s", "one thread's decode time (est.)", total / decode);
 
     // Reload: clearing the store and starting the next load.
     const auto t = Clock::now();
