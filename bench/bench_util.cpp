@@ -45,3 +45,39 @@ double until_painted(RenamerWindow& w, const std::function<void()>& change) {
   return elapsed;
 }
 
+
+void show_window(RenamerWindow& w) {
+  w.show();
+  iterate_until([&] { return w.get_mapped(); });
+}
+
+double timed_load(RenamerWindow& w, const std::string& folder) {
+  const auto start = Clock::now();
+  w.start_loading_folder(folder);
+  iterate_until([&] { return load_over(w); });
+  return ms_since(start);
+}
+
+LoadTimes timed_load_with_blocks(RenamerWindow& w, const std::string& folder) {
+  LoadTimes times;
+  auto last = Clock::now();
+  struct Tick {
+    double* worst;
+    Clock::time_point* last;
+  } tick{&times.longest_block_ms, &last};
+  GtkWidget* view = GTK_WIDGET(WindowProbe(w).icon_view.gobj());
+  const guint id = gtk_widget_add_tick_callback(
+      view,
+      +[](GtkWidget*, GdkFrameClock*, gpointer data) -> gboolean {
+        auto* t = static_cast<Tick*>(data);
+        const auto now = Clock::now();
+        *t->worst = std::max(*t->worst, std::chrono::duration<double, std::milli>(now - *t->last).count());
+        *t->last = now;
+        return G_SOURCE_CONTINUE;
+      },
+      &tick, nullptr);
+  last = Clock::now();
+  times.total_ms = timed_load(w, folder);
+  gtk_widget_remove_tick_callback(view, id);
+  return times;
+}

@@ -61,26 +61,18 @@ int child_cores(const std::string& folder, const std::string& cache) {
   ChildTimes t;
   {
     RenamerWindow w;
-    w.show();
-    iterate_until([&] { return w.get_mapped(); });
-    auto start = Clock::now();
-    w.start_loading_folder(folder);
-    iterate_until([&] { return load_over(w); });
-    t.cold = ms_since(start);
+    show_window(w);
+    t.cold = timed_load(w, folder);
     WindowProbe(w).pattern_entry.set_text("trip_####");
-    start = Clock::now();
+    const auto start = Clock::now();
     w.on_rename_execute();
     iterate_until([&] { return load_over(w); });
     t.reload = ms_since(start);
   }
   {
     RenamerWindow w;
-    w.show();
-    iterate_until([&] { return w.get_mapped(); });
-    const auto start = Clock::now();
-    w.start_loading_folder(folder);
-    iterate_until([&] { return load_over(w); });
-    t.warm = ms_since(start);
+    show_window(w);
+    t.warm = timed_load(w, folder);
   }
   std::printf("%.3f %.3f %.3f\n", t.cold, t.reload, t.warm);
   return 0;

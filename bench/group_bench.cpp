@@ -36,12 +36,8 @@ std::string fresh_folder(const std::string& work, int photos, bool companions) {
 void one_run(const std::string& work, int photos, bool companions, Figures& f) {
   const std::string folder = fresh_folder(work, photos, companions);
   RenamerWindow w;
-  w.show();
-  iterate_until([&] { return w.get_mapped(); });
-  auto t = Clock::now();
-  w.start_loading_folder(folder);
-  iterate_until([&] { return load_over(w); });
-  f.load.push_back(ms_since(t));
+  show_window(w);
+  f.load.push_back(timed_load(w, folder));
   if (WindowProbe(w).list_store->children().size() != static_cast<std::size_t>(photos)) std::abort();
   std::vector<double> keys;
   for (int k = 0; k < 12; ++k)
@@ -55,9 +51,8 @@ void one_run(const std::string& work, int photos, bool companions, Figures& f) {
     WindowProbe(w).pattern_entry.set_text(k % 2 ? "trip_####" : "day_####");
     previews.push_back(ms_since(t0));
   }
-  iterate_until([&] { return true; });
   f.preview.push_back(median(previews));
-  t = Clock::now();
+  const auto t = Clock::now();
   w.on_rename_execute();
   f.batch.push_back(ms_since(t));
   iterate_until([&] { return load_over(w); });

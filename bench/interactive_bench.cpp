@@ -38,31 +38,6 @@ void fill_rows(RenamerWindow& w, int n) {
   p.icon_view.set_model(p.list_store);
 }
 
-double longest_block_while_loading(RenamerWindow& w, const std::string& folder) {
-  WindowProbe p(w);
-  double worst = 0;
-  auto last = Clock::now();
-  struct Tick {
-    double* worst;
-    Clock::time_point* last;
-  } tick{&worst, &last};
-  const guint id = gtk_widget_add_tick_callback(
-      GTK_WIDGET(p.icon_view.gobj()),
-      +[](GtkWidget*, GdkFrameClock*, gpointer data) -> gboolean {
-        auto* t = static_cast<Tick*>(data);
-        const auto now = Clock::now();
-        *t->worst = std::max(*t->worst, std::chrono::duration<double, std::milli>(now - *t->last).count());
-        *t->last = now;
-        return G_SOURCE_CONTINUE;
-      },
-      &tick, nullptr);
-  last = Clock::now();
-  w.start_loading_folder(folder);
-  iterate_until([&] { return load_over(w); });
-  gtk_widget_remove_tick_callback(GTK_WIDGET(p.icon_view.gobj()), id);
-  return worst;
-}
-
 // Answers Yes to the next question the window asks, once it shows.
 class YesToQuestions {
 public:
@@ -89,12 +64,11 @@ int child_interactive(const std::string& work, const std::vector<int>& sizes, in
   for (int n : sizes) {
     RenamerWindow w;
     WindowProbe p(w);
-    w.show();
-    iterate_until([&] { return w.get_mapped(); });
+    show_window(w);
     // Load stalls first, on a real folder of small photos.
     const std::string folder = make_folder(work, "interactive" + std::to_string(n), n, 4000, 3000, 64);
     std::vector<double> stalls;
-    for (int r = 0; r < std::min(runs, 2); ++r) stalls.push_back(longest_block_while_loading(w, folder));
+    for (int r = 0; r < std::min(runs, 2); ++r) stalls.push_back(timed_load_with_blocks(w, folder).longest_block_ms);
     std::printf("load-stall %d %.3f\n", n, median(stalls));
     {
       // Ten checked photos to the trash, from the question's Yes to the painted rows.

@@ -157,8 +157,7 @@ void bench_keystrokes(const Options& o) {
   };
   for (int n : o.key_sizes) {
     RenamerWindow w;
-    w.show();
-    iterate_until([&] { return w.get_mapped(); });
+    show_window(w);
     fill_synthetic(w, n);
     until_painted(w, [&] { w.update_preview(); });
     results[n] = keystrokes(w, n, "trip_####", "day_###");
@@ -209,27 +208,9 @@ void bench_load(const Options& o) {
     const std::string folder = make_folder(o.work, "load" + std::to_string(n), n, o.load_width, o.load_height, 64);
     const double decode = decode_time_ms(folder);
     RenamerWindow w;
-    w.show();
-    iterate_until([&] { return w.get_mapped(); });
-    double worst_gap = 0;
-    auto last_tick = Clock::now();
-    struct Tick { double* worst; Clock::time_point* last; } tick{&worst_gap, &last_tick};
-    const guint id = gtk_widget_add_tick_callback(
-        GTK_WIDGET(WindowProbe(w).icon_view.gobj()),
-        +[](GtkWidget*, GdkFrameClock*, gpointer data) -> gboolean {
-          auto* t = static_cast<Tick*>(data);
-          const auto now = Clock::now();
-          *t->worst = std::max(*t->worst, std::chrono::duration<double, std::milli>(now - *t->last).count());
-          *t->last = now;
-          return G_SOURCE_CONTINUE;
-        },
-        &tick, nullptr);
-    const auto start = Clock::now();
-    last_tick = start;
-    w.start_loading_folder(folder);
-    iterate_until([&] { return load_over(w); });
-    const double total = ms_since(start);
-    gtk_widget_remove_tick_callback(GTK_WIDGET(WindowProbe(w).icon_view.gobj()), id);
+    show_window(w);
+    const LoadTimes times = timed_load_with_blocks(w, folder);
+    const double worst_gap = times.longest_block_ms, total = times.total_ms;
     if (WindowProbe(w).list_store->children().size() != static_cast<std::size_t>(n)) std::abort();
     print_row("load " + std::to_string(n) + ": longest main-loop block", worst_gap, "ms", "target 150 ms at 2000", worst_gap / 150.0);
     print_row("load " + std::to_string(n) + ": total load time", total / 1000, "s", "one thread's decode time (est.)", total / decode);
@@ -243,8 +224,7 @@ void bench_load(const Options& o) {
   }
   {
     RenamerWindow w;
-    w.show();
-    iterate_until([&] { return w.get_mapped(); });
+    show_window(w);
     fill_synthetic(w, 20000);
     until_painted(w, [&] { w.update_preview(); });
     const std::string empty = (fs::path(o.work) / "empty").string();
@@ -269,8 +249,7 @@ long peak_rss_kb() {
 
 int child_memory(const std::string& folder) {
   RenamerWindow w;
-  w.show();
-  iterate_until([&] { return w.get_mapped(); });
+  show_window(w);
   w.start_loading_folder(folder);
   iterate_until([&] { return load_over(w); });
   std::size_t thumb_bytes = 0;

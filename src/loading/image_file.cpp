@@ -20,8 +20,7 @@ std::optional<ImageFile> read_image_file(const std::string& path, std::size_t li
     ImageFile f;
     f.size = static_cast<std::uintmax_t>(st.st_size);
     f.mtime = st.st_mtim;
-    f.device = static_cast<unsigned long long>(st.st_dev);
-    f.inode = static_cast<unsigned long long>(st.st_ino);
+    f.id = identity_from(st);
     f.bytes.resize(std::min<std::uintmax_t>(f.size, limit));
     std::size_t got = 0;
     bool ok = true;

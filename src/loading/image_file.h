@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "renaming/file_identity.h"
+
 // No decode whose pixels would need more than this is ever started: a few
 // bytes of header may declare gigapixels, and the kernel would end us.
 constexpr std::uint64_t decode_memory_limit = std::uint64_t{1} << 30;
@@ -32,7 +34,7 @@ struct ImageFile {
   std::vector<unsigned char> bytes;
   std::uintmax_t size = 0;
   struct timespec mtime {};
-  unsigned long long device = 0, inode = 0;
+  FileIdentity id;  // of the file that was read
 };
 
 // Empty unless the path names a regular file (or a link to one) that could

@@ -19,22 +19,12 @@ namespace {
 // the first scan.
 constexpr std::size_t header_bytes = 512 * 1024;
 
-FileKey key_of(const struct stat& st) {
-  return {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
-          static_cast<long long>(st.st_size), st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec};
-}
-
-FileKey key_of(const ImageFile& file) {
-  return {file.device, file.inode, static_cast<long long>(file.size),
-          file.mtime.tv_sec * 1000000000LL + file.mtime.tv_nsec};
-}
-
 // Fills what a full load reads from the file besides the thumbnail.
 void fill_details(LoadedItem& item, const ImageFile& file, const ImageHeader& header) {
   item.width = header.width;
   item.height = header.height;
   item.file_size = file.size;
-  item.key = key_of(file);
+  item.key = file.id;
   PhotoFacts facts = photo_facts(read_exif_facts(file.bytes.data(), file.bytes.size()), file.mtime);
   item.date_key = facts.capture_key;
   item.date_text = std::move(facts.date_text);
@@ -69,8 +59,8 @@ LoadedItem load_item(const std::string& path, int box, bool refresh, const Known
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return item;
   const long long mtime = st.st_mtim.tv_sec;
-  if (known && !refresh && known->box == box) {
-    const auto it = known->items.find(key_of(st));
+  if (known && !refresh) {
+    const auto it = known->items.find(identity_from(st));
     if (it != known->items.end()) {
       LoadedItem again = it->second;
       again.file_path = item.file_path;

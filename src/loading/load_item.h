@@ -6,11 +6,11 @@
 
 #include "loading/loaded_item.h"
 
-// What a window already holds of a folder, by file: a reload after a batch
-// or an undo takes thumbnails and details from here instead of decoding.
+// What a window already holds of a folder, by file, with thumbnails of the
+// box the reload asks for: a reload after a batch or an undo takes them and
+// the details from here instead of decoding.
 struct KnownFiles {
-  int box = 0;  // the thumbnails' size
-  std::unordered_map<FileKey, LoadedItem, FileKeyHash> items;
+  std::unordered_map<FileIdentity, LoadedItem, FileIdentityHash> items;
 };
 
 // One file, as a folder load (details too) or a zoom refresh (the

@@ -7,22 +7,7 @@
 #include <gdkmm/pixbuf.h>
 
 #include "loading/folder_scan.h"
-
-// A file as a load saw it: the same device, inode, size and modification
-// time make the same file, whatever its name now.
-struct FileKey {
-  unsigned long long device = 0, inode = 0;
-  long long size = -1, mtime_ns = 0;
-  bool operator==(const FileKey& o) const {
-    return device == o.device && inode == o.inode && size == o.size && mtime_ns == o.mtime_ns;
-  }
-};
-struct FileKeyHash {
-  std::size_t operator()(const FileKey& k) const {
-    return std::hash<unsigned long long>()(k.inode * 1000003ULL ^ k.device) ^
-           std::hash<long long>()(k.mtime_ns * 31 + k.size);
-  }
-};
+#include "renaming/file_identity.h"
 
 // The loader's result for one file, copied from the loader thread to the UI.
 struct LoadedItem {
@@ -35,7 +20,7 @@ struct LoadedItem {
   int width = 0;
   int height = 0;
   std::uintmax_t file_size = 0;
-  FileKey key;  // of the file that was read
+  FileIdentity key;  // of the file that was read: the same file again, whatever its name
   bool is_refresh = false;
   // Which loader run made the item: the hand-off drops other runs' items.
   unsigned run = 0;

@@ -29,14 +29,12 @@ void RenamerWindow::start_loading_folder(std::string folder) {
   // The same folder again (after a batch, an undo): what did not change is
   // not read again.
   std::shared_ptr<KnownFiles> known;
-  if (folder == current_folder && loaded_box == box && !loaded_files.empty()) {
+  if (folder == current_folder && !loaded_files.empty()) {
     known = std::make_shared<KnownFiles>();
-    known->box = box;
     for (auto& [path, item] : loaded_files)
       if (item.thumbnail) known->items.emplace(item.key, std::move(item));
   }
   loaded_files.clear();
-  loaded_box = box;
   current_folder = folder;
   placeholder_label.hide();
   if (folder != journal_folder) open_journal(folder);

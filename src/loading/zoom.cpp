@@ -10,8 +10,8 @@ void RenamerWindow::on_size_changed() {
   }
   thumbnails.set_zoom(static_cast<int>(zoom_scale.get_value()));
   const int box = thumbnails.pixel_box();
-  // Only thumbnails made at the new size may be taken again by a reload.
-  loaded_box = box;
+  // Only thumbnails made at the new size may be taken again by a reload:
+  // the refresh puts them back.
   for (auto& [path, item] : loaded_files) item.thumbnail.reset();
   std::vector<std::filesystem::path> paths;
   paths.reserve(list_store->children().size());

@@ -6,6 +6,10 @@
 std::optional<FileIdentity> identity_of(const std::string& path) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+  return identity_from(st);
+}
+
+FileIdentity identity_from(const struct stat& st) {
   FileIdentity id;
   id.device = st.st_dev;
   id.inode = st.st_ino;

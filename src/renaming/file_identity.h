@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -10,7 +12,21 @@ struct FileIdentity {
   long long size = -1;  // -1: not known
   long long mtime_ns = 0;
   bool known() const { return size >= 0; }
+  bool operator==(const FileIdentity& o) const {
+    return device == o.device && inode == o.inode && size == o.size && mtime_ns == o.mtime_ns;
+  }
 };
+
+struct FileIdentityHash {
+  std::size_t operator()(const FileIdentity& id) const {
+    return std::hash<unsigned long long>()(id.inode * 1000003ULL ^ id.device) ^
+           std::hash<long long>()(id.mtime_ns * 31 + id.size);
+  }
+};
+
+struct stat;
+// The identity a stat (or an fstat, or an lstat) gave.
+FileIdentity identity_from(const struct stat& st);
 
 // The identity of the entry at path itself (links are not followed).
 std::optional<FileIdentity> identity_of(const std::string& path);

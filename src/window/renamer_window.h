@@ -158,10 +158,10 @@ private:
   int other_files = 0;        // of the folder as last listed
   bool announce_pending = false;
   RowLocator row_locator;
-  // What the rows were loaded from, by path, and the thumbnails' size: a
-  // reload of the folder finds its files here again.
+  // What the rows were loaded from, by path: a reload of the folder finds
+  // its files here again. A zoom or a new scale clears their thumbnails
+  // until the refresh brings ones of the new size.
   std::unordered_map<std::string, LoadedItem> loaded_files;
-  int loaded_box = 0;
   std::thread thumbnail_mover;  // joined before the next and at the end
   // Every entry of the folder as last listed, for the names a batch leaves.
   std::unordered_set<std::string> folder_names;
