@@ -1,10 +1,12 @@
 #include "loading/folder_scan.h"
 
 #include <system_error>
+#include <unordered_set>
 
 #include "names/display_text.h"
-#include "names/image_names.h"
 #include "names/i18n.h"
+#include "names/image_names.h"
+#include "renaming/naming_rule.h"
 
 FolderScan scan_folder(const std::string& folder) {
   FolderScan scan;
@@ -15,14 +17,19 @@ FolderScan scan_folder(const std::string& folder) {
   std::error_code ec;
   std::filesystem::directory_iterator it(folder, ec);
   const std::filesystem::directory_iterator end;
-  std::vector<std::string> images, others;
+  struct Listed {
+    std::filesystem::path path;
+    bool raw, regular, link;
+  };
+  std::vector<Listed> pictures;
+  std::vector<std::string> others;
   for (; !ec && it != end; it.increment(ec)) {
     std::string name = it->path().filename().string();
     scan.entry_names.push_back(name);
     std::error_code type_error;  // the listing's types: no stat but for links
     if (has_image_extension(it->path())) {
-      scan.paths.push_back(it->path());
-      if (it->is_regular_file(type_error)) images.push_back(std::move(name));
+      pictures.push_back({it->path(), has_raw_extension(it->path()), it->is_regular_file(type_error),
+                          it->is_symlink(type_error)});
     } else if (it->is_regular_file(type_error)) {
       ++scan.other_files;
       // A link is not the photo's file: renaming it would leave the file behind.
@@ -30,10 +37,27 @@ FolderScan scan_folder(const std::string& folder) {
     }
   }
   if (ec) {
-    scan.paths.clear();
     scan.entry_names.clear();
     scan.error = fill(_("Cannot open the folder \u201c%1\u201d: %2."), {display_text(folder), ec.message()});
+    return scan;
   }
-  if (!ec && !others.empty()) scan.companions = find_companions(images, others);
+  // A RAW beside a picture of its stem is that picture's companion, not a
+  // photo of its own: the camera wrote both of one shot.
+  std::unordered_set<std::string> picture_stems;
+  for (const Listed& p : pictures)
+    if (!p.raw) picture_stems.insert(stem_of(p.path.filename().string()));
+  std::vector<std::string> images;
+  for (Listed& p : pictures) {
+    std::string name = p.path.filename().string();
+    if (p.raw && picture_stems.count(stem_of(name))) {
+      if (!p.regular) continue;
+      ++scan.other_files;
+      if (!p.link) others.push_back(std::move(name));
+      continue;
+    }
+    if (p.regular) images.push_back(std::move(name));
+    scan.paths.push_back(std::move(p.path));
+  }
+  if (!others.empty()) scan.companions = find_companions(images, others);
   return scan;
 }

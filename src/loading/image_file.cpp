@@ -1,5 +1,7 @@
 #include "loading/image_file.h"
 
+#include "loading/image_formats.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -137,7 +139,8 @@ std::optional<ImageHeader> jpeg_header(const std::vector<unsigned char>& b) {
 
 }  // namespace
 
-std::optional<ImageHeader> read_image_header(const std::vector<unsigned char>& bytes) {
+std::optional<ImageHeader> read_image_header(const std::vector<unsigned char>& bytes, bool raw_name) {
   if (auto png = png_header(bytes)) return png;
-  return jpeg_header(bytes);
+  if (bytes.size() >= 2 && bytes[0] == marker_prefix && bytes[1] == start_of_image) return jpeg_header(bytes);
+  return other_image_header(bytes, raw_name);
 }

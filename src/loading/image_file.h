@@ -18,14 +18,24 @@ constexpr std::uint64_t decode_memory_limit = std::uint64_t{1} << 30;
 constexpr int max_jpeg_segments = 256;
 constexpr int max_jpeg_scans = 256;
 
-enum class ImageKind { Jpeg, Png };
+// Bounds on what a header may declare, each far above what any camera or
+// phone writes: past them the file is not shown.
+constexpr int max_heif_items = 1024;     // images, tiles, thumbnails, metadata of one HEIF
+constexpr int max_tiff_pages = 256;      // images in one TIFF's chain
+constexpr int max_tiff_blocks = 65536;   // strips or tiles of its first image
+constexpr int max_tiff_entries = 4096;   // tags of one of its directories
+
+enum class ImageKind { Jpeg, Png, Heif, Webp, Tiff, Raw };
 
 struct ImageHeader {
   ImageKind kind = ImageKind::Jpeg;
-  int width = 0;
+  int width = 0;  // 0 for a RAW: its size comes with its metadata
   int height = 0;
   int channels = 3;
   bool progressive = false;
+  // A HEIF's largest embedded thumbnail, decoded instead of the image when
+  // it is at least the size wanted.
+  int preview_width = 0, preview_height = 0;
 };
 
 // One file, opened once without blocking and read whole: the decoder and the
@@ -42,7 +52,9 @@ struct ImageFile {
 // With a limit, only the first limit bytes are read (size stays the file's).
 std::optional<ImageFile> read_image_file(const std::string& path, std::size_t limit = SIZE_MAX);
 
-// JPEG or PNG by their first bytes, with the pixel size from the header.
-// Empty for anything else, for a damaged header, and for a JPEG whose
-// segments or scans are more than any camera writes.
-std::optional<ImageHeader> read_image_header(const std::vector<unsigned char>& bytes);
+// The format by the first bytes, with the pixel size from the header: JPEG,
+// PNG, HEIF or AVIF, WebP, TIFF, and the RAW formats. A TIFF is taken for a
+// RAW when its name says so (raw_name): many RAWs are TIFFs inside. Empty
+// for anything else, for a damaged header, and for a header that declares
+// more than the bounds above.
+std::optional<ImageHeader> read_image_header(const std::vector<unsigned char>& bytes, bool raw_name = false);

@@ -8,10 +8,13 @@
 
 #include "loading/decode_budget.h"
 #include "loading/image_file.h"
+#include "loading/image_formats.h"
+#include "loading/raw_preview.h"
 #include "loading/thumbnail.h"
 #include "loading/thumbnail_cache.h"
 #include "metadata/exif_reader.h"
 #include "metadata/photo_facts.h"
+#include "names/image_names.h"
 
 namespace {
 
@@ -21,11 +24,19 @@ constexpr std::size_t header_bytes = 512 * 1024;
 
 // Fills what a full load reads from the file besides the thumbnail.
 void fill_details(LoadedItem& item, const ImageFile& file, const ImageHeader& header) {
-  item.width = header.width;
-  item.height = header.height;
+  ExifFacts exif = read_exif_facts(file.bytes.data(), file.bytes.size());
+  if (header.kind == ImageKind::Heif && exif.date_original.empty() && exif.date_digitized.empty()) {
+    // The EXIF block as the HEIF decoder finds it, for what Exiv2 cannot read.
+    const std::vector<unsigned char> block = heif_exif_block(file.bytes);
+    if (!block.empty()) exif = read_exif_block_facts(block.data(), block.size());
+  }
+  // A RAW's size is the sensor's picture, from its metadata, not its preview's.
+  item.width = header.width > 0 ? header.width : exif.pixel_width;
+  item.height = header.height > 0 ? header.height : exif.pixel_height;
+  item.raw_preview = header.kind == ImageKind::Raw;
   item.file_size = file.size;
   item.key = file.id;
-  PhotoFacts facts = photo_facts(read_exif_facts(file.bytes.data(), file.bytes.size()), file.mtime);
+  PhotoFacts facts = photo_facts(exif, file.mtime);
   item.date_key = facts.capture_key;
   item.date_text = std::move(facts.date_text);
   item.subsec = std::move(facts.subsec);
@@ -56,6 +67,7 @@ LoadedItem load_item(const std::string& path, int box, bool refresh, const Known
   item.filename = std::filesystem::path(path).filename().string();
   item.is_refresh = refresh;
   item.given_up = true;
+  const bool raw_name = has_raw_extension(item.filename);
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return item;
   const long long mtime = st.st_mtim.tv_sec;
@@ -79,10 +91,11 @@ LoadedItem load_item(const std::string& path, int box, bool refresh, const Known
       std::optional<ImageFile> file;
       std::optional<ImageHeader> header;
       if (!refresh) file = read_image_file(path, header_bytes);
-      if (file) header = read_image_header(file->bytes);
-      if (header && header->kind == ImageKind::Png && file->bytes.size() < file->size) {
+      if (file) header = read_image_header(file->bytes, raw_name);
+      // Only a JPEG's metadata surely comes before its picture: the others are read whole.
+      if (file && (!header || header->kind != ImageKind::Jpeg) && file->bytes.size() < file->size) {
         file = read_image_file(path);
-        header = file ? read_image_header(file->bytes) : std::nullopt;
+        header = file ? read_image_header(file->bytes, raw_name) : std::nullopt;
       }
       if (refresh || header) {
         item.thumbnail = cached;
@@ -93,22 +106,37 @@ LoadedItem load_item(const std::string& path, int box, bool refresh, const Known
     }
     std::optional<ImageFile> file = read_image_file(path);
     std::optional<ImageHeader> header;
-    if (file) header = read_image_header(file->bytes);
+    if (file) header = read_image_header(file->bytes, raw_name);
     if (!header) return item;
+    const int cache_class = thumbnail_class_for(box);
+    // A RAW shows the preview its camera embedded: that is what decodes.
+    const std::vector<unsigned char>* pixels = &file->bytes;
+    ImageHeader shown = *header;
+    int orientation = 0;
+    std::optional<RawPreview> preview;
+    if (header->kind == ImageKind::Raw) {
+      preview = raw_preview(file->bytes, std::max(box, cache_class));
+      if (!preview) {
+        record_thumbnail_failure(path, mtime);
+        return item;
+      }
+      pixels = &preview->bytes;
+      shown = preview->header;
+      orientation = preview->orientation;
+    }
     // Decoded at the cache's size when the image has it, so that the cache
     // gets a thumbnail of its class; shown at the box's.
-    const int cache_class = thumbnail_class_for(box);
-    const bool to_cache = cache_class > 0 && std::max(header->width, header->height) >= cache_class;
+    const bool to_cache = cache_class > 0 && std::max(shown.width, shown.height) >= cache_class;
     const int decode_box = to_cache ? cache_class : box;
     std::optional<Thumbnail> thumbnail;
     bool decoded = false;
     {
       // The bytes read count as well: they are held until the decode ends.
-      const BudgetShare share(
-          std::min<std::uint64_t>(decode_peak_bytes(*header, decode_box) + file->bytes.size(), decode_memory_limit),
-          stop);
+      const std::uint64_t held = file->bytes.size() + (preview ? preview->bytes.size() : 0);
+      const BudgetShare share(std::min<std::uint64_t>(decode_peak_bytes(shown, decode_box) + held, decode_memory_limit),
+                              stop);
       if (share.held) {
-        thumbnail = make_thumbnail(file->bytes, *header, decode_box);
+        thumbnail = make_thumbnail(*pixels, shown, decode_box, orientation);
         decoded = true;
       }
     }

@@ -1,6 +1,11 @@
 #include "loading/thumbnail.h"
 
+#include <cstdlib>
+
 #include <gdkmm/pixbufloader.h>
+
+#include "loading/image_formats.h"
+#include "metadata/exif_reader.h"
 
 ThumbnailSize thumbnail_size(int image_width, int image_height, int box) {
   if (image_width <= 0 || image_height <= 0) return {0, 0};
@@ -31,7 +36,25 @@ std::uint64_t decode_peak_bytes(const ImageHeader& h, int box) {
   const int want_w = std::max(1, want.width), want_h = std::max(1, want.height);
   const std::uint64_t thumb = std::uint64_t(want_w) * std::uint64_t(want_h) * 4;
   const std::uint64_t full = std::uint64_t(h.width) * std::uint64_t(h.height);
-  if (h.kind == ImageKind::Png) return full * 4 + thumb;
+  switch (h.kind) {
+    case ImageKind::Png:
+    case ImageKind::Tiff:
+      return full * 4 + thumb;
+    case ImageKind::Webp:
+      // Scaled inside the decoder; a lossless stream still holds the full image.
+      return full * 4 + thumb;
+    case ImageKind::Heif: {
+      const bool from_thumbnail = std::max(h.preview_width, h.preview_height) >= std::max(want_w, want_h);
+      const std::uint64_t pixels =
+          from_thumbnail ? std::uint64_t(h.preview_width) * std::uint64_t(h.preview_height) : full;
+      // The decoder's planes (up to 16 bits each) and the interleaved copy.
+      return pixels * 10 + thumb;
+    }
+    case ImageKind::Raw:
+      return thumb;  // its preview is decoded, and bounded, on its own
+    case ImageKind::Jpeg:
+      break;
+  }
   const int d = jpeg_scale_denominator(h, want_w, want_h);
   const std::uint64_t out = std::uint64_t((h.width + d - 1) / d) * ((h.height + d - 1) / d) * 4;
   // A progressive JPEG keeps every coefficient of the full image.
@@ -39,34 +62,70 @@ std::uint64_t decode_peak_bytes(const ImageHeader& h, int box) {
   return out + coefficients + thumb;
 }
 
-std::optional<Thumbnail> make_thumbnail(const std::vector<unsigned char>& bytes,
-                                        const ImageHeader& header, int box) {
-  if (box <= 0) return std::nullopt;
+namespace {
+
+// Turns a thumbnail stored in the EXIF orientation upright.
+Glib::RefPtr<Gdk::Pixbuf> oriented(Glib::RefPtr<Gdk::Pixbuf> p, int orientation) {
+  switch (orientation) {
+    case 2: return p->flip(true);
+    case 3: return p->rotate_simple(Gdk::PIXBUF_ROTATE_UPSIDEDOWN);
+    case 4: return p->flip(false);
+    case 5: return p->rotate_simple(Gdk::PIXBUF_ROTATE_CLOCKWISE)->flip(true);
+    case 6: return p->rotate_simple(Gdk::PIXBUF_ROTATE_CLOCKWISE);
+    case 7: return p->rotate_simple(Gdk::PIXBUF_ROTATE_COUNTERCLOCKWISE)->flip(true);
+    case 8: return p->rotate_simple(Gdk::PIXBUF_ROTATE_COUNTERCLOCKWISE);
+    default: return p;
+  }
+}
+
+// With the loader of the header's format alone, never one chosen by the content.
+Glib::RefPtr<Gdk::Pixbuf> decode_with_loader(const std::vector<unsigned char>& bytes, const ImageHeader& header,
+                                             ThumbnailSize want, int& orientation) {
+  const char* type = header.kind == ImageKind::Png ? "png" : header.kind == ImageKind::Tiff ? "tiff" : "jpeg";
+  auto loader = Gdk::PixbufLoader::create(type);
+  // Decoding straight to the thumbnail size lets the JPEG decoder skip
+  // most of the work; a zero side still needs a decode to tell a broken
+  // file from a sound one.
+  loader->set_size(std::max(1, want.width), std::max(1, want.height));
+  loader->write(bytes.data(), bytes.size());
+  loader->close();
+  Glib::RefPtr<Gdk::Pixbuf> decoded = loader->get_pixbuf();
+  if (!decoded) return decoded;
+  // The EXIF orientation, which the JPEG and TIFF loaders hand over as an option.
+  const std::string option = decoded->get_option("orientation");
+  if (!option.empty()) orientation = std::atoi(option.c_str());
+  return decoded;
+}
+
+}  // namespace
+
+std::optional<Thumbnail> make_thumbnail(const std::vector<unsigned char>& bytes, const ImageHeader& header, int box,
+                                        int orientation) {
+  if (box <= 0 || header.kind == ImageKind::Raw) return std::nullopt;
   if (decode_peak_bytes(header, box) > decode_memory_limit) return std::nullopt;
   // A square box fits the image the same turned or not: the decode size
   // does not wait for the orientation.
   const ThumbnailSize want = thumbnail_size(header.width, header.height, box);
   try {
-    auto loader = Gdk::PixbufLoader::create(header.kind == ImageKind::Png ? "png" : "jpeg");
-    // Decoding straight to the thumbnail size lets the JPEG decoder skip
-    // most of the work; a zero side still needs a decode to tell a broken
-    // file from a sound one.
-    loader->set_size(std::max(1, want.width), std::max(1, want.height));
-    loader->write(bytes.data(), bytes.size());
-    loader->close();
-    Glib::RefPtr<Gdk::Pixbuf> decoded = loader->get_pixbuf();
+    Glib::RefPtr<Gdk::Pixbuf> decoded;
+    const int want_w = std::max(1, want.width), want_h = std::max(1, want.height);
+    if (header.kind == ImageKind::Heif) {
+      // Turned upright by the decoder, from the file's own transformations.
+      decoded = decode_heif(bytes, want_w, want_h);
+      orientation = 1;
+    } else if (header.kind == ImageKind::Webp) {
+      decoded = decode_webp(bytes, header, want_w, want_h);
+      if (orientation == 0) orientation = read_exif_facts(bytes.data(), bytes.size()).orientation;
+    } else {
+      decoded = decode_with_loader(bytes, header, want, orientation);
+    }
     if (!decoded) return std::nullopt;
     Thumbnail result;
     if (want.width == 0 || want.height == 0) return result;
-    // The EXIF orientation, which the JPEG loader hands over as an option:
-    // a portrait photo stored sideways shows upright.
-    const std::string orientation = decoded->get_option("orientation");
-    const bool turned = orientation == "5" || orientation == "6" || orientation == "7" || orientation == "8";
-    decoded = decoded->apply_embedded_orientation();
-    const int width = turned ? want.height : want.width, height = turned ? want.width : want.height;
-    if (decoded->get_width() != width || decoded->get_height() != height)
-      decoded = decoded->scale_simple(width, height, Gdk::INTERP_BILINEAR);
-    result.pixbuf = decoded;
+    if (decoded->get_width() != want.width || decoded->get_height() != want.height)
+      decoded = decoded->scale_simple(want.width, want.height, Gdk::INTERP_BILINEAR);
+    // A portrait photo stored sideways shows upright.
+    result.pixbuf = oriented(decoded, orientation);
     return result;
   } catch (const Glib::Error&) {
     return std::nullopt;

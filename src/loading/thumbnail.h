@@ -23,9 +23,10 @@ struct Thumbnail {
   Glib::RefPtr<Gdk::Pixbuf> pixbuf;  // empty when the height comes out as 0
 };
 
-// Decodes with the JPEG or the PNG loader alone, never one chosen by the
-// content, and never starts a decode over decode_memory_limit; turns the
-// thumbnail upright by the image's EXIF orientation. Empty when the image
-// cannot be decoded.
-std::optional<Thumbnail> make_thumbnail(const std::vector<unsigned char>& bytes,
-                                        const ImageHeader& header, int box);
+// Decodes with the decoder of the header's format alone, never one chosen
+// by the content, and never starts a decode over decode_memory_limit; turns
+// the thumbnail upright by the image's EXIF orientation, or by orientation
+// (1 to 8) when the bytes carry none. Empty when the image cannot be
+// decoded, and for a RAW, whose preview is what decodes.
+std::optional<Thumbnail> make_thumbnail(const std::vector<unsigned char>& bytes, const ImageHeader& header, int box,
+                                        int orientation = 0);

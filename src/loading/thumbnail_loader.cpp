@@ -1,5 +1,7 @@
 #include "loading/thumbnail_loader.h"
 
+#include "loading/image_formats.h"
+
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -22,6 +24,7 @@ Loader::~Loader() { stop(); }
 void Loader::start(std::vector<std::filesystem::path> files, int box, bool refresh, std::string folder_to_list,
                    std::shared_ptr<const KnownFiles> known) {
   init_metadata_library();
+  init_image_decoders();
   stop();
   const unsigned run = ++current_run;
   link = std::make_shared<LoaderLink>();

@@ -1,5 +1,7 @@
 #include "metadata/exif_reader.h"
 
+#include <cstdint>
+#include <cstdlib>
 #include <exception>
 
 #include <exiv2/exiv2.hpp>
@@ -11,6 +13,17 @@ std::string value_of(Exiv2::ExifData& exif, const char* key) {
   return it == exif.end() ? std::string() : it->toString();
 }
 
+void read_tags(Exiv2::ExifData& exif, ExifFacts& facts) {
+  facts.date_original = value_of(exif, "Exif.Photo.DateTimeOriginal");
+  facts.subsec_original = value_of(exif, "Exif.Photo.SubSecTimeOriginal");
+  facts.date_digitized = value_of(exif, "Exif.Photo.DateTimeDigitized");
+  facts.subsec_digitized = value_of(exif, "Exif.Photo.SubSecTimeDigitized");
+  facts.make = value_of(exif, "Exif.Image.Make");
+  facts.model = value_of(exif, "Exif.Image.Model");
+  const int orientation = std::atoi(value_of(exif, "Exif.Image.Orientation").c_str());
+  facts.orientation = orientation >= 1 && orientation <= 8 ? orientation : 0;
+}
+
 }  // namespace
 
 ExifFacts read_exif_facts(const unsigned char* data, std::size_t size) {
@@ -19,14 +32,23 @@ ExifFacts read_exif_facts(const unsigned char* data, std::size_t size) {
     auto image = Exiv2::ImageFactory::open(data, size);
     if (!image.get()) return facts;
     image->readMetadata();
+    facts.pixel_width = image->pixelWidth();
+    facts.pixel_height = image->pixelHeight();
     Exiv2::ExifData& exif = image->exifData();
-    if (exif.empty()) return facts;
-    facts.date_original = value_of(exif, "Exif.Photo.DateTimeOriginal");
-    facts.subsec_original = value_of(exif, "Exif.Photo.SubSecTimeOriginal");
-    facts.date_digitized = value_of(exif, "Exif.Photo.DateTimeDigitized");
-    facts.subsec_digitized = value_of(exif, "Exif.Photo.SubSecTimeDigitized");
-    facts.make = value_of(exif, "Exif.Image.Make");
-    facts.model = value_of(exif, "Exif.Image.Model");
+    if (!exif.empty()) read_tags(exif, facts);
+  } catch (const std::exception&) {
+    return {};
+  }
+  return facts;
+}
+
+ExifFacts read_exif_block_facts(const unsigned char* data, std::size_t size) {
+  ExifFacts facts;
+  if (size > UINT32_MAX) return facts;
+  try {
+    Exiv2::ExifData exif;
+    Exiv2::ExifParser::decode(exif, data, static_cast<std::uint32_t>(size));
+    read_tags(exif, facts);
   } catch (const std::exception&) {
     return {};
   }
@@ -40,4 +62,8 @@ void init_metadata_library() {
   // The loader reports nothing about a file, so Exiv2 must not either.
   Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
   Exiv2::XmpParser::initialize();
+#if defined(EXV_ENABLE_BMFF) && !EXIV2_TEST_VERSION(0, 28, 0)
+  // HEIF and CR3 keep their EXIF in ISO boxes, which 0.27 reads only when asked.
+  Exiv2::enableBMFF(true);
+#endif
 }

@@ -9,11 +9,16 @@ struct ExifFacts {
   std::string date_original, subsec_original;
   std::string date_digitized, subsec_digitized;
   std::string make, model;
+  int orientation = 0;                 // 1 to 8; 0 when absent
+  int pixel_width = 0, pixel_height = 0;  // of the full image, as the format's metadata says
 };
 
 // Reads them from an image held in memory, with one parse. A file without
 // EXIF, or one Exiv2 cannot read, gives empty facts.
 ExifFacts read_exif_facts(const unsigned char* data, std::size_t size);
+
+// The same from a bare EXIF block, from its TIFF header on (as HEIF holds it).
+ExifFacts read_exif_block_facts(const unsigned char* data, std::size_t size);
 
 // Once, on the UI thread, before any loader runs.
 void init_metadata_library();

@@ -11,9 +11,7 @@
 #include <exiv2/exiv2.hpp>
 #include <gdkmm/pixbuf.h>
 
-namespace {
-
-Glib::RefPtr<Gdk::Pixbuf> pattern(int width, int height, bool alpha) {
+Glib::RefPtr<Gdk::Pixbuf> test_pattern(int width, int height, bool alpha) {
   auto pixbuf = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, alpha, 8, width, height);
   const int stride = pixbuf->get_rowstride(), channels = pixbuf->get_n_channels();
   guint8* pixels = pixbuf->get_pixels();
@@ -27,6 +25,12 @@ Glib::RefPtr<Gdk::Pixbuf> pattern(int width, int height, bool alpha) {
     }
   return pixbuf;
 }
+
+namespace {
+
+Glib::RefPtr<Gdk::Pixbuf> pattern(int width, int height, bool alpha) { return test_pattern(width, height, alpha); }
+
+}  // namespace
 
 void add_exif(const std::string& path, const ImageSpec& image) {
   const std::pair<const char*, const std::optional<std::string>*> tags[] = {
@@ -45,8 +49,6 @@ void add_exif(const std::string& path, const ImageSpec& image) {
   if (image.orientation) file->exifData()["Exif.Image.Orientation"] = static_cast<uint16_t>(*image.orientation);
   file->writeMetadata();
 }
-
-}  // namespace
 
 void write_jpeg(const std::string& path, const ImageSpec& image) {
   std::vector<Glib::ustring> keys{"quality"}, values{"85"};

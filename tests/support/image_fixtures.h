@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include <gdkmm/pixbuf.h>
+
 struct ImageSpec {
   int width = 64;
   int height = 48;
@@ -15,6 +17,11 @@ struct ImageSpec {
   bool progressive = false;              // JPEG only
   std::optional<int> orientation;        // Exif.Image.Orientation, 1 to 8
 };
+
+// Red across, green down: where a pixel comes from shows in its colour.
+Glib::RefPtr<Gdk::Pixbuf> test_pattern(int width, int height, bool alpha);
+// Writes the spec's EXIF tags into the image at path, when it names any.
+void add_exif(const std::string& path, const ImageSpec& image);
 
 // Generated images, decoded by the same libraries as the program's files.
 void write_jpeg(const std::string& path, const ImageSpec& image = {});

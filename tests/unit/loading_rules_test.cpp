@@ -20,8 +20,11 @@ TEST(InfoLine, RoundsDownToWholeKiB) {
 TEST(FolderScan, ExtensionTest) {
   struct Case { const char* name; bool taken; } cases[] = {
       {"photo.JPG", true}, {"photo.Jpeg", true}, {"photo.PNG", true}, {".hidden.jpg", true},
-      {"a.jpe", false},    {"a.gif", false},     {"a.tif", false},    {"a.webp", false},
-      {".jpg", false},     {"jpg", false},       {"a.jpg.txt", false}, {"x.jpeg", true}};
+      {"a.jpe", false},    {"a.gif", false},     {"a.tif", true},     {"a.WebP", true},
+      {"a.HEIC", true},    {"a.heif", true},     {"a.avif", true},    {"a.TIFF", true},
+      {"a.CR2", true},     {"a.nef", true},      {"a.Dng", true},     {"a.xmp", false},
+      {".jpg", false},     {"jpg", false},       {"a.jpg.txt", false}, {"x.jpeg", true},
+      {".cr2", false},     {"a.cr2.xmp", false}};
   for (const auto& c : cases) EXPECT_EQ(has_image_extension(c.name), c.taken) << c.name;
 }
 

@@ -63,9 +63,13 @@ TEST(ThumbnailCache, WrittenAsTheStandardAsksAndReadBack) {
   ::stat(fs::path(entry).parent_path().c_str(), &st);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   EXPECT_EQ(entry.rfind(std::string(getenv("XDG_CACHE_HOME")) + "/thumbnails/large/", 0), 0u) << entry;
-  std::set<std::string> names;
-  for (const auto& e : fs::directory_iterator(fs::path(entry).parent_path())) names.insert(e.path().filename().string());
-  EXPECT_EQ(names, std::set<std::string>{fs::path(entry).filename().string()});  // no temporary left
+  // No temporary left: other tests' entries share the folder, but every name is an MD5's.
+  for (const auto& e : fs::directory_iterator(fs::path(entry).parent_path())) {
+    const std::string name = e.path().filename().string();
+    EXPECT_TRUE(name.size() == 36 && name.substr(32) == ".png" &&
+                name.find_first_not_of("0123456789abcdef") == 32)
+        << name;
+  }
   Glib::RefPtr<Gdk::Pixbuf> png = decode_png(entry);
   EXPECT_EQ(png->get_option("tEXt::Thumb::URI"), uri);
   EXPECT_EQ(png->get_option("tEXt::Thumb::MTime"), std::to_string(mtime));

@@ -1,0 +1,185 @@
+#include "support/format_fixtures.h"
+
+#include <libheif/heif.h>
+#include <webp/encode.h>
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+#include <exiv2/exiv2.hpp>
+
+#include "support/temp_dir.h"
+
+namespace {
+
+void fill_exif(Exiv2::ExifData& exif, const ImageSpec& image) {
+  if (image.exif_original) exif["Exif.Photo.DateTimeOriginal"] = *image.exif_original;
+  if (image.exif_date) exif["Exif.Photo.DateTimeDigitized"] = *image.exif_date;
+  if (image.subsec_original) exif["Exif.Photo.SubSecTimeOriginal"] = *image.subsec_original;
+  if (image.camera) exif["Exif.Image.Model"] = *image.camera;
+  if (image.make) exif["Exif.Image.Make"] = *image.make;
+  if (image.orientation) exif["Exif.Image.Orientation"] = static_cast<uint16_t>(*image.orientation);
+}
+
+void check(heif_error e, const char* what) {
+  if (e.code != heif_error_Ok) throw std::runtime_error(std::string(what) + ": " + e.message);
+}
+
+void write_bytes(const std::string& path, const std::vector<unsigned char>& bytes) {
+  write_file(path, std::string(bytes.begin(), bytes.end()));
+}
+
+// A little-endian TIFF written front to back: data first, directories after.
+struct TiffWriter {
+  std::vector<unsigned char> out{'I', 'I', 42, 0, 0, 0, 0, 0};
+  struct Entry {
+    std::uint16_t tag, type;
+    std::uint32_t count;
+    std::vector<unsigned char> data;
+  };
+  static std::vector<unsigned char> le(std::uint32_t v, int n) {
+    std::vector<unsigned char> b;
+    for (int i = 0; i < n; ++i) b.push_back(static_cast<unsigned char>(v >> (8 * i)));
+    return b;
+  }
+  static Entry shorts(std::uint16_t tag, std::uint32_t v) { return {tag, 3, 1, le(v, 2)}; }
+  static Entry longs(std::uint16_t tag, std::uint32_t v) { return {tag, 4, 1, le(v, 4)}; }
+  static Entry ascii(std::uint16_t tag, const std::string& text) {
+    std::vector<unsigned char> b(text.begin(), text.end());
+    b.push_back(0);
+    return {tag, 2, static_cast<std::uint32_t>(b.size()), b};
+  }
+  std::uint32_t add(const std::vector<unsigned char>& data) {
+    if (out.size() % 2) out.push_back(0);
+    const auto at = static_cast<std::uint32_t>(out.size());
+    out.insert(out.end(), data.begin(), data.end());
+    return at;
+  }
+  std::uint32_t add_ifd(std::vector<Entry> entries) {
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.tag < b.tag; });
+    for (Entry& e : entries)
+      if (e.data.size() > 4) {
+        const std::uint32_t at = add(e.data);
+        e.data = le(at, 4);
+      }
+    if (out.size() % 2) out.push_back(0);
+    const auto at = static_cast<std::uint32_t>(out.size());
+    auto put = [&](const std::vector<unsigned char>& b) { out.insert(out.end(), b.begin(), b.end()); };
+    put(le(static_cast<std::uint32_t>(entries.size()), 2));
+    for (Entry& e : entries) {
+      e.data.resize(4, 0);
+      put(le(e.tag, 2));
+      put(le(e.type, 2));
+      put(le(e.count, 4));
+      put(e.data);
+    }
+    put(le(0, 4));
+    return at;
+  }
+  void set_first(std::uint32_t ifd) {
+    const auto b = le(ifd, 4);
+    std::copy(b.begin(), b.end(), out.begin() + 4);
+  }
+};
+
+}  // namespace
+
+std::vector<unsigned char> exif_block(const ImageSpec& image) {
+  Exiv2::ExifData exif;
+  fill_exif(exif, image);
+  Exiv2::Blob blob;
+  Exiv2::ExifParser::encode(blob, Exiv2::littleEndian, exif);
+  return {blob.begin(), blob.end()};
+}
+
+void write_heif(const std::string& path, const ImageSpec& image, bool avif, int thumbnail) {
+  heif_context* context = heif_context_alloc();
+  heif_encoder* encoder = nullptr;
+  check(heif_context_get_encoder_for_format(context, avif ? heif_compression_AV1 : heif_compression_HEVC, &encoder),
+        "encoder");
+  heif_encoder_set_lossy_quality(encoder, 80);
+  heif_image* picture = nullptr;
+  check(heif_image_create(image.width, image.height, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &picture),
+        "image");
+  check(heif_image_add_plane(picture, heif_channel_interleaved, image.width, image.height, 8), "plane");
+  int stride = 0;
+  std::uint8_t* plane = heif_image_get_plane(picture, heif_channel_interleaved, &stride);
+  const auto pixels = test_pattern(image.width, image.height, false);
+  for (int y = 0; y < image.height; ++y)
+    std::memcpy(plane + y * stride, pixels->get_pixels() + y * pixels->get_rowstride(), std::size_t(image.width) * 3);
+  heif_image_handle* handle = nullptr;
+  check(heif_context_encode_image(context, picture, encoder, nullptr, &handle), "encode");
+  if (thumbnail > 0) check(heif_context_encode_thumbnail(context, picture, handle, encoder, nullptr, thumbnail, nullptr),
+                           "thumbnail");
+  const std::vector<unsigned char> exif = exif_block(image);
+  if (exif.size() > 8) check(heif_context_add_exif_metadata(context, handle, exif.data(), int(exif.size())), "exif");
+  check(heif_context_write_to_file(context, path.c_str()), "write");
+  heif_image_handle_release(handle);
+  heif_image_release(picture);
+  heif_encoder_release(encoder);
+  heif_context_free(context);
+  if (image.mtime) set_mtime(path, *image.mtime);
+}
+
+void write_webp(const std::string& path, const ImageSpec& image) {
+  const auto pixels = test_pattern(image.width, image.height, false);
+  std::uint8_t* encoded = nullptr;
+  const std::size_t size =
+      WebPEncodeRGB(pixels->get_pixels(), image.width, image.height, pixels->get_rowstride(), 85, &encoded);
+  if (size == 0) throw std::runtime_error("WebP encode failed");
+  write_bytes(path, std::vector<unsigned char>(encoded, encoded + size));
+  WebPFree(encoded);
+  add_exif(path, image);
+  if (image.mtime) set_mtime(path, *image.mtime);
+}
+
+void write_tiff(const std::string& path, const ImageSpec& image) {
+  test_pattern(image.width, image.height, false)->save(path, "tiff");
+  add_exif(path, image);
+  if (image.mtime) set_mtime(path, *image.mtime);
+}
+
+std::vector<unsigned char> dng_bytes(const ImageSpec& image, const DngSpec& dng) {
+  gchar* jpeg = nullptr;
+  gsize jpeg_size = 0;
+  test_pattern(dng.preview_width, dng.preview_height, false)->save_to_buffer(jpeg, jpeg_size, "jpeg");
+  const std::vector<unsigned char> preview(jpeg, jpeg + jpeg_size);
+  g_free(jpeg);
+  using W = TiffWriter;
+  W w;
+  const std::uint32_t preview_at = w.add(preview);
+  const std::uint32_t sensor_at = w.add(std::vector<unsigned char>(256, 0x40));
+  std::vector<W::Entry> exif_entries;
+  if (image.exif_original) exif_entries.push_back(W::ascii(0x9003, *image.exif_original));
+  if (image.exif_date) exif_entries.push_back(W::ascii(0x9004, *image.exif_date));
+  const std::uint32_t exif_at = exif_entries.empty() ? 0 : w.add_ifd(exif_entries);
+  const std::uint32_t sensor_ifd = w.add_ifd({W::longs(254, 0), W::longs(256, std::uint32_t(image.width)),
+                                              W::longs(257, std::uint32_t(image.height)), W::shorts(258, 16),
+                                              W::shorts(259, 1), W::shorts(262, 32803), W::longs(273, sensor_at),
+                                              W::shorts(277, 1), W::longs(278, std::uint32_t(image.height)),
+                                              W::longs(279, 256)});
+  const std::uint32_t shown_at = static_cast<std::uint32_t>(preview_at + dng.preview_offset_shift);
+  std::vector<W::Entry> first = {W::longs(254, 1),
+                                 W::longs(256, std::uint32_t(dng.preview_width)),
+                                 W::longs(257, std::uint32_t(dng.preview_height)),
+                                 W::shorts(259, 7),
+                                 W::shorts(262, 6),
+                                 W::longs(273, shown_at),
+                                 W::shorts(277, 3),
+                                 W::longs(278, std::uint32_t(dng.preview_height)),
+                                 W::longs(279, std::uint32_t(preview.size())),
+                                 W::longs(330, sensor_ifd),
+                                 {50706, 1, 4, {1, 4, 0, 0}}};
+  if (image.make) first.push_back(W::ascii(271, *image.make));
+  if (image.camera) first.push_back(W::ascii(272, *image.camera));
+  if (image.orientation) first.push_back(W::shorts(274, std::uint32_t(*image.orientation)));
+  if (exif_at) first.push_back(W::longs(34665, exif_at));
+  w.set_first(w.add_ifd(first));
+  return w.out;
+}
+
+void write_dng(const std::string& path, const ImageSpec& image, const DngSpec& dng) {
+  write_bytes(path, dng_bytes(image, dng));
+  if (image.mtime) set_mtime(path, *image.mtime);
+}
