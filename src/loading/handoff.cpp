@@ -42,7 +42,12 @@ void RenamerWindow::on_drain_due() {
 
 void RenamerWindow::apply_loaded_item(const LoadedItem& item) {
   if (!item.is_refresh) load_pending.erase(item.file_path);
-  if (item.given_up) return;
+  if (item.given_up) {
+    // Listed but not shown (broken, or a RAW without a preview to show):
+    // the count of files left out says so.
+    if (!item.is_refresh) ++other_files;
+    return;
+  }
   if (item.is_refresh) {
     if (Gtk::TreeIter row = row_locator.find(list_store, columns.col_path, item.file_path))
       (*row)[columns.col_thumbnail] = item.thumbnail;
