@@ -21,6 +21,7 @@
 
 #include "batch_bench.h"
 #include "bench_util.h"
+#include "formats_bench.h"
 #include "support/window_probe.h"
 #include "cores_bench.h"
 #include "interactive_bench.h"
@@ -305,7 +306,7 @@ int main(int argc, char** argv) {
     return child_interactive(argv[2], parse_list(argv[3]), std::atoi(argv[4]));
 
   Options o;
-  std::string only = "thumbs,keys,load,memory,batch,groups,cores,interactive";
+  std::string only = "thumbs,formats,keys,load,memory,batch,groups,cores,interactive";
   std::vector<int> interactive_sizes{200, 2000, 10000};
   int core_photos = 300;
   int batch_files = 5000;
@@ -339,6 +340,7 @@ int main(int argc, char** argv) {
   std::printf("Quillmark benchmark on %ld cores; corpus in %s\n", sysconf(_SC_NPROCESSORS_ONLN), o.work.c_str());
   std::printf("| %-44s | %19s | %-34s | %8s |\n", "figure", "median", "compared with", "ratio");
   if (only.find("thumbs") != std::string::npos) bench_thumbnails(o);
+  if (only.find("formats") != std::string::npos) bench_formats(o.work, o.runs);
   if (only.find("keys") != std::string::npos) bench_keystrokes(o);
   if (only.find("load") != std::string::npos) bench_load(o);
   if (only.find("memory") != std::string::npos) bench_memory(o, argv[0]);

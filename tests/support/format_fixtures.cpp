@@ -26,6 +26,12 @@ void check(heif_error e, const char* what) {
   if (e.code != heif_error_Ok) throw std::runtime_error(std::string(what) + ": " + e.message);
 }
 
+Glib::RefPtr<Gdk::Pixbuf> pixels_of(const ImageSpec& image, int width, int height) {
+  if (!image.pixels) return test_pattern(width, height, false);
+  if (image.pixels->get_width() == width && image.pixels->get_height() == height) return image.pixels;
+  return image.pixels->scale_simple(width, height, Gdk::INTERP_BILINEAR);
+}
+
 void write_bytes(const std::string& path, const std::vector<unsigned char>& bytes) {
   write_file(path, std::string(bytes.begin(), bytes.end()));
 }
@@ -105,7 +111,7 @@ void write_heif(const std::string& path, const ImageSpec& image, bool avif, int 
   check(heif_image_add_plane(picture, heif_channel_interleaved, image.width, image.height, 8), "plane");
   int stride = 0;
   std::uint8_t* plane = heif_image_get_plane(picture, heif_channel_interleaved, &stride);
-  const auto pixels = test_pattern(image.width, image.height, false);
+  const auto pixels = pixels_of(image, image.width, image.height);
   for (int y = 0; y < image.height; ++y)
     std::memcpy(plane + y * stride, pixels->get_pixels() + y * pixels->get_rowstride(), std::size_t(image.width) * 3);
   heif_image_handle* handle = nullptr;
@@ -123,7 +129,7 @@ void write_heif(const std::string& path, const ImageSpec& image, bool avif, int 
 }
 
 void write_webp(const std::string& path, const ImageSpec& image) {
-  const auto pixels = test_pattern(image.width, image.height, false);
+  const auto pixels = pixels_of(image, image.width, image.height);
   std::uint8_t* encoded = nullptr;
   const std::size_t size =
       WebPEncodeRGB(pixels->get_pixels(), image.width, image.height, pixels->get_rowstride(), 85, &encoded);
@@ -135,7 +141,9 @@ void write_webp(const std::string& path, const ImageSpec& image) {
 }
 
 void write_tiff(const std::string& path, const ImageSpec& image) {
-  test_pattern(image.width, image.height, false)->save(path, "tiff");
+  pixels_of(image, image.width, image.height)->save(path, "tiff");
+  // Exiv2 finds gdk-pixbuf's strips odd; what it writes is sound.
+  Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
   add_exif(path, image);
   if (image.mtime) set_mtime(path, *image.mtime);
 }
@@ -143,13 +151,13 @@ void write_tiff(const std::string& path, const ImageSpec& image) {
 std::vector<unsigned char> dng_bytes(const ImageSpec& image, const DngSpec& dng) {
   gchar* jpeg = nullptr;
   gsize jpeg_size = 0;
-  test_pattern(dng.preview_width, dng.preview_height, false)->save_to_buffer(jpeg, jpeg_size, "jpeg");
+  pixels_of(image, dng.preview_width, dng.preview_height)->save_to_buffer(jpeg, jpeg_size, "jpeg");
   const std::vector<unsigned char> preview(jpeg, jpeg + jpeg_size);
   g_free(jpeg);
   using W = TiffWriter;
   W w;
   const std::uint32_t preview_at = w.add(preview);
-  const std::uint32_t sensor_at = w.add(std::vector<unsigned char>(256, 0x40));
+  const std::uint32_t sensor_at = w.add(std::vector<unsigned char>(dng.sensor_bytes, 0x40));
   std::vector<W::Entry> exif_entries;
   if (image.exif_original) exif_entries.push_back(W::ascii(0x9003, *image.exif_original));
   if (image.exif_date) exif_entries.push_back(W::ascii(0x9004, *image.exif_date));
@@ -158,7 +166,7 @@ std::vector<unsigned char> dng_bytes(const ImageSpec& image, const DngSpec& dng)
                                               W::longs(257, std::uint32_t(image.height)), W::shorts(258, 16),
                                               W::shorts(259, 1), W::shorts(262, 32803), W::longs(273, sensor_at),
                                               W::shorts(277, 1), W::longs(278, std::uint32_t(image.height)),
-                                              W::longs(279, 256)});
+                                              W::longs(279, std::uint32_t(dng.sensor_bytes))});
   const std::uint32_t shown_at = static_cast<std::uint32_t>(preview_at + dng.preview_offset_shift);
   std::vector<W::Entry> first = {W::longs(254, 1),
                                  W::longs(256, std::uint32_t(dng.preview_width)),

@@ -17,6 +17,7 @@ void write_tiff(const std::string& path, const ImageSpec& image);
 struct DngSpec {
   int preview_width = 160, preview_height = 120;
   long preview_offset_shift = 0;  // added to the preview's offset: a lie past the end
+  std::size_t sensor_bytes = 256;  // of the sensor's data (never read)
 };
 std::vector<unsigned char> dng_bytes(const ImageSpec& image, const DngSpec& dng = {});
 void write_dng(const std::string& path, const ImageSpec& image, const DngSpec& dng = {});

@@ -16,6 +16,7 @@ struct ImageSpec {
   std::optional<std::time_t> mtime;      // modification time, seconds
   bool progressive = false;              // JPEG only
   std::optional<int> orientation;        // Exif.Image.Orientation, 1 to 8
+  Glib::RefPtr<Gdk::Pixbuf> pixels;      // instead of the test pattern (the formats' writers only)
 };
 
 // Red across, green down: where a pixel comes from shows in its colour.

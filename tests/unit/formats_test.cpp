@@ -16,6 +16,7 @@
 #include "loading/info_line.h"
 #include "loading/load_item.h"
 #include "loading/thumbnail.h"
+#include "metadata/exif_reader.h"
 #include "names/image_names.h"
 #include "support/format_fixtures.h"
 #include "support/temp_dir.h"
@@ -77,6 +78,17 @@ TEST(Formats, EachIsListedDecodedToSizeAndDatedFromItsExif) {
     EXPECT_EQ(item.make, "Test Make");
     EXPECT_EQ(item.raw_preview, c.raw);
   }
+}
+
+TEST(Formats, AHeifIsDatedByExiv2AndByTheBlockLibheifFinds) {
+  init_metadata_library();
+  TempDir dir;
+  write_heif(dir / "phone.heic", dated);
+  const std::vector<unsigned char> bytes = bytes_of(dir / "phone.heic");
+  EXPECT_EQ(read_exif_facts(bytes.data(), bytes.size()).date_original, "2021:03:04 05:06:07");
+  const std::vector<unsigned char> block = heif_exif_block(bytes);
+  ASSERT_FALSE(block.empty());
+  EXPECT_EQ(read_exif_block_facts(block.data(), block.size()).date_original, "2021:03:04 05:06:07");
 }
 
 TEST(Formats, RawPreviewAndWebPTurnedUprightByTheirExif) {
@@ -167,10 +179,11 @@ std::vector<unsigned char> box(const std::string& type, const std::vector<unsign
 std::vector<unsigned char> heif_of_tiles(int n) {
   std::vector<unsigned char> entries = {0, 0, 0, 0, static_cast<unsigned char>(n >> 8), static_cast<unsigned char>(n)};
   for (int i = 1; i <= n; ++i) {
-    const std::vector<unsigned char> infe = box("infe", {2, 0, 0, 0, static_cast<unsigned char>(i >> 8),
-                                                         static_cast<unsigned char>(i), 0, 0,
-                                                         i == 1 ? 'g' : 'h', i == 1 ? 'r' : 'v',
-                                                         i == 1 ? 'i' : 'c', i == 1 ? 'd' : '1', 0});
+    std::vector<unsigned char> body = {2, 0, 0, 0, static_cast<unsigned char>(i >> 8), static_cast<unsigned char>(i), 0, 0};
+    const std::string type = i == 1 ? "grid" : "hvc1";
+    body.insert(body.end(), type.begin(), type.end());
+    body.push_back(0);
+    const std::vector<unsigned char> infe = box("infe", body);
     entries.insert(entries.end(), infe.begin(), infe.end());
   }
   std::vector<unsigned char> meta = {0, 0, 0, 0};
