@@ -136,6 +136,16 @@ void ThumbnailView::update_labels(const std::function<void()>& change, bool assi
   view.queue_draw();
 }
 
+void ThumbnailView::update_checks(const std::function<void()>& change, bool assistive) {
+  GObject* model = G_OBJECT(view.get_model()->gobj());
+  if (!assistive)
+    g_signal_handlers_block_matched(model, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, view.gobj());
+  change();
+  if (!assistive)
+    g_signal_handlers_unblock_matched(model, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, view.gobj());
+  view.queue_draw();
+}
+
 void ThumbnailView::clear(const Glib::RefPtr<Gtk::ListStore>& store) {
   view.unset_model();
   store->clear();

@@ -60,6 +60,11 @@ public:
   // assistive technology is on, rows change the ordinary way.
   void update_labels(const std::function<void()>& change, bool assistive);
 
+  // Runs change, which ticks or unticks check boxes in the store: that
+  // moves no item either, so it is a redraw as well (the ordinary row
+  // changes while assistive technology is on).
+  void update_checks(const std::function<void()>& change, bool assistive);
+
   // Empties the store while the view is detached from it, sparing it a
   // relayout per row.
   void clear(const Glib::RefPtr<Gtk::ListStore>& store);

@@ -1,7 +1,12 @@
 #include "window/renamer_window.h"
 
 void RenamerWindow::on_selection_change(bool value) {
-  for (auto& row : list_store->children()) row[columns.col_selected] = value;
+  thumbnails.update_checks(
+      [&] {
+        for (auto& row : list_store->children())
+          if (row.get_value(columns.col_selected) != value) row.set_value(columns.col_selected, value);
+      },
+      accessibility.enabled());
   update_preview();
 }
 
@@ -10,8 +15,8 @@ void RenamerWindow::on_cell_toggled(const Glib::ustring& path) {
   if (path.empty() || path.raw().find_first_not_of("0123456789") != std::string::npos) return;
   auto iter = list_store->get_iter(Gtk::TreePath(path));
   if (!iter) return;
-  bool selected = (*iter)[columns.col_selected];
-  (*iter)[columns.col_selected] = !selected;
+  const bool selected = (*iter)[columns.col_selected];
+  thumbnails.update_checks([&] { (*iter)[columns.col_selected] = !selected; }, accessibility.enabled());
   update_preview();
 }
 

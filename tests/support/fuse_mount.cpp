@@ -51,7 +51,7 @@ bool FuseMount::mount() {
   const std::string mnt = root / "mnt", image = root / "disk.img";
   switch (kind) {
     case Kind::Bindfs: return run("bindfs '" + (root / "src") + "' '" + mnt + "'");
-    case Kind::Fat: return run("fusefat -o rw+ '" + image + "' '" + mnt + "'");
+    case Kind::Fat: return run("fusefat -o rw+,hard_remove '" + image + "' '" + mnt + "'");
     case Kind::Exfat: return run("mount.exfat-fuse '" + loop + "' '" + mnt + "'");
   }
   return false;

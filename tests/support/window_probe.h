@@ -32,6 +32,7 @@ public:
   QUILLMARK_PROBE(status_bar);
   QUILLMARK_PROBE(thumbnail_renderer);
   QUILLMARK_PROBE(label_renderer);
+  QUILLMARK_PROBE(check_renderer);
   QUILLMARK_PROBE(context_menu);
   QUILLMARK_PROBE(columns);
   QUILLMARK_PROBE(list_store);

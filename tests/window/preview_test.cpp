@@ -215,6 +215,20 @@ TEST_F(PreviewTest, TheViewShowsEveryRowAndTheLabelsItDraws) {
     area->apply_attributes(p().icon_view.get_model(), p().icon_view.get_model()->get_iter(path), false, false);
     EXPECT_EQ(p().label_renderer.label_text().substr(0, 9), "zz_" + std::to_string(i + 1) + ".jpg\n");
   }
+  // Check boxes change with the handlers blocked too: what the view draws follows the store.
+  const auto drawn_check = [&](int i) {
+    area->apply_attributes(p().icon_view.get_model(), p().icon_view.get_model()->get_iter(std::to_string(i)), false,
+                           false);
+    return p().check_renderer.get_active();
+  };
+  w().on_cell_toggled("1");
+  EXPECT_TRUE(drawn_check(0));
+  EXPECT_FALSE(drawn_check(1));
+  w().on_selection_change(false);
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(drawn_check(i)) << i;
+  w().on_selection_change(true);
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(drawn_check(i)) << i;
+  EXPECT_EQ(p().label_renderer.label_text().substr(0, 9), "zz_3.jpg\n");
 }
 
 TEST_F(PreviewTest, TheGridFillsTheWindowAtEveryZoom) {
