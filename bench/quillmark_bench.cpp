@@ -307,7 +307,7 @@ int main(int argc, char** argv) {
 
   Options o;
   std::string only = "thumbs,formats,keys,load,memory,batch,groups,cores,interactive";
-  std::vector<int> interactive_sizes{200, 2000, 10000};
+  std::vector<int> interactive_sizes{200, 2000, 10000, 20000};
   int core_photos = 300;
   int batch_files = 5000;
   int group_photos = 5000;

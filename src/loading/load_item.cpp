@@ -21,9 +21,13 @@ namespace {
 // Enough for the header and EXIF of every camera's JPEG: they come before
 // the first scan.
 constexpr std::size_t header_bytes = 512 * 1024;
+// Cameras write a RAW's directories and EXIF before its sensor data, which
+// is most of the file; makernotes can make them long.
+constexpr std::size_t raw_header_bytes = 2 * 1024 * 1024;
 
-// Fills what a full load reads from the file besides the thumbnail.
-void fill_details(LoadedItem& item, const ImageFile& file, const ImageHeader& header) {
+// Fills what a full load reads from the file besides the thumbnail; false
+// when the bytes held no EXIF date.
+bool fill_details(LoadedItem& item, const ImageFile& file, const ImageHeader& header) {
   ExifFacts exif = read_exif_facts(file.bytes.data(), file.bytes.size());
   if (header.kind == ImageKind::Heif && exif.date_original.empty() && exif.date_digitized.empty()) {
     // The EXIF block as the HEIF decoder finds it, for what Exiv2 cannot read.
@@ -42,6 +46,7 @@ void fill_details(LoadedItem& item, const ImageFile& file, const ImageHeader& he
   item.subsec = std::move(facts.subsec);
   item.camera = std::move(facts.camera);
   item.make = std::move(facts.make);
+  return !exif.date_original.empty() || !exif.date_digitized.empty();
 }
 
 // Holds a share of the decode budget for the scope.
@@ -90,16 +95,29 @@ LoadedItem load_item(const std::string& path, int box, bool refresh, const Known
       // its header and EXIF (a PNG's EXIF may come anywhere in it).
       std::optional<ImageFile> file;
       std::optional<ImageHeader> header;
-      if (!refresh) file = read_image_file(path, header_bytes);
+      if (!refresh) file = read_image_file(path, raw_name ? raw_header_bytes : header_bytes);
       if (file) header = read_image_header(file->bytes, raw_name);
-      // Only a JPEG's metadata surely comes before its picture: the others are read whole.
-      if (file && (!header || header->kind != ImageKind::Jpeg) && file->bytes.size() < file->size) {
+      const auto partial = [&] { return file && file->bytes.size() < file->size; };
+      // Only a JPEG's metadata surely comes before its picture, and a
+      // RAW's nearly always: the others are read whole.
+      if (partial() && (!header || (header->kind != ImageKind::Jpeg && header->kind != ImageKind::Raw))) {
         file = read_image_file(path);
         header = file ? read_image_header(file->bytes, raw_name) : std::nullopt;
       }
       if (refresh || header) {
         item.thumbnail = cached;
-        if (!refresh) fill_details(item, *file, *header);
+        if (!refresh) {
+          const bool dated = fill_details(item, *file, *header);
+          // A RAW whose start held no date or size is read whole after all.
+          if (header->kind == ImageKind::Raw && partial() && (!dated || item.width <= 0)) {
+            file = read_image_file(path);
+            if (!file) {
+              item.thumbnail.reset();
+              return item;
+            }
+            fill_details(item, *file, *header);
+          }
+        }
         item.given_up = false;
         return item;
       }

@@ -151,9 +151,17 @@ void write_tiff(const std::string& path, const ImageSpec& image) {
 std::vector<unsigned char> dng_bytes(const ImageSpec& image, const DngSpec& dng) {
   gchar* jpeg = nullptr;
   gsize jpeg_size = 0;
-  pixels_of(image, dng.preview_width, dng.preview_height)->save_to_buffer(jpeg, jpeg_size, "jpeg");
-  const std::vector<unsigned char> preview(jpeg, jpeg + jpeg_size);
+  const auto picture = pixels_of(image, dng.preview_width, dng.preview_height);
+  picture->save_to_buffer(jpeg, jpeg_size, "jpeg");
+  std::vector<unsigned char> preview(jpeg, jpeg + jpeg_size);
   g_free(jpeg);
+  if (dng.rgb_preview) {
+    preview.clear();
+    for (int y = 0; y < picture->get_height(); ++y) {
+      const guint8* row = picture->get_pixels() + y * picture->get_rowstride();
+      preview.insert(preview.end(), row, row + picture->get_width() * 3);
+    }
+  }
   using W = TiffWriter;
   W w;
   const std::uint32_t preview_at = w.add(preview);
@@ -171,9 +179,10 @@ std::vector<unsigned char> dng_bytes(const ImageSpec& image, const DngSpec& dng)
   std::vector<W::Entry> first = {W::longs(254, 1),
                                  W::longs(256, std::uint32_t(dng.preview_width)),
                                  W::longs(257, std::uint32_t(dng.preview_height)),
-                                 W::shorts(259, 7),
-                                 W::shorts(262, 6),
+                                 W::shorts(259, dng.rgb_preview ? 1 : 7),
+                                 W::shorts(262, dng.rgb_preview ? 2 : 6),
                                  W::longs(273, shown_at),
+                                 {258, 3, 3, {8, 0, 8, 0, 8, 0}},
                                  W::shorts(277, 3),
                                  W::longs(278, std::uint32_t(dng.preview_height)),
                                  W::longs(279, std::uint32_t(preview.size())),

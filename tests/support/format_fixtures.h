@@ -18,6 +18,7 @@ struct DngSpec {
   int preview_width = 160, preview_height = 120;
   long preview_offset_shift = 0;  // added to the preview's offset: a lie past the end
   std::size_t sensor_bytes = 256;  // of the sensor's data (never read)
+  bool rgb_preview = false;        // uncompressed RGB, as in a CR2's third directory, instead of a JPEG
 };
 std::vector<unsigned char> dng_bytes(const ImageSpec& image, const DngSpec& dng = {});
 void write_dng(const std::string& path, const ImageSpec& image, const DngSpec& dng = {});

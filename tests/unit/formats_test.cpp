@@ -61,6 +61,8 @@ TEST(Formats, EachIsListedDecodedToSizeAndDatedFromItsExif) {
       {"scan.tiff", [](const std::string& p) { write_tiff(p, dated); }, 400, 300, false},
       // The sensor's size, not the preview's.
       {"shot.DNG", [](const std::string& p) { write_dng(p, {.width = 4000, .height = 3000, .exif_original = dated.exif_original, .make = "Test Make"}, {.preview_width = 400, .preview_height = 300}); }, 4000, 3000, true},
+      // A preview of plain RGB, which Exiv2 hands over as a TIFF.
+      {"rgb.CR2", [](const std::string& p) { write_dng(p, {.width = 5472, .height = 3648, .exif_original = dated.exif_original, .make = "Test Make"}, {.preview_width = 592, .preview_height = 444, .rgb_preview = true}); }, 5472, 3648, true},
   };
   for (const auto& c : cases) c.write(dir / c.name);
   const FolderScan scan = scan_folder(dir.str());
@@ -111,6 +113,22 @@ TEST(Formats, RawPreviewAndWebPTurnedUprightByTheirExif) {
   const guint8* webp = webp_item.thumbnail->get_pixels();
   EXPECT_GT(webp[0], 190);
   EXPECT_LT(webp[1], 60);
+}
+
+TEST(Formats, ARawWhoseThumbnailIsCachedKeepsItsDateAndSize) {
+  // The writer puts the directories after the sensor's data: the start of
+  // the file does not hold them, so the cached load must read it whole.
+  TempDir dir;
+  const ImageSpec sensor{.width = 6000, .height = 4000, .exif_original = "2022:02:02 02:02:02"};
+  write_dng(dir / "late.nef", sensor, {.preview_width = 400, .preview_height = 300, .sensor_bytes = 3u << 20});
+  const LoadedItem cold = load(dir / "late.nef"), warm = load(dir / "late.nef");
+  for (const LoadedItem* item : {&cold, &warm}) {
+    ASSERT_TRUE(item->thumbnail);
+    EXPECT_EQ(item->width, 6000);
+    EXPECT_EQ(item->height, 4000);
+    EXPECT_EQ(item->date_text, "2022:02:02 02:02:02");
+    EXPECT_TRUE(item->raw_preview);
+  }
 }
 
 TEST(Formats, ARawIsARowOnlyWithoutAPictureOfItsStem) {
