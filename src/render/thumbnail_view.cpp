@@ -19,14 +19,21 @@ ThumbnailView::~ThumbnailView() { relayout.disconnect(); }
 void ThumbnailView::attach(const Glib::RefPtr<Gtk::ListStore>& store, int z) {
   view.set_model(store);
   view.pack_start(thumbnail, false);
-  view.add_attribute(thumbnail, "pixbuf", columns.thumbnail);
   view.pack_start(check, false);
-  view.add_attribute(check, "active", columns.selected);
   view.pack_start(label, false);
   // The label shows the markup column, parsed once per label, not once per
   // relayout; the thumbnail's size is given up front.
   view.set_cell_data_func(label, sigc::mem_fun(*this, &ThumbnailView::show_label));
+  view.set_cell_data_func(check, sigc::mem_fun(*this, &ThumbnailView::show_check));
   view.set_cell_data_func(thumbnail, sigc::mem_fun(*this, &ThumbnailView::size_thumbnail));
+  // The view paints its items in its draw handler, and a dragged item's
+  // picture in its drag-begin handler.
+  const auto begin = [this] { painting = true; };
+  const auto end = [this] { painting = false; };
+  view.signal_draw().connect([begin](const Cairo::RefPtr<Cairo::Context>&) { begin(); return false; }, false);
+  view.signal_draw().connect([end](const Cairo::RefPtr<Cairo::Context>&) { end(); return false; }, true);
+  view.signal_drag_begin().connect([begin](const Glib::RefPtr<Gdk::DragContext>&) { begin(); }, false);
+  view.signal_drag_begin().connect([end](const Glib::RefPtr<Gdk::DragContext>&) { end(); }, true);
   // Long names lose their middle, so that the end and the extension show;
   // the tooltip has them whole.
   label.property_ellipsize() = Pango::ELLIPSIZE_MIDDLE;
@@ -106,9 +113,14 @@ std::string ThumbnailView::tooltip_for(const Gtk::TreeModel::const_iterator& row
 void ThumbnailView::show_label(const Gtk::TreeModel::const_iterator& row) {
   // Called for every item on each relayout: nothing here may cost more than
   // the item itself (asking whether it is selected walks all items).
+  if (!full()) return;
   shown_markup = row->get_value(columns.markup);
   const MarkupCache::Parsed& parsed = cache.get(shown_markup);
   label.set_label(parsed.text, parsed.attributes);
+}
+
+void ThumbnailView::show_check(const Gtk::TreeModel::const_iterator& row) {
+  if (full()) check.set_active(row->get_value(columns.selected));
 }
 
 void ThumbnailView::size_thumbnail(const Gtk::TreeModel::const_iterator& row) {
@@ -118,14 +130,21 @@ void ThumbnailView::size_thumbnail(const Gtk::TreeModel::const_iterator& row) {
   thumbnail.get_padding(xpad, ypad);
   // On a screen of scale 2 the pixbuf has twice the pixels of its place.
   const int scale = std::max(1, view.get_scale_factor());
-  if (pixbuf)
-    thumbnail.set_fixed_size(pixbuf->get_width() / scale + 2 * xpad, pixbuf->get_height() / scale + 2 * ypad);
-  else
-    thumbnail.set_fixed_size(-1, -1);
+  const int width = pixbuf ? pixbuf->get_width() / scale + 2 * xpad : -1;
+  const int height = pixbuf ? pixbuf->get_height() / scale + 2 * ypad : -1;
+  // Most thumbnails of a folder have one size: a property set is not free.
+  if (width != sized_width || height != sized_height) {
+    thumbnail.set_fixed_size(width, height);
+    sized_width = width;
+    sized_height = height;
+  }
+  // Without a pixbuf the renderer's size is its pixbuf's: never another item's.
+  if (full() || !pixbuf) thumbnail.property_pixbuf() = pixbuf;
 }
 
 void ThumbnailView::update_labels(const std::function<void()>& change, bool assistive) {
   label.set_eager(assistive);
+  eager = assistive;
   GObject* model = G_OBJECT(view.get_model()->gobj());
   if (!assistive)
     g_signal_handlers_block_matched(model, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, view.gobj());
@@ -137,6 +156,8 @@ void ThumbnailView::update_labels(const std::function<void()>& change, bool assi
 }
 
 void ThumbnailView::update_checks(const std::function<void()>& change, bool assistive) {
+  label.set_eager(assistive);
+  eager = assistive;
   GObject* model = G_OBJECT(view.get_model()->gobj());
   if (!assistive)
     g_signal_handlers_block_matched(model, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, view.gobj());

@@ -49,9 +49,28 @@ public:
   // when asked for rather than kept for every row.
   std::string tooltip_for(const Gtk::TreeModel::const_iterator& row);
 
-  // What the renderers get for a row: its parsed label; its thumbnail's size.
+  // What the renderers get for a row: its parsed label, its check box, its
+  // thumbnail and that thumbnail's size. The icon view asks for every item
+  // on each relayout, where only the size counts (the label and the check
+  // box have fixed sizes): the rest is set only while an item is painted,
+  // or always while assistive technology reads the renderers.
   void show_label(const Gtk::TreeModel::const_iterator& row);
+  void show_check(const Gtk::TreeModel::const_iterator& row);
   void size_thumbnail(const Gtk::TreeModel::const_iterator& row);
+
+  // While one is held, the renderers get everything, as for painting: for
+  // whatever draws items outside the view's own drawing.
+  class Painting {
+  public:
+    explicit Painting(ThumbnailView& view) : view(view), was(view.painting) { view.painting = true; }
+    ~Painting() { view.painting = was; }
+    Painting(const Painting&) = delete;
+    Painting& operator=(const Painting&) = delete;
+
+  private:
+    ThumbnailView& view;
+    const bool was;
+  };
 
   // Runs change, which rewrites labels in the store. A label of fixed size
   // never changes an item's size, so the view needs a redraw, not the
@@ -81,7 +100,12 @@ private:
   CellRendererFrame& thumbnail;
   Gtk::CellRendererToggle& check;
   CellRendererLabel& label;
+  bool full() const { return painting || eager; }
+
   std::string shown_markup;  // the label last handed to the renderer
+  bool painting = false;
+  bool eager = false;       // assistive technology reads the renderers
+  int sized_width = -2, sized_height = -2;  // the thumbnail's size last set
   Columns columns;
   MarkupCache cache;
   int zoom = 220;

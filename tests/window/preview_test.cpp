@@ -174,6 +174,7 @@ TEST_F(PreviewTest, RenderersShowTheRowsLabelAndThumbnailSize) {
   p().list_store->children()[0][c.col_thumbnail] = pixbuf;
   w().update_preview();
   auto row = p().list_store->children().begin();
+  const ThumbnailView::Painting painting(p().thumbnails);  // as the view's drawing does
   p().thumbnails.show_label(row);
   EXPECT_EQ(p().label_renderer.label_text(), "image_001.jpg\nFile Date | 1x1 | 0KB");
   ASSERT_NE(p().label_renderer.attributes_for(false), nullptr);
@@ -212,11 +213,13 @@ TEST_F(PreviewTest, TheViewShowsEveryRowAndTheLabelsItDraws) {
                   .to_string(),
               std::to_string(i));
     // The text the label's cell draws, as the view has it set for drawing.
+    const ThumbnailView::Painting painting(p().thumbnails);
     area->apply_attributes(p().icon_view.get_model(), p().icon_view.get_model()->get_iter(path), false, false);
     EXPECT_EQ(p().label_renderer.label_text().substr(0, 9), "zz_" + std::to_string(i + 1) + ".jpg\n");
   }
   // Check boxes change with the handlers blocked too: what the view draws follows the store.
   const auto drawn_check = [&](int i) {
+    const ThumbnailView::Painting painting(p().thumbnails);
     area->apply_attributes(p().icon_view.get_model(), p().icon_view.get_model()->get_iter(std::to_string(i)), false,
                            false);
     return p().check_renderer.get_active();
@@ -283,6 +286,7 @@ TEST_F(PreviewTest, LongNamesAreEllipsizedInTheMiddleAndWholeInTheTooltip) {
 TEST_F(PreviewTest, ASelectedThumbnailsLabelTakesTheSelectionsColour) {
   add_row("a.jpg");
   w().update_preview();
+  const ThumbnailView::Painting painting(p().thumbnails);
   p().thumbnails.show_label(p().list_store->children().begin());
   const auto coloured = [&](bool selected) {
     PangoAttrIterator* it = pango_attr_list_get_iterator(p().label_renderer.attributes_for(selected));
