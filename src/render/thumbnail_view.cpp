@@ -23,9 +23,13 @@ void ThumbnailView::attach(const Glib::RefPtr<Gtk::ListStore>& store, int z) {
   view.pack_start(label, false);
   // The label shows the markup column, parsed once per label, not once per
   // relayout; the thumbnail's size is given up front.
-  view.set_cell_data_func(label, sigc::mem_fun(*this, &ThumbnailView::show_label));
-  view.set_cell_data_func(check, sigc::mem_fun(*this, &ThumbnailView::show_check));
-  view.set_cell_data_func(thumbnail, sigc::mem_fun(*this, &ThumbnailView::size_thumbnail));
+  // Plain GTK callbacks: the C++ ones wrap the renderer, the model and the
+  // row for every item of every relayout, which cost more than the item.
+  GtkCellLayout* layout = GTK_CELL_LAYOUT(view.gobj());
+  gtk_cell_layout_set_cell_data_func(layout, GTK_CELL_RENDERER(label.gobj()), &ThumbnailView::label_data, this, nullptr);
+  gtk_cell_layout_set_cell_data_func(layout, GTK_CELL_RENDERER(check.gobj()), &ThumbnailView::check_data, this, nullptr);
+  gtk_cell_layout_set_cell_data_func(layout, GTK_CELL_RENDERER(thumbnail.gobj()), &ThumbnailView::thumbnail_data, this,
+                                     nullptr);
   // The view paints its items in its draw handler, and a dragged item's
   // picture in its drag-begin handler.
   const auto begin = [this] { painting = true; };
@@ -124,22 +128,48 @@ void ThumbnailView::show_check(const Gtk::TreeModel::const_iterator& row) {
 }
 
 void ThumbnailView::size_thumbnail(const Gtk::TreeModel::const_iterator& row) {
+  const Glib::RefPtr<Gdk::Pixbuf> pixbuf = row->get_value(columns.thumbnail);
+  size_thumbnail(pixbuf ? pixbuf->gobj() : nullptr);
+}
+
+void ThumbnailView::size_thumbnail(GdkPixbuf* pixbuf) {
   // The size the renderer would work out from the pixbuf.
-  Glib::RefPtr<Gdk::Pixbuf> pixbuf = row->get_value(columns.thumbnail);
+  GtkCellRenderer* renderer = GTK_CELL_RENDERER(thumbnail.gobj());
   int xpad = 0, ypad = 0;
-  thumbnail.get_padding(xpad, ypad);
+  gtk_cell_renderer_get_padding(renderer, &xpad, &ypad);
   // On a screen of scale 2 the pixbuf has twice the pixels of its place.
-  const int scale = std::max(1, view.get_scale_factor());
-  const int width = pixbuf ? pixbuf->get_width() / scale + 2 * xpad : -1;
-  const int height = pixbuf ? pixbuf->get_height() / scale + 2 * ypad : -1;
+  const int scale = std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(view.gobj())));
+  const int width = pixbuf ? gdk_pixbuf_get_width(pixbuf) / scale + 2 * xpad : -1;
+  const int height = pixbuf ? gdk_pixbuf_get_height(pixbuf) / scale + 2 * ypad : -1;
   // Most thumbnails of a folder have one size: a property set is not free.
   if (width != sized_width || height != sized_height) {
-    thumbnail.set_fixed_size(width, height);
+    gtk_cell_renderer_set_fixed_size(renderer, width, height);
     sized_width = width;
     sized_height = height;
   }
   // Without a pixbuf the renderer's size is its pixbuf's: never another item's.
-  if (full() || !pixbuf) thumbnail.property_pixbuf() = pixbuf;
+  if (full() || !pixbuf) g_object_set(renderer, "pixbuf", pixbuf, nullptr);
+}
+
+void ThumbnailView::label_data(GtkCellLayout*, GtkCellRenderer*, GtkTreeModel* model, GtkTreeIter* iter,
+                               gpointer self) {
+  auto* v = static_cast<ThumbnailView*>(self);
+  if (v->full()) v->show_label(Gtk::TreeModel::const_iterator(Gtk::TreeIter(model, iter)));
+}
+
+void ThumbnailView::check_data(GtkCellLayout*, GtkCellRenderer*, GtkTreeModel* model, GtkTreeIter* iter,
+                               gpointer self) {
+  auto* v = static_cast<ThumbnailView*>(self);
+  if (v->full()) v->show_check(Gtk::TreeModel::const_iterator(Gtk::TreeIter(model, iter)));
+}
+
+void ThumbnailView::thumbnail_data(GtkCellLayout*, GtkCellRenderer*, GtkTreeModel* model, GtkTreeIter* iter,
+                                   gpointer self) {
+  auto* v = static_cast<ThumbnailView*>(self);
+  GdkPixbuf* pixbuf = nullptr;
+  gtk_tree_model_get(model, iter, v->columns.thumbnail.index(), &pixbuf, -1);
+  v->size_thumbnail(pixbuf);
+  if (pixbuf) g_object_unref(pixbuf);
 }
 
 void ThumbnailView::update_labels(const std::function<void()>& change, bool assistive) {

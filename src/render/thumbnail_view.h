@@ -93,6 +93,11 @@ public:
 
 private:
   void fit(int item_width);
+  void size_thumbnail(GdkPixbuf* pixbuf);
+  static void label_data(GtkCellLayout*, GtkCellRenderer*, GtkTreeModel* model, GtkTreeIter* iter, gpointer self);
+  static void check_data(GtkCellLayout*, GtkCellRenderer*, GtkTreeModel* model, GtkTreeIter* iter, gpointer self);
+  static void thumbnail_data(GtkCellLayout*, GtkCellRenderer*, GtkTreeModel* model, GtkTreeIter* iter,
+                             gpointer self);
   void on_view_allocated(Gtk::Allocation& allocation);
   bool on_query_tooltip(int x, int y, bool keyboard, const Glib::RefPtr<Gtk::Tooltip>& tooltip);
 
