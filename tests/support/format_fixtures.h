@@ -6,14 +6,14 @@
 #include "support/image_fixtures.h"
 
 // The formats phones and cameras write, made by the libraries that read them.
-// The spec's EXIF dates, make, model and orientation go into each.
+// The ImageSpec's EXIF dates, make, model and orientation go into each.
 void write_heif(const std::string& path, const ImageSpec& image, bool avif = false, int thumbnail = 0);
 void write_webp(const std::string& path, const ImageSpec& image);
 void write_tiff(const std::string& path, const ImageSpec& image);
 
 // A minimal DNG: the camera's preview JPEG (preview_width x preview_height)
 // in the first directory, and a sensor image of image.width x image.height
-// in a sub-directory, with the spec's EXIF.
+// in a sub-directory, with the ImageSpec's EXIF.
 struct DngSpec {
   int preview_width = 160, preview_height = 120;
   long preview_offset_shift = 0;  // added to the preview's offset: a lie past the end
@@ -23,5 +23,5 @@ struct DngSpec {
 std::vector<unsigned char> dng_bytes(const ImageSpec& image, const DngSpec& dng = {});
 void write_dng(const std::string& path, const ImageSpec& image, const DngSpec& dng = {});
 
-// The EXIF block (TIFF header on) of the spec's tags.
+// The EXIF block (TIFF header on) of the ImageSpec's tags.
 std::vector<unsigned char> exif_block(const ImageSpec& image);

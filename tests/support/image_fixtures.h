@@ -21,7 +21,7 @@ struct ImageSpec {
 
 // Red across, green down: where a pixel comes from shows in its colour.
 Glib::RefPtr<Gdk::Pixbuf> test_pattern(int width, int height, bool alpha);
-// Writes the spec's EXIF tags into the image at path, when it names any.
+// Writes the ImageSpec's EXIF tags into the image at path, when it names any.
 void add_exif(const std::string& path, const ImageSpec& image);
 
 // Generated images, decoded by the same libraries as the program's files.
