@@ -43,6 +43,11 @@ bool inodes_last(const std::string& folder) {
 }
 
 bool still_the_file(const FileIdentity& recorded, const FileIdentity& now, bool by_inode) {
-  if (by_inode && !same_inode(recorded, now)) return false;
-  return recorded.size == now.size && recorded.mtime_ns == now.mtime_ns;
+  if (by_inode) return same_inode(recorded, now) && recorded.size == now.size && recorded.mtime_ns == now.mtime_ns;
+  // FAT keeps times to two seconds, and a FUSE driver may show a finer one
+  // until the card is mounted again: the same file may read back up to two
+  // seconds apart.
+  constexpr long long fat_time_step_ns = 2000000000LL;
+  const long long apart = recorded.mtime_ns - now.mtime_ns;
+  return recorded.size == now.size && apart <= fat_time_step_ns && apart >= -fat_time_step_ns;
 }

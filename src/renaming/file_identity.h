@@ -43,5 +43,5 @@ bool unchanged_since(const FileIdentity& recorded, const FileIdentity& now);
 bool inodes_last(const std::string& folder);
 
 // Whether now is still the recorded file: by inode where inodes last, and
-// always by size and modification time.
+// always by size and modification time (to FAT's two seconds without inodes).
 bool still_the_file(const FileIdentity& recorded, const FileIdentity& now, bool by_inode);

@@ -12,6 +12,7 @@
 
 #include "journal/rename_journal.h"
 #include "renaming/batch.h"
+#include "renaming/file_identity.h"
 #include "renaming/undo_renames.h"
 #include "support/fuse_mount.h"
 #include "support/naming_settings.h"
@@ -293,6 +294,21 @@ TEST_F(JournalTest, OnlyTheNewestStepsAreKept) {
   const UndoStep newest = reader.load_step(dir.str(), history.steps.back().journal_id);
   ASSERT_EQ(newest.actions.size(), 1u);
   EXPECT_EQ(fs::path(newest.actions[0].new_path).filename(), "n104_1.jpg");
+}
+
+TEST(FileIdentity, WithoutInodesTimesMatchToFatsTwoSeconds) {
+  const FileIdentity recorded{1, 7, 100, 5'000'000'000LL};
+  struct Case { long long mtime_ns; long long size; bool by_inode, same; } cases[] = {
+      {5'000'000'000LL, 100, true, true},   {5'000'000'001LL, 100, true, false},
+      {3'000'000'000LL, 100, false, true},  {6'999'999'999LL, 100, false, true},
+      {7'000'000'001LL, 100, false, false}, {5'000'000'000LL, 101, false, false}};
+  for (const auto& c : cases) {
+    FileIdentity now = recorded;
+    now.mtime_ns = c.mtime_ns;
+    now.size = c.size;
+    now.inode = c.by_inode ? 7 : 99;  // numbered anew where inodes do not last
+    EXPECT_EQ(still_the_file(recorded, now, c.by_inode), c.same) << c.mtime_ns << " " << c.size;
+  }
 }
 
 class JournalOnRemovableDisk : public ::testing::TestWithParam<Kind> {};
