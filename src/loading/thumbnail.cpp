@@ -1,7 +1,5 @@
 #include "loading/thumbnail.h"
 
-#include <cstdlib>
-
 #include <gdkmm/pixbufloader.h>
 
 #include "loading/image_formats.h"
@@ -39,9 +37,7 @@ std::uint64_t decode_peak_bytes(const ImageHeader& h, int box) {
   switch (h.kind) {
     case ImageKind::Png:
     case ImageKind::Tiff:
-      return full * 4 + thumb;
-    case ImageKind::Webp:
-      // Scaled inside the decoder; a lossless stream still holds the full image.
+    case ImageKind::Webp:  // scaled inside the decoder, but a lossless stream holds the full image
       return full * 4 + thumb;
     case ImageKind::Heif: {
       const bool from_thumbnail = std::max(h.preview_width, h.preview_height) >= std::max(want_w, want_h);
@@ -64,23 +60,9 @@ std::uint64_t decode_peak_bytes(const ImageHeader& h, int box) {
 
 namespace {
 
-// Turns a thumbnail stored in the EXIF orientation upright.
-Glib::RefPtr<Gdk::Pixbuf> oriented(Glib::RefPtr<Gdk::Pixbuf> p, int orientation) {
-  switch (orientation) {
-    case 2: return p->flip(true);
-    case 3: return p->rotate_simple(Gdk::PIXBUF_ROTATE_UPSIDEDOWN);
-    case 4: return p->flip(false);
-    case 5: return p->rotate_simple(Gdk::PIXBUF_ROTATE_CLOCKWISE)->flip(true);
-    case 6: return p->rotate_simple(Gdk::PIXBUF_ROTATE_CLOCKWISE);
-    case 7: return p->rotate_simple(Gdk::PIXBUF_ROTATE_COUNTERCLOCKWISE)->flip(true);
-    case 8: return p->rotate_simple(Gdk::PIXBUF_ROTATE_COUNTERCLOCKWISE);
-    default: return p;
-  }
-}
-
 // With the loader of the header's format alone, never one chosen by the content.
 Glib::RefPtr<Gdk::Pixbuf> decode_with_loader(const std::vector<unsigned char>& bytes, const ImageHeader& header,
-                                             ThumbnailSize want, int& orientation) {
+                                             ThumbnailSize want) {
   const char* type = header.kind == ImageKind::Png ? "png" : header.kind == ImageKind::Tiff ? "tiff" : "jpeg";
   auto loader = Gdk::PixbufLoader::create(type);
   // Decoding straight to the thumbnail size lets the JPEG decoder skip
@@ -89,12 +71,7 @@ Glib::RefPtr<Gdk::Pixbuf> decode_with_loader(const std::vector<unsigned char>& b
   loader->set_size(std::max(1, want.width), std::max(1, want.height));
   loader->write(bytes.data(), bytes.size());
   loader->close();
-  Glib::RefPtr<Gdk::Pixbuf> decoded = loader->get_pixbuf();
-  if (!decoded) return decoded;
-  // The EXIF orientation, which the JPEG and TIFF loaders hand over as an option.
-  const std::string option = decoded->get_option("orientation");
-  if (!option.empty()) orientation = std::atoi(option.c_str());
-  return decoded;
+  return loader->get_pixbuf();
 }
 
 }  // namespace
@@ -112,20 +89,28 @@ std::optional<Thumbnail> make_thumbnail(const std::vector<unsigned char>& bytes,
     if (header.kind == ImageKind::Heif) {
       // Turned upright by the decoder, from the file's own transformations.
       decoded = decode_heif(bytes, want_w, want_h);
-      orientation = 1;
+      orientation = 0;
     } else if (header.kind == ImageKind::Webp) {
       decoded = decode_webp(bytes, header, want_w, want_h);
       if (orientation == 0) orientation = read_exif_facts(bytes.data(), bytes.size()).orientation;
     } else {
-      decoded = decode_with_loader(bytes, header, want, orientation);
+      decoded = decode_with_loader(bytes, header, want);
     }
     if (!decoded) return std::nullopt;
     Thumbnail result;
     if (want.width == 0 || want.height == 0) return result;
-    if (decoded->get_width() != want.width || decoded->get_height() != want.height)
-      decoded = decoded->scale_simple(want.width, want.height, Gdk::INTERP_BILINEAR);
+    // The JPEG and TIFF loaders hand the EXIF orientation over as an
+    // option; the other decoders' orientation goes in the same way.
+    if (orientation > 1 && decoded->get_option("orientation").empty())
+      decoded->set_option("orientation", std::to_string(orientation));
+    const std::string turn = decoded->get_option("orientation");
+    const bool turned = turn == "5" || turn == "6" || turn == "7" || turn == "8";
     // A portrait photo stored sideways shows upright.
-    result.pixbuf = oriented(decoded, orientation);
+    decoded = decoded->apply_embedded_orientation();
+    const int width = turned ? want.height : want.width, height = turned ? want.width : want.height;
+    if (decoded->get_width() != width || decoded->get_height() != height)
+      decoded = decoded->scale_simple(width, height, Gdk::INTERP_BILINEAR);
+    result.pixbuf = decoded;
     return result;
   } catch (const Glib::Error&) {
     return std::nullopt;

@@ -173,19 +173,19 @@ void ThumbnailView::thumbnail_data(GtkCellLayout*, GtkCellRenderer*, GtkTreeMode
 }
 
 void ThumbnailView::update_labels(const std::function<void()>& change, bool assistive) {
-  label.set_eager(assistive);
-  eager = assistive;
-  GObject* model = G_OBJECT(view.get_model()->gobj());
-  if (!assistive)
-    g_signal_handlers_block_matched(model, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, view.gobj());
-  change();
-  cache.turn();
-  if (!assistive)
-    g_signal_handlers_unblock_matched(model, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, view.gobj());
-  view.queue_draw();
+  change_without_relayout(
+      [&] {
+        change();
+        cache.turn();
+      },
+      assistive);
 }
 
 void ThumbnailView::update_checks(const std::function<void()>& change, bool assistive) {
+  change_without_relayout(change, assistive);
+}
+
+void ThumbnailView::change_without_relayout(const std::function<void()>& change, bool assistive) {
   label.set_eager(assistive);
   eager = assistive;
   GObject* model = G_OBJECT(view.get_model()->gobj());

@@ -93,6 +93,9 @@ public:
 
 private:
   void fit(int item_width);
+  // Blocks the view's model handlers around change, then redraws; rows
+  // change the ordinary way while assistive technology is on.
+  void change_without_relayout(const std::function<void()>& change, bool assistive);
   void size_thumbnail(GdkPixbuf* pixbuf);
   static void label_data(GtkCellLayout*, GtkCellRenderer*, GtkTreeModel* model, GtkTreeIter* iter, gpointer self);
   static void check_data(GtkCellLayout*, GtkCellRenderer*, GtkTreeModel* model, GtkTreeIter* iter, gpointer self);
