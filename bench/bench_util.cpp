@@ -35,7 +35,7 @@ void print_row(const std::string& figure, double value, const std::string& unit,
 
 double until_painted(RenamerWindow& w, const std::function<void()>& change) {
   bool painted = false;
-  GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(WindowProbe(w).icon_view.gobj()));
+  GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(WindowProbe(w).grid.Gtk::Widget::gobj()));
   const gulong id = g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](bool* p) { *p = true; }), &painted);
   const auto t = Clock::now();
   change();
@@ -65,7 +65,7 @@ LoadTimes timed_load_with_blocks(RenamerWindow& w, const std::string& folder) {
     double* worst;
     Clock::time_point* last;
   } tick{&times.longest_block_ms, &last};
-  GtkWidget* view = GTK_WIDGET(WindowProbe(w).icon_view.gobj());
+  GtkWidget* view = GTK_WIDGET(WindowProbe(w).grid.Gtk::Widget::gobj());
   const guint id = gtk_widget_add_tick_callback(
       view,
       +[](GtkWidget*, GdkFrameClock*, gpointer data) -> gboolean {

@@ -24,7 +24,7 @@ void fill_rows(RenamerWindow& w, int n) {
   WindowProbe p(w);
   auto thumb = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, 220, 165);
   thumb->fill(0x406080ffu);
-  p.icon_view.unset_model();
+  p.grid.unset_model();
   for (int i = 0; i < n; ++i) {
     const std::string name = "IMG_" + std::to_string(100000 + (i * 7919) % 100000) + "_" + std::to_string(i) + ".JPG";
     Gtk::TreeRow row = *p.list_store->append();
@@ -35,7 +35,7 @@ void fill_rows(RenamerWindow& w, int n) {
     row[p.columns.col_info] = "2024:06:12 09:30:00 | 4000x3000 | 3912KB";
     row[p.columns.col_date_key] = capture_key({2024, 6, 12, 9, 30, 0, 0}) + 1000LL * ((i * 31) % n);
   }
-  p.icon_view.set_model(p.list_store);
+  p.grid.set_model(p.list_store);
 }
 
 // Answers Yes to the next question the window asks, once it shows.

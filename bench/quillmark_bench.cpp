@@ -109,7 +109,7 @@ void fill_synthetic(RenamerWindow& w, int n) {
     p->fill(0x406080ffu + static_cast<guint32>(i) * 0x10000000u);
     thumbs.push_back(p);
   }
-  WindowProbe(w).icon_view.unset_model();
+  WindowProbe(w).grid.unset_model();
   auto& c = WindowProbe(w).columns;
   for (int i = 0; i < n; ++i) {
     Gtk::TreeRow row = *WindowProbe(w).list_store->append();
@@ -123,7 +123,7 @@ void fill_synthetic(RenamerWindow& w, int n) {
     row[c.col_camera] = i % 2 ? "X100V" : "Canon EOS R5";
     row[c.col_make] = i % 2 ? "FUJIFILM" : "Canon";
   }
-  WindowProbe(w).icon_view.set_model(WindowProbe(w).list_store);
+  WindowProbe(w).grid.set_model(WindowProbe(w).list_store);
 }
 
 // One more row, as a drain of the loader adds it: the view lays out again.

@@ -59,8 +59,7 @@ void RenamerWindow::apply_loaded_item(const LoadedItem& item) {
   auto kept = rows_to_restore.find(item.file_path);
   const gboolean selected = kept == rows_to_restore.end() || kept->second.second;
   const std::string info = info_line(item.date_text, item.width, item.height, item.file_size, item.raw_preview);
-  // One call for the whole row: one signal, where setting column after
-  // column makes the icon view walk all its items once per column.
+  // One call for the whole row: one signal for the grid, not one per column.
   GtkTreeIter iter;
   gtk_list_store_insert_with_values(list_store->gobj(), &iter, -1,
                                     columns.col_path.index(), item.file_path.c_str(),

@@ -1,6 +1,6 @@
 #include "window/renamer_window.h"
 
-void RenamerWindow::on_iconview_drag_begin(const Glib::RefPtr<Gdk::DragContext>&) {
+void RenamerWindow::on_grid_drag_begin() {
   // A sorted store takes no drop: the order becomes the manual one, with
   // every row where it is, and the row the user drags then moves.
   if (sort_combo.get_active_row_number() != 0) sort_combo.set_active(0);

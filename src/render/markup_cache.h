@@ -5,8 +5,8 @@
 
 #include <pango/pango.h>
 
-// Parsed labels by their markup. The icon view hands every item's data to
-// its renderers on each relayout; parsing a label's markup each time costs
+// Parsed labels by their markup. Every frame draws the labels shown, and
+// assistive technology reads them; parsing a label's markup each time costs
 // more than all the rest of the item. Two generations are kept, so labels
 // that stop being used are dropped after the next turn.
 class MarkupCache {

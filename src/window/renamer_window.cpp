@@ -23,7 +23,7 @@ RenamerWindow::RenamerWindow()
   add(main_box);
   build_top_bar();
   build_rename_bar();
-  build_icon_view();
+  build_grid();
   build_context_menu();
   main_box.pack_start(progress_bar, Gtk::PACK_SHRINK, 0);
   main_box.pack_end(status_bar, Gtk::PACK_SHRINK, 0);
@@ -152,7 +152,7 @@ void RenamerWindow::build_rename_bar() {
   rename_bar.pack_end(companions_check, Gtk::PACK_SHRINK, 5);
 }
 
-void RenamerWindow::build_icon_view() {
+void RenamerWindow::build_grid() {
   scrolled_window.set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_ALWAYS);
   grid_overlay.add(scrolled_window);
   placeholder_label.set_text(_("Open a folder of photos to begin"));
@@ -166,22 +166,16 @@ void RenamerWindow::build_icon_view() {
   list_store = Gtk::ListStore::create(columns);
   list_store->signal_row_deleted().connect(
       [this](const Gtk::TreeModel::Path&) { update_preview(); }, true);
-  icon_view.set_reorderable(true);
   thumbnails.attach(list_store, static_cast<int>(zoom_adjustment->get_value()));
   check_renderer.property_activatable() = true;
-  check_renderer.signal_toggled().connect(sigc::mem_fun(*this, &RenamerWindow::on_cell_toggled),
-                                          true);
-  icon_view.set_spacing(20);
-  icon_view.signal_item_activated().connect(
-      sigc::mem_fun(*this, &RenamerWindow::on_item_activated), true);
-  icon_view.signal_button_press_event().connect(
-      sigc::mem_fun(*this, &RenamerWindow::on_iconview_button_press), false);
-  icon_view.signal_key_press_event().connect(
-      sigc::mem_fun(*this, &RenamerWindow::on_iconview_key_press), false);
-  icon_view.signal_focus_in_event().connect(
-      sigc::mem_fun(*this, &RenamerWindow::on_iconview_focus_in), false);
-  icon_view.signal_drag_begin().connect(sigc::mem_fun(*this, &RenamerWindow::on_iconview_drag_begin), false);
-  scrolled_window.add(icon_view);
+  grid.signal_check_toggled().connect([this](int row) { on_cell_toggled(std::to_string(row)); });
+  grid.signal_activated().connect([this](int row) { on_item_activated(Gtk::TreePath(std::to_string(row))); });
+  grid.signal_button_press_event().connect(sigc::mem_fun(*this, &RenamerWindow::on_grid_button_press), false);
+  grid.signal_key_press_event().connect(sigc::mem_fun(*this, &RenamerWindow::on_grid_key_press), false);
+  grid.signal_focus_in_event().connect(sigc::mem_fun(*this, &RenamerWindow::on_grid_focus_in), false);
+  grid.signal_drag_started().connect(sigc::mem_fun(*this, &RenamerWindow::on_grid_drag_begin));
+  grid.signal_moved().connect(sigc::mem_fun(*this, &RenamerWindow::update_preview));
+  scrolled_window.add(grid);
 }
 
 void RenamerWindow::build_context_menu() {
@@ -205,7 +199,7 @@ void RenamerWindow::build_context_menu() {
                                        true);
   context_menu.append(trash_item);
   context_menu.show_all();
-  context_menu.attach_to_widget(icon_view);
+  context_menu.attach_to_widget(grid);
 }
 
 void RenamerWindow::show_status(const std::string& text) {

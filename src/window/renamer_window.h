@@ -59,12 +59,12 @@ public:
   // ---- Application shell: selection, context menu, keys (src/window/)
   void on_selection_change(bool value);
   void on_cell_toggled(const Glib::ustring& path);
-  bool on_iconview_button_press(GdkEventButton* event);
-  bool on_iconview_key_press(GdkEventKey* event);
-  bool on_iconview_focus_in(GdkEventFocus* event);
+  bool on_grid_button_press(GdkEventButton* event);
+  bool on_grid_key_press(GdkEventKey* event);
+  bool on_grid_focus_in(GdkEventFocus* event);
   bool on_window_key_press(GdkEventKey* event);
   // A drag under a sorted order switches to the manual one first.
-  void on_iconview_drag_begin(const Glib::RefPtr<Gdk::DragContext>& context);
+  void on_grid_drag_begin();
 
   // ---- Image loading (src/loading/)
   void on_open_folder_clicked();
@@ -122,7 +122,7 @@ private:
   // Over the grid until a folder is open.
   Gtk::Overlay grid_overlay;
   Gtk::Label placeholder_label;
-  Gtk::IconView icon_view;
+  ThumbnailGrid grid;
   Gtk::ProgressBar progress_bar;
   Gtk::Statusbar status_bar;
   CellRendererFrame thumbnail_renderer;
@@ -136,8 +136,8 @@ private:
   Gtk::MenuItem terminal_item;
   ModelColumns columns;
   Glib::RefPtr<Gtk::ListStore> list_store;
-  // How the icon view shows the store (src/render/).
-  ThumbnailView thumbnails{icon_view, thumbnail_renderer, check_renderer, label_renderer,
+  // How the grid shows the store (src/render/).
+  ThumbnailView thumbnails{grid, thumbnail_renderer, check_renderer, label_renderer,
                            {columns.col_thumbnail, columns.col_selected, columns.col_markup, columns.col_filename}};
   std::string current_folder;
   std::atomic<int> items_total{0};
@@ -182,8 +182,7 @@ private:
   // Set while the store is cleared: the labels of rows about to vanish
   // need no recomputing, one update after the clear gives the same result.
   bool preview_suspended = false;
-  // Drains are spaced out as the store grows: every drain that adds rows
-  // costs the icon view a relayout of all of them.
+  // Drains are spaced out: each one is a redraw.
   std::chrono::steady_clock::time_point last_drain{};
   bool drain_scheduled = false;
   AccessibilityStatus accessibility;
@@ -195,7 +194,7 @@ private:
   void build_top_bar();
   void build_rename_bar();
   void build_insert_menu();
-  void build_icon_view();
+  void build_grid();
   void build_context_menu();
   void run_loader(std::vector<std::filesystem::path> files, int thumbnail_size, bool refresh,
                   std::string folder_to_list = {}, std::shared_ptr<const KnownFiles> known = {});

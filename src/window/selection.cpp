@@ -20,7 +20,7 @@ void RenamerWindow::on_cell_toggled(const Glib::ustring& path) {
   update_preview();
 }
 
-bool RenamerWindow::on_iconview_button_press(GdkEventButton* event) {
+bool RenamerWindow::on_grid_button_press(GdkEventButton* event) {
   if (event->button != 3) return false;
   // The item under the pointer is never touched: every entry of the menu
   // works on the check boxes.
@@ -28,22 +28,17 @@ bool RenamerWindow::on_iconview_button_press(GdkEventButton* event) {
   return true;
 }
 
-bool RenamerWindow::on_iconview_key_press(GdkEventKey* event) {
+bool RenamerWindow::on_grid_key_press(GdkEventKey* event) {
   // Space ticks the focused thumbnail; Return and double clicks activate it.
   const unsigned mods = event->state & gtk_accelerator_get_default_mod_mask();
   if ((event->keyval != GDK_KEY_space && event->keyval != GDK_KEY_KP_Space) || mods != 0) return false;
-  Gtk::TreePath path;
-  Gtk::CellRenderer* cell = nullptr;
-  if (!icon_view.get_cursor(path, cell) || path.empty()) return false;
-  on_cell_toggled(path.to_string());
+  if (grid.get_cursor() < 0) return false;
+  on_cell_toggled(std::to_string(grid.get_cursor()));
   return true;
 }
 
-bool RenamerWindow::on_iconview_focus_in(GdkEventFocus*) {
+bool RenamerWindow::on_grid_focus_in(GdkEventFocus*) {
   // The focus mark sits on the cursor's item: give it one to sit on.
-  Gtk::TreePath path;
-  Gtk::CellRenderer* cell = nullptr;
-  if ((!icon_view.get_cursor(path, cell) || path.empty()) && !list_store->children().empty())
-    icon_view.set_cursor(Gtk::TreePath("0"), false);
+  if (grid.get_cursor() < 0 && !list_store->children().empty()) grid.set_cursor(0);
   return false;
 }

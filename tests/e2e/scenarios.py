@@ -124,10 +124,10 @@ def scenario_trash(app):
     wait_for(lambda: all(not label.startswith("image_") for label in app.labels()), "every image unchecked")
     step("check two images by their check boxes")
     for i in (1, 3):
-        box = view[i].queryComponent().getExtents(0)
-        # The check box sits under the thumbnail: 6 of item padding, the
-        # thumbnail (165 high at width 220) with 10 free on each side.
-        app.click_at(box.x + box.width // 2, box.y + 6 + 165 + 20 + 9)
+        check = view[i][0]
+        assert check.getRoleName() == "check box" and check.name == f"Include {'abcd'[i]}.jpg", check.name
+        assert check.getState().contains(pyatspi.STATE_CHECKABLE)
+        app.click(check)
     wait_for(lambda: sum(label.startswith("image_") for label in app.labels()) == 2, "two images checked")
     step("Move to Trash, Yes")
     app.click(view[0], button=3)

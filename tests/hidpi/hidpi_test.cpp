@@ -20,7 +20,7 @@ TEST_F(HiDpiTest, ThumbnailsHaveThePixelsOfTheScreen) {
   EXPECT_EQ(row(0).thumb_height, 2 * 220);
   // The layout keeps the sizes of a screen of scale 1: items hold a
   // thumbnail of 220 of its units, not of 440.
-  const int item_width = gtk_icon_view_get_item_width(p().icon_view.gobj());
+  const int item_width = grid_item_width();
   EXPECT_GE(item_width, item_width_for(220));
   EXPECT_LT(item_width, item_width_for(440));
   p().zoom_scale.set_value(100);

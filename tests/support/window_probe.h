@@ -27,7 +27,7 @@ public:
   QUILLMARK_PROBE(zoom_adjustment);
   QUILLMARK_PROBE(mode_stack);
   QUILLMARK_PROBE(placeholder_label);
-  QUILLMARK_PROBE(icon_view);
+  QUILLMARK_PROBE(grid);
   QUILLMARK_PROBE(progress_bar);
   QUILLMARK_PROBE(status_bar);
   QUILLMARK_PROBE(thumbnail_renderer);

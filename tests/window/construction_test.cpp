@@ -43,9 +43,8 @@ TEST_F(ConstructionTest, InitialStateOfEveryControl) {
   EXPECT_EQ(p().zoom_adjustment->get_step_increment(), 10);
   EXPECT_EQ(p().zoom_adjustment->get_page_increment(), 50);
   EXPECT_FALSE(p().zoom_scale.get_draw_value());
-  EXPECT_EQ(p().icon_view.property_item_width().get_value(), item_width_for(220));
-  EXPECT_EQ(p().icon_view.get_spacing(), 20);
-  EXPECT_TRUE(p().icon_view.get_reorderable());
+  EXPECT_EQ(grid_item_width(), item_width_for(220));
+  EXPECT_EQ(p().thumbnails.metrics().cell_spacing, 20);
   EXPECT_EQ(p().open_folder_button.get_label(), "Open Folder");
   EXPECT_EQ(p().apply_button.get_label(), "Apply New Names");
   EXPECT_TRUE(p().apply_button.get_style_context()->has_class("suggested-action"));
@@ -55,7 +54,7 @@ TEST_F(ConstructionTest, InitialStateOfEveryControl) {
   EXPECT_TRUE(p().apply_button.get_visible());
   EXPECT_FALSE(p().progress_bar.get_visible());
   EXPECT_TRUE(p().status_bar.get_visible());
-  EXPECT_TRUE(p().icon_view.get_visible());
+  EXPECT_TRUE(p().grid.get_visible());
 
   std::vector<std::string> menu;
   for (auto* item : p().context_menu.get_children()) {
@@ -66,7 +65,7 @@ TEST_F(ConstructionTest, InitialStateOfEveryControl) {
   }
   EXPECT_EQ(menu, (std::vector<std::string>{"Select All", "Select None", "-", "Open With...",
                                             "Open Terminal Here", "-", "Move to Trash"}));
-  EXPECT_EQ(p().context_menu.get_attach_widget(), &p().icon_view);
+  EXPECT_EQ(p().context_menu.get_attach_widget(), &p().grid);
 }
 
 TEST_F(ConstructionTest, WindowManagerClass) {

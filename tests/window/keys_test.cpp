@@ -88,8 +88,8 @@ TEST_F(KeysTest, DeleteEditsTextFieldsAndTrashesOnlyFromTheGrid) {
       {"start number, Delete", &p().start_number_spin, 0, GDK_KEY_Delete, 0, false, &p().start_number_spin, ""},
       {"find, Delete", &p().find_entry, 1, GDK_KEY_Delete, 0, false, &p().find_entry, "b"},
       {"replacement, Shift+Delete", &p().replace_entry, 1, GDK_KEY_Delete, GDK_SHIFT_MASK, false, &p().replace_entry, ""},
-      {"grid, Delete", &p().icon_view, 0, GDK_KEY_Delete, 0, true, nullptr, nullptr},
-      {"grid, Control+Delete", &p().icon_view, 0, GDK_KEY_Delete, GDK_CONTROL_MASK, true, nullptr, nullptr},
+      {"grid, Delete", &p().grid, 0, GDK_KEY_Delete, 0, true, nullptr, nullptr},
+      {"grid, Control+Delete", &p().grid, 0, GDK_KEY_Delete, GDK_CONTROL_MASK, true, nullptr, nullptr},
       {"Undo button, Delete", &p().undo_button, 0, GDK_KEY_Delete, 0, true, nullptr, nullptr},
   };
   for (const Case& c : cases) {
@@ -120,10 +120,10 @@ TEST_F(KeysTest, DeleteEditsTextFieldsAndTrashesOnlyFromTheGrid) {
 }
 
 TEST_F(KeysTest, SpaceTicksTheFocusedThumbnailAndThePreviewFollows) {
-  p().icon_view.grab_focus();
-  p().icon_view.set_cursor(Gtk::TreePath("1"), false);
+  p().grid.grab_focus();
+  p().grid.set_cursor(1);
   drain_main_loop();
-  ASSERT_TRUE(p().icon_view.has_focus());
+  ASSERT_TRUE(p().grid.has_focus());
   EXPECT_TRUE(press(w(), GDK_KEY_space));
   ASSERT_EQ(rows().size(), 2u);
   EXPECT_TRUE(row(0).selected);

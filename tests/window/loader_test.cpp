@@ -211,20 +211,20 @@ TEST_F(LoaderTest, SortOrders) {
 }
 
 TEST_F(LoaderTest, ZoomRefreshesThumbnailsAndKeepsEverythingElse) {
-  EXPECT_EQ(p().icon_view.property_item_width().get_value(), item_width_for(220));
+  EXPECT_EQ(grid_item_width(), item_width_for(220));
   p().zoom_scale.set_value(300);  // no folder yet: nothing changes
-  EXPECT_EQ(p().icon_view.property_item_width().get_value(), item_width_for(220));
+  EXPECT_EQ(grid_item_width(), item_width_for(220));
   TempDir dir;
   for (int i = 0; i < 6; ++i) write_jpeg(dir / ("z" + std::to_string(i) + ".jpg"), {.width = 200, .height = 100});
   load(dir.str());
   // The first folder after the slider moved gets items as wide as its thumbnails.
-  EXPECT_EQ(p().icon_view.property_item_width().get_value(), item_width_for(300));
+  EXPECT_EQ(grid_item_width(), item_width_for(300));
   for (const auto& r : rows()) EXPECT_EQ(r.thumb_width, 300);
   w().on_cell_toggled("2");
   p().sort_combo.set_active(3);
   const auto before = rows();
   p().zoom_scale.set_value(600);
-  EXPECT_EQ(p().icon_view.property_item_width().get_value(), item_width_for(600));
+  EXPECT_EQ(grid_item_width(), item_width_for(600));
   WAIT_FOR(load_finished());
   drain_main_loop();
   const auto after = rows();
@@ -316,7 +316,7 @@ TEST_F(LoaderTest, QuickSuccessionOfOpensAndZoomsEndsWithEveryImageOnce) {
   EXPECT_EQ(name_set(rows()).size(), 120u);
   for (const auto& r : rows()) EXPECT_EQ(r.thumb_width, 120) << r.filename;
   EXPECT_FALSE(p().progress_bar.get_visible());
-  EXPECT_EQ(p().icon_view.property_item_width().get_value(), item_width_for(120));
+  EXPECT_EQ(grid_item_width(), item_width_for(120));
 }
 
 TEST_F(LoaderTest, HandOffTakesOnlyTheCurrentRunsItems) {

@@ -147,51 +147,50 @@ TEST_F(PreviewTest, RightPressPopsTheMenuUpAndIsConsumed) {
   add_row("a.jpg", false);
   w().update_preview();
   w().show_all();
-  WAIT_FOR(p().icon_view.get_mapped());
+  WAIT_FOR(p().grid.get_mapped());
   drain_main_loop();
   GdkEvent* event = gdk_event_new(GDK_BUTTON_PRESS);
-  event->button.window = GDK_WINDOW(g_object_ref(p().icon_view.get_window()->gobj()));
+  event->button.window = GDK_WINDOW(g_object_ref(p().grid.get_window()->gobj()));
   event->button.button = 3;
   event->button.x = 30;
   event->button.y = 30;
   event->button.time = GDK_CURRENT_TIME;
   gdk_event_set_device(event, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
-  // Delivered to the widget, so the handler's place before the icon view's own counts.
-  EXPECT_TRUE(p().icon_view.event(event));
+  // Delivered to the widget, so the handler's place before the grid's own counts.
+  EXPECT_TRUE(p().grid.event(event));
   WAIT_FOR(p().context_menu.get_visible());
-  EXPECT_TRUE(p().icon_view.get_selected_items().empty());  // the item under the pointer is untouched
+  EXPECT_EQ(p().grid.get_selected(), -1);  // the item under the pointer is untouched
   EXPECT_FALSE(row(0).selected);
   p().context_menu.popdown();
   event->button.button = 1;
-  EXPECT_FALSE(w().on_iconview_button_press(&event->button));
+  EXPECT_FALSE(w().on_grid_button_press(&event->button));
   gdk_event_free(event);
 }
 
-TEST_F(PreviewTest, RenderersShowTheRowsLabelAndThumbnailSize) {
+TEST_F(PreviewTest, AnItemIsDrawnWithItsRowsLabelCheckBoxAndThumbnail) {
   add_row("a&b.jpg");
   auto& c = p().columns;
   auto pixbuf = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, 120, 45);
   p().list_store->children()[0][c.col_thumbnail] = pixbuf;
   w().update_preview();
   auto row = p().list_store->children().begin();
-  const ThumbnailView::Painting painting(p().thumbnails);  // as the view's drawing does
-  p().thumbnails.show_label(row);
+  paint_row(0);
   EXPECT_EQ(p().label_renderer.label_text(), "image_001.jpg\nFile Date | 1x1 | 0KB");
   ASSERT_NE(p().label_renderer.attributes_for(false), nullptr);
-  w().on_selection_change(false);  // the label changes and so does what is shown
-  p().thumbnails.show_label(row);
+  EXPECT_TRUE(p().check_renderer.get_active());
+  EXPECT_EQ(p().thumbnail_renderer.property_pixbuf().get_value(), pixbuf);
+  w().on_selection_change(false);  // the label changes and so does what is drawn
+  paint_row(0);
   EXPECT_EQ(p().label_renderer.label_text(), "a&b.jpg\nFile Date | 1x1 | 0KB");
-  p().thumbnails.size_thumbnail(row);
-  int width = 0, height = 0;
-  p().thumbnail_renderer.get_fixed_size(width, height);
-  EXPECT_EQ(width, 140);  // the thumbnail and 10 pixels of free space each side
-  EXPECT_EQ(height, 65);
+  EXPECT_FALSE(p().check_renderer.get_active());
+  EXPECT_EQ(p().thumbnails.text_for(row), "a&b.jpg\nFile Date | 1x1 | 0KB");
+  EXPECT_EQ(p().thumbnails.check_name_for(row), "Include a&b.jpg");
 }
 
-// What the view itself shows, not the store behind it: without assistive
-// technology labels change with the view's model handlers blocked, and a
-// view that missed the rows would show nothing at all.
-TEST_F(PreviewTest, TheViewShowsEveryRowAndTheLabelsItDraws) {
+// What the grid itself shows, not the store behind it: labels and check
+// boxes change with no work per row, and a grid that missed a change would
+// draw the old one.
+TEST_F(PreviewTest, TheGridShowsEveryRowAndTheLabelsItDraws) {
   TempDir dir;
   for (const char* n : {"a.jpg", "b.jpg", "c.jpg"}) write_image(dir / n);
   p().sort_combo.set_active(1);
@@ -199,29 +198,19 @@ TEST_F(PreviewTest, TheViewShowsEveryRowAndTheLabelsItDraws) {
   w().show();
   load(dir.str());
   p().pattern_entry.set_text("zz_#");
-  Gtk::TreePath first, last;
-  // The view lays the rows out when idle: wait until it has laid them all out.
-  WAIT_FOR(p().icon_view.get_visible_range(first, last) && last.to_string() == "2");
-  EXPECT_EQ(first.to_string(), "0");
-  EXPECT_EQ(last.to_string(), "2");
-  Glib::RefPtr<Gtk::CellArea> area = p().icon_view.get_area();
+  WAIT_FOR(p().grid.get_mapped() && p().grid.visible_range().last == 3);
+  EXPECT_EQ(p().grid.visible_range(), (ItemRange{0, 3}));
   for (int i = 0; i < 3; ++i) {
-    Gtk::TreePath path(std::to_string(i));
-    Gdk::Rectangle rect;
-    EXPECT_TRUE(p().icon_view.get_cell_rect(path, rect)) << "row " << i << " is not in the view";
-    EXPECT_EQ(p().icon_view.get_path_at_pos(rect.get_x() + rect.get_width() / 2, rect.get_y() + rect.get_height() / 2)
-                  .to_string(),
-              std::to_string(i));
-    // The text the label's cell draws, as the view has it set for drawing.
-    const ThumbnailView::Painting painting(p().thumbnails);
-    area->apply_attributes(p().icon_view.get_model(), p().icon_view.get_model()->get_iter(path), false, false);
+    const Box box = p().grid.item_rect(i);
+    EXPECT_EQ(p().grid.item_at(box.x + box.width / 2, box.y + box.height / 2), i);
+    paint_row(i);
     EXPECT_EQ(p().label_renderer.label_text().substr(0, 9), "zz_" + std::to_string(i + 1) + ".jpg\n");
   }
-  // Check boxes change with the handlers blocked too: what the view draws follows the store.
+  // The grid's own drawing goes through every row it shows: the last drawn is the third.
+  draw_grid();
+  EXPECT_EQ(p().label_renderer.label_text().substr(0, 9), "zz_3.jpg\n");
   const auto drawn_check = [&](int i) {
-    const ThumbnailView::Painting painting(p().thumbnails);
-    area->apply_attributes(p().icon_view.get_model(), p().icon_view.get_model()->get_iter(std::to_string(i)), false,
-                           false);
+    paint_row(i);
     return p().check_renderer.get_active();
   };
   w().on_cell_toggled("1");
@@ -231,7 +220,8 @@ TEST_F(PreviewTest, TheViewShowsEveryRowAndTheLabelsItDraws) {
   for (int i = 0; i < 3; ++i) EXPECT_FALSE(drawn_check(i)) << i;
   w().on_selection_change(true);
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(drawn_check(i)) << i;
-  EXPECT_EQ(p().label_renderer.label_text().substr(0, 9), "zz_3.jpg\n");
+  draw_grid();
+  EXPECT_TRUE(p().check_renderer.get_active());
 }
 
 TEST_F(PreviewTest, TheGridFillsTheWindowAtEveryZoom) {
@@ -243,25 +233,24 @@ TEST_F(PreviewTest, TheGridFillsTheWindowAtEveryZoom) {
   w().show();
   load(dir.str());
   const auto columns = [&] {
-    int most = 0;
-    for (int i = 0; i < 13; ++i) most = std::max(most, p().icon_view.get_item_column(Gtk::TreePath(std::to_string(i))) + 1);
-    return most;
+    int in_first_row = 0;
+    while (in_first_row < 13 && p().grid.item_rect(in_first_row).y == p().grid.item_rect(0).y) ++in_first_row;
+    return in_first_row;
   };
   for (int zoom : {60, 220, 600}) {
     SCOPED_TRACE(zoom);
     p().zoom_scale.set_value(zoom);
     WAIT_FOR(load_finished());
     drain_main_loop();
-    const int width = p().icon_view.get_allocated_width();
-    const GridLayout expected = grid_layout(width, zoom, {p().icon_view.get_margin(), p().icon_view.get_column_spacing(),
-                                                          p().icon_view.get_item_padding(), 10});
+    const int width = p().grid.get_allocated_width();
+    const GridMetrics& m = p().thumbnails.metrics();
+    const GridLayout expected = grid_layout(width, zoom, m);
     run_until([&] { return columns() == expected.columns; }, std::chrono::seconds(2));
-    ASSERT_EQ(columns(), expected.columns) << "width " << width << " item " << p().icon_view.property_item_width() << " want " << expected.item_width;
+    ASSERT_EQ(columns(), expected.columns) << "width " << width << " item " << grid_item_width() << " want " << expected.item_width;
     EXPECT_GE(expected.columns, zoom == 600 ? 1 : 4);
     // The columns fill the width: less than one column's share is left.
-    const int used = 2 * p().icon_view.get_margin() +
-                     expected.columns * (p().icon_view.property_item_width() + 2 * p().icon_view.get_item_padding()) +
-                     (expected.columns - 1) * p().icon_view.get_column_spacing();
+    const int used = 2 * m.margin + expected.columns * (grid_item_width() + 2 * m.item_padding) +
+                     (expected.columns - 1) * m.column_spacing;
     EXPECT_LE(used, width);
     EXPECT_GT(used, width - expected.columns - 1);
     // A portrait thumbnail fits the zoom's square box.
@@ -286,8 +275,7 @@ TEST_F(PreviewTest, LongNamesAreEllipsizedInTheMiddleAndWholeInTheTooltip) {
 TEST_F(PreviewTest, ASelectedThumbnailsLabelTakesTheSelectionsColour) {
   add_row("a.jpg");
   w().update_preview();
-  const ThumbnailView::Painting painting(p().thumbnails);
-  p().thumbnails.show_label(p().list_store->children().begin());
+  paint_row(0);
   const auto coloured = [&](bool selected) {
     PangoAttrIterator* it = pango_attr_list_get_iterator(p().label_renderer.attributes_for(selected));
     bool found = false;
@@ -301,7 +289,7 @@ TEST_F(PreviewTest, ASelectedThumbnailsLabelTakesTheSelectionsColour) {
   // Drawn selected, the label has no colour of its own and takes the
   // selection's text colour, which the theme sets apart from its background.
   EXPECT_FALSE(coloured(true));
-  auto style = p().icon_view.get_style_context();
+  auto style = p().grid.get_style_context();
   style->context_save();
   style->set_state(Gtk::STATE_FLAG_SELECTED);
   const Gdk::RGBA text = style->get_color(Gtk::STATE_FLAG_SELECTED);
@@ -320,7 +308,7 @@ TEST_F(PreviewTest, ADragUnderASortedOrderSwitchesToManualKeepingTheRows) {
   for (const char* n : {"c.jpg", "a.jpg", "b.jpg", "d.jpg"}) add_row(n);
   p().sort_combo.set_active(1);  // Name
   EXPECT_EQ(filenames(), (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg", "d.jpg"}));
-  w().on_iconview_drag_begin({});
+  w().on_grid_drag_begin();
   EXPECT_EQ(p().sort_combo.get_active_row_number(), 0);
   int id = 0;
   Gtk::SortType order;

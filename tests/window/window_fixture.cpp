@@ -67,6 +67,25 @@ int WindowTest::item_width_for(int zoom) {
   return std::max(zoom + 2 * xpad, min_item_width);
 }
 
+int WindowTest::grid_item_width() {
+  return p().grid.geometry().item_width - 2 * p().thumbnails.metrics().item_padding;
+}
+
+void WindowTest::paint_row(int i, Gtk::CellRendererState flags) {
+  const GridGeometry& g = p().grid.geometry();
+  auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, std::max(1, g.item_width), std::max(1, g.item_height));
+  auto cr = Cairo::Context::create(surface);
+  p().thumbnails.paint(cr, p().list_store->children()[static_cast<unsigned>(i)], {0, 0, g.item_width, g.item_height},
+                       flags);
+}
+
+void WindowTest::draw_grid() {
+  auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, std::max(1, p().grid.get_allocated_width()),
+                                             std::max(1, p().grid.get_allocated_height()));
+  auto cr = Cairo::Context::create(surface);
+  gtk_widget_draw(GTK_WIDGET(p().grid.Gtk::Widget::gobj()), cr->cobj());
+}
+
 std::string WindowTest::status_text() {
   // The status bar shows its top message in a label inside its message area.
   auto* area = dynamic_cast<Gtk::Container*>(p().status_bar.get_message_area());

@@ -50,6 +50,13 @@ protected:
   // The narrowest item for thumbnails of this zoom: the thumbnail, its free
   // space and the item's padding (a window not shown has no width to fill).
   int item_width_for(int zoom);
+  // The grid's item width inside the item's padding.
+  int grid_item_width();
+  // Draws row i as the grid draws an item, onto a surface of its own: the
+  // renderers are left with what that item showed.
+  void paint_row(int i, Gtk::CellRendererState flags = Gtk::CellRendererState(0));
+  // Draws the whole grid, as a frame would.
+  void draw_grid();
 
   std::unique_ptr<RenamerWindow> window;
 };

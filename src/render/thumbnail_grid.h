@@ -1,0 +1,143 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include <glibmm/extraclassinit.h>
+#include <gtkmm/cellrenderer.h>
+#include <gtkmm/drawingarea.h>
+#include <gtkmm/liststore.h>
+#include <gtkmm/scrollable.h>
+
+#include "render/grid_layout.h"
+
+// Gives the grid its theme name and its accessible type before the first
+// grid exists.
+class ThumbnailGridClass : public Glib::ExtraClassInit {
+public:
+  ThumbnailGridClass();
+};
+
+// A grid of items of one size over a flat list store: places are
+// arithmetic, so whatever the number of rows, a change costs the items on
+// the screen, never all of them. It scrolls inside a scrolled window, keeps
+// a cursor and one selected item, reorders by drag and drop, and shows
+// itself and its items to assistive technology. What an item looks like
+// is its painter's business.
+class ThumbnailGrid : public ThumbnailGridClass, public Gtk::Scrollable, public Gtk::DrawingArea {
+public:
+  ThumbnailGrid();
+  ~ThumbnailGrid() override;
+  ThumbnailGrid(const ThumbnailGrid&) = delete;
+  ThumbnailGrid& operator=(const ThumbnailGrid&) = delete;
+
+  void set_model(const Glib::RefPtr<Gtk::ListStore>& store);
+  void unset_model();
+  const Glib::RefPtr<Gtk::ListStore>& get_model() const { return model; }
+  int count() const { return rows; }
+
+  // A new geometry keeps the item under the pointer, or the first one
+  // shown, where it is on the screen.
+  void set_geometry(const GridGeometry& geometry);
+  const GridGeometry& geometry() const { return shape; }
+
+  using Painter = std::function<void(const Cairo::RefPtr<Cairo::Context>&, const Gtk::TreeModel::iterator& row,
+                                     const Box& item, Gtk::CellRendererState flags)>;
+  void set_painter(Painter painter) { paint = std::move(painter); }
+  // What assistive technology reads of a row: its label, the name of its
+  // check box, and whether that is ticked.
+  struct Reader {
+    std::function<std::string(const Gtk::TreeModel::const_iterator&)> text, check_name;
+    std::function<bool(const Gtk::TreeModel::const_iterator&)> checked;
+  };
+  void set_reader(Reader r) { reader = std::move(r); }
+  void set_width_follower(std::function<void(int width)> follower) { follow_width = std::move(follower); }
+
+  // The cursor, where the focus mark and the keyboard are; -1 for none.
+  int get_cursor() const { return cursor; }
+  void set_cursor(int index);
+  int get_selected() const { return selected; }
+
+  // In the widget's coordinates, scrolling counted.
+  int item_at(int x, int y) const;
+  Box item_rect(int index) const;
+  Box check_rect(int index) const;
+  ItemRange visible_range() const;
+  void scroll_to(int index);
+  int scroll_top() const;
+
+  // Runs change, which rewrites rows of the store, with no work per row
+  // changed; one redraw follows, and the items assistive technology shows
+  // are told of their new texts and states.
+  void change_quietly(const std::function<void()>& change);
+
+  sigc::signal<void(int)>& signal_activated() { return activated; }
+  sigc::signal<void(int)>& signal_check_toggled() { return check_toggled; }
+  // Before the first move of a drag; the row moves when dropped.
+  sigc::signal<void()>& signal_drag_started() { return drag_started; }
+  sigc::signal<void()>& signal_moved() { return moved; }
+
+  // For the accessible objects.
+  std::string item_text(int index) const;
+  std::string check_name(int index) const;
+  bool item_checked(int index) const;
+  void activate_item(int index) { if (index >= 0 && index < rows) activated.emit(index); }
+  void toggle_item(int index) { if (index >= 0 && index < rows) check_toggled.emit(index); }
+  void attach_accessible(AtkObject* accessible);
+
+protected:
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+  void on_size_allocate(Gtk::Allocation& allocation) override;
+  void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+  void get_preferred_height_vfunc(int& minimum, int& natural) const override;
+  bool on_button_press_event(GdkEventButton* event) override;
+  bool on_button_release_event(GdkEventButton* event) override;
+  bool on_motion_notify_event(GdkEventMotion* event) override;
+  bool on_key_press_event(GdkEventKey* event) override;
+  bool on_tooltip(int x, int y, bool keyboard, const Glib::RefPtr<Gtk::Tooltip>& tooltip);
+  void on_focus_changed();
+
+public:
+  std::function<std::string(const Gtk::TreeModel::const_iterator&)> tooltip_text;
+
+private:
+  Gtk::TreeModel::iterator row_at(int index) const;
+  void on_adjustment_set();
+  void configure_adjustments();
+  void schedule_configure();
+  void on_row_inserted(const Gtk::TreeModel::Path& path, const Gtk::TreeModel::iterator& row);
+  void on_row_deleted(const Gtk::TreeModel::Path& path);
+  void on_row_changed(const Gtk::TreeModel::Path& path, const Gtk::TreeModel::iterator& row);
+  void on_rows_reordered(const Gtk::TreeModel::Path& path, const Gtk::TreeModel::iterator& row, int* new_order);
+  void move_cursor_to(int index);
+  void update_drop(int x, int y);
+  bool on_autoscroll();
+  void end_drag(bool drop);
+  void disconnect_model();
+
+  Glib::RefPtr<Gtk::ListStore> model;
+  int rows = 0;
+  GridGeometry shape;
+  Painter paint;
+  Reader reader;
+  std::function<void(int)> follow_width;
+  int cursor = -1, selected = -1;
+  bool quiet = false;
+  AtkObject* accessible = nullptr;  // once assistive technology asked for it
+
+  // A drag: the row pressed, where, and where it would land.
+  int press_index = -1;
+  double press_x = 0, press_y = 0;
+  bool dragging = false;
+  int drop = -1;
+  bool drop_after = false;  // the bar after item drop - 1, at its row's end
+  int pointer_x = -1, pointer_y = -1;
+  sigc::connection autoscroll;
+
+  Glib::RefPtr<Gtk::Adjustment> vadjustment, hadjustment;
+  sigc::connection vadjustment_changed, configure_due;
+  std::vector<sigc::connection> model_connections;
+
+  sigc::signal<void(int)> activated, check_toggled;
+  sigc::signal<void()> drag_started, moved;
+};
