@@ -1,0 +1,240 @@
+#include <gdk/gdkkeysyms.h>
+
+#include "support/desktop_env.h"
+#include "window/window_fixture.h"
+
+namespace {
+
+GdkDevice* pointer() { return gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())); }
+
+// Delivers a pointer event to the grid as the display would.
+bool send_button(Gtk::Widget& grid, GdkEventType type, int button, int x, int y) {
+  GdkEvent* event = gdk_event_new(type);
+  event->button.window = GDK_WINDOW(g_object_ref(grid.get_window()->gobj()));
+  event->button.send_event = TRUE;
+  event->button.button = static_cast<guint>(button);
+  event->button.x = x;
+  event->button.y = y;
+  event->button.time = GDK_CURRENT_TIME;
+  event->button.state = type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0;
+  gdk_event_set_device(event, pointer());
+  const bool handled = grid.event(event);
+  gdk_event_free(event);
+  return handled;
+}
+
+void send_motion(Gtk::Widget& grid, int x, int y) {
+  GdkEvent* event = gdk_event_new(GDK_MOTION_NOTIFY);
+  event->motion.window = GDK_WINDOW(g_object_ref(grid.get_window()->gobj()));
+  event->motion.send_event = TRUE;
+  event->motion.x = x;
+  event->motion.y = y;
+  event->motion.time = GDK_CURRENT_TIME;
+  event->motion.state = GDK_BUTTON1_MASK;
+  gdk_event_set_device(event, pointer());
+  grid.event(event);
+  gdk_event_free(event);
+}
+
+bool send_key(Gtk::Widget& grid, unsigned keyval) {
+  GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
+  event->key.window = GDK_WINDOW(g_object_ref(grid.get_window()->gobj()));
+  event->key.send_event = TRUE;
+  event->key.time = GDK_CURRENT_TIME;
+  event->key.keyval = keyval;
+  gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+  const bool handled = grid.event(event);
+  gdk_event_free(event);
+  return handled;
+}
+
+}  // namespace
+
+class GridTest : public WindowTest {
+protected:
+  // A shown window of 900×700 with count images, in name order.
+  void open(int count) {
+    for (int i = 0; i < count; ++i) write_image(dir / ("p" + std::to_string(100 + i) + ".jpg"));
+    p().sort_combo.set_active(1);
+    w().set_default_size(900, 700);
+    w().show();
+    load(dir.str());
+    WAIT_FOR(p().grid.get_mapped() && p().grid.visible_range().last > 0);
+    drain_main_loop();
+  }
+  int centre_x(int i) { return p().grid.item_rect(i).x + p().grid.item_rect(i).width / 2; }
+  int centre_y(int i) { return p().grid.item_rect(i).y + p().grid.geometry().thumbnail.y + 40; }
+  bool shown_whole(int i) {
+    const Box box = p().grid.item_rect(i);
+    return box.y >= 0 && box.y + box.height <= p().grid.get_allocated_height();
+  }
+
+  TempDir dir;
+};
+
+TEST_F(GridTest, AClickOnACheckBoxTicksItAndOnAThumbnailSelectsIt) {
+  open(4);
+  Gtk::Widget& grid = p().grid;
+  const Box check = p().grid.check_rect(2);
+  EXPECT_TRUE(send_button(grid, GDK_BUTTON_PRESS, 1, check.x + check.width / 2, check.y + check.height / 2));
+  send_button(grid, GDK_BUTTON_RELEASE, 1, check.x + check.width / 2, check.y + check.height / 2);
+  EXPECT_FALSE(row(2).selected);
+  EXPECT_EQ(row(3).markup.find("image_003.jpg") != std::string::npos, true);  // the preview followed
+  send_button(grid, GDK_BUTTON_PRESS, 1, centre_x(1), centre_y(1));
+  send_button(grid, GDK_BUTTON_RELEASE, 1, centre_x(1), centre_y(1));
+  EXPECT_EQ(p().grid.get_selected(), 1);
+  EXPECT_EQ(p().grid.get_cursor(), 1);
+  EXPECT_TRUE(row(1).selected);  // a thumbnail's click leaves its check box alone
+  EXPECT_TRUE(grid.has_focus());
+  // Between items nothing is selected.
+  const Box last = p().grid.item_rect(3);
+  send_button(grid, GDK_BUTTON_PRESS, 1, last.x + last.width + 2, last.y + 10);
+  EXPECT_EQ(p().grid.get_selected(), -1);
+}
+
+TEST_F(GridTest, ADragMovesTheRowAndThePreviewFollows) {
+  open(5);
+  Gtk::Widget& grid = p().grid;
+  send_button(grid, GDK_BUTTON_PRESS, 1, centre_x(0), centre_y(0));
+  // Under Name, the first move of the drag makes the order the manual one.
+  send_motion(grid, centre_x(0) + 20, centre_y(0));
+  EXPECT_EQ(p().sort_combo.get_active_row_number(), 0);
+  const Box target = p().grid.item_rect(2);
+  send_motion(grid, target.x + target.width - 5, centre_y(2));  // the right half of the third
+  send_button(grid, GDK_BUTTON_RELEASE, 1, target.x + target.width - 5, centre_y(2));
+  EXPECT_EQ(filenames(), (std::vector<std::string>{"p101.jpg", "p102.jpg", "p100.jpg", "p103.jpg", "p104.jpg"}));
+  EXPECT_NE(row(2).markup.find("image_003.jpg"), std::string::npos);
+  EXPECT_NE(row(0).markup.find("image_001.jpg"), std::string::npos);
+  EXPECT_EQ(p().grid.get_selected(), 2);  // the moved row stays selected
+  // Escape gives a drag up: nothing moves.
+  send_button(grid, GDK_BUTTON_PRESS, 1, centre_x(4), centre_y(4));
+  send_motion(grid, centre_x(0), centre_y(0));
+  EXPECT_TRUE(send_key(grid, GDK_KEY_Escape));
+  send_button(grid, GDK_BUTTON_RELEASE, 1, centre_x(0), centre_y(0));
+  EXPECT_EQ(filenames()[4], "p104.jpg");
+}
+
+TEST_F(GridTest, TheKeyboardMovesTheCursorAndScrollsItIntoView) {
+  open(40);
+  Gtk::Widget& grid = p().grid;
+  const int columns = p().grid.geometry().columns;
+  ASSERT_GE(columns, 2);
+  ASSERT_LT(p().grid.visible_range().last, 40);  // the grid scrolls
+  grid.grab_focus();
+  w().on_grid_focus_in(nullptr);
+  EXPECT_EQ(p().grid.get_cursor(), 0);
+  const struct {
+    unsigned key;
+    int cursor;
+  } steps[] = {{GDK_KEY_Right, 1}, {GDK_KEY_Down, 1 + columns}, {GDK_KEY_Left, columns}, {GDK_KEY_End, 39},
+               {GDK_KEY_Home, 0},  {GDK_KEY_Page_Down, -1},     {GDK_KEY_Up, -1}};
+  for (const auto& s : steps) {
+    const int before = p().grid.get_cursor();
+    EXPECT_TRUE(send_key(grid, s.key));
+    drain_main_loop();
+    if (s.cursor >= 0) EXPECT_EQ(p().grid.get_cursor(), s.cursor) << s.key;
+    else if (s.key == GDK_KEY_Page_Down) EXPECT_GE(p().grid.get_cursor(), before + columns) << "a page down";
+    else EXPECT_EQ(p().grid.get_cursor(), before - columns);
+    EXPECT_EQ(p().grid.get_selected(), p().grid.get_cursor());
+    EXPECT_TRUE(shown_whole(p().grid.get_cursor())) << "cursor " << p().grid.get_cursor() << " is off the screen";
+  }
+  // Space ticks the cursor's image.
+  const int at = p().grid.get_cursor();
+  EXPECT_TRUE(send_key(grid, GDK_KEY_space));
+  EXPECT_FALSE(row(static_cast<std::size_t>(at)).selected);
+}
+
+TEST_F(GridTest, ADoubleClickAndReturnOpenTheItem) {
+  open(3);
+  Gtk::Widget& grid = p().grid;
+  clear_recorded("viewer");
+  send_button(grid, GDK_BUTTON_PRESS, 1, centre_x(2), centre_y(2));
+  send_button(grid, GDK_2BUTTON_PRESS, 1, centre_x(2), centre_y(2));
+  WAIT_FOR(!recorded_args("viewer").empty());
+  EXPECT_EQ(recorded_args("viewer"), (std::vector<std::string>{row(2).path}));
+  clear_recorded("viewer");
+  p().grid.set_cursor(1);
+  EXPECT_TRUE(send_key(grid, GDK_KEY_Return));
+  WAIT_FOR(!recorded_args("viewer").empty());
+  EXPECT_EQ(recorded_args("viewer"), (std::vector<std::string>{row(1).path}));
+}
+
+TEST_F(GridTest, AZoomKeepsTheItemInViewAndAScrollShowsOtherItems) {
+  open(60);
+  auto adjustment = p().grid.get_vadjustment();
+  ASSERT_TRUE(adjustment);
+  EXPECT_EQ(adjustment->get_upper(), content_height(p().grid.geometry(), 60));
+  p().grid.scroll_to(30);
+  drain_main_loop();
+  const ItemRange range = p().grid.visible_range();
+  EXPECT_LE(range.first, 30);
+  EXPECT_GT(range.last, 30);
+  EXPECT_GT(range.first, 0);
+  const int first = range.first;
+  p().zoom_scale.set_value(120);
+  WAIT_FOR(load_finished());
+  drain_main_loop();
+  // The first item shown stays shown.
+  EXPECT_LE(p().grid.visible_range().first, first);
+  EXPECT_GT(p().grid.visible_range().last, first);
+  EXPECT_EQ(adjustment->get_upper(), content_height(p().grid.geometry(), 60));
+}
+
+// What a screen reader gets, read in the process: the same objects the
+// accessibility bus serves.
+TEST_F(GridTest, AssistiveTechnologyReadsEveryItemItsCheckBoxAndItsActions) {
+  open(3);
+  AtkObject* grid = gtk_widget_get_accessible(GTK_WIDGET(p().grid.Gtk::Widget::gobj()));
+  EXPECT_EQ(atk_object_get_role(grid), ATK_ROLE_LAYERED_PANE);
+  ASSERT_EQ(atk_object_get_n_accessible_children(grid), 3);
+  AtkObject* icon = atk_object_ref_accessible_child(grid, 1);
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(atk_object_get_role(icon), ATK_ROLE_ICON);
+  EXPECT_EQ(atk_object_get_index_in_parent(icon), 1);
+  EXPECT_EQ(atk_object_get_parent(icon), grid);
+  const auto text = [](AtkObject* o) {
+    gchar* t = atk_text_get_text(ATK_TEXT(o), 0, -1);
+    std::string s = t ? t : "";
+    g_free(t);
+    return s;
+  };
+  EXPECT_EQ(text(icon), "image_002.jpg\n" + row(1).info);
+  EXPECT_EQ(atk_object_get_name(icon), text(icon));
+  AtkObject* check = atk_object_ref_accessible_child(icon, 0);
+  ASSERT_NE(check, nullptr);
+  EXPECT_EQ(atk_object_get_role(check), ATK_ROLE_CHECK_BOX);
+  EXPECT_STREQ(atk_object_get_name(check), "Include p101.jpg");
+  const auto has = [](AtkObject* o, AtkStateType s) {
+    AtkStateSet* states = atk_object_ref_state_set(o);
+    const bool in = atk_state_set_contains_state(states, s);
+    g_object_unref(states);
+    return in;
+  };
+  EXPECT_TRUE(has(check, ATK_STATE_CHECKED));
+  EXPECT_TRUE(has(icon, ATK_STATE_SHOWING));
+  // The check box sits inside its icon on the screen.
+  int ix, iy, iw, ih, cx, cy, cw, ch;
+  atk_component_get_extents(ATK_COMPONENT(icon), &ix, &iy, &iw, &ih, ATK_XY_SCREEN);
+  atk_component_get_extents(ATK_COMPONENT(check), &cx, &cy, &cw, &ch, ATK_XY_SCREEN);
+  EXPECT_EQ(iw, p().grid.geometry().item_width);
+  EXPECT_TRUE(cx > ix && cy > iy && cx + cw < ix + iw && cy + ch < iy + ih);
+  // Toggling through the check box unticks the image and renames no more.
+  ASSERT_EQ(atk_action_get_n_actions(ATK_ACTION(check)), 1);
+  EXPECT_STREQ(atk_action_get_name(ATK_ACTION(check), 0), "toggle");
+  EXPECT_TRUE(atk_action_do_action(ATK_ACTION(check), 0));
+  EXPECT_FALSE(row(1).selected);
+  EXPECT_FALSE(has(check, ATK_STATE_CHECKED));
+  EXPECT_EQ(text(icon), "p101.jpg\n" + row(1).info);
+  ASSERT_EQ(atk_action_get_n_actions(ATK_ACTION(icon)), 2);
+  EXPECT_STREQ(atk_action_get_name(ATK_ACTION(icon), 0), "activate");
+  // A row that goes takes its icon with it; the others follow their rows.
+  p().list_store->erase(p().list_store->children().begin());
+  EXPECT_EQ(atk_object_get_n_accessible_children(grid), 2);
+  EXPECT_EQ(atk_object_get_index_in_parent(icon), 0);
+  EXPECT_EQ(text(icon), "p101.jpg\n" + row(0).info);
+  p().list_store->erase(p().list_store->children().begin());
+  EXPECT_TRUE(has(icon, ATK_STATE_DEFUNCT));
+  EXPECT_EQ(text(icon), "");
+  g_object_unref(check);
+  g_object_unref(icon);
+}
