@@ -25,6 +25,8 @@ void RenamerWindow::on_delete_selected() {
   std::string failure;
   unsigned long images = 0, companions_trashed = 0;
   // A failure ends the walk at that image: it and the rows after it stay.
+  // The labels are worked out once, when every row that goes has gone.
+  preview_suspended = true;
   auto row = list_store->children().begin();
   while (row != list_store->children().end()) {
     if (!row->get_value(columns.col_selected)) {
@@ -56,6 +58,8 @@ void RenamerWindow::on_delete_selected() {
     }
     if (!failure.empty()) break;
   }
+  preview_suspended = false;
+  update_preview();
   if (!step.trashed.empty()) {
     step.journal_id = journal.record_trash(current_folder, step.trashed);
     undo_stack.push(step);

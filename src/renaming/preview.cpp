@@ -66,11 +66,10 @@ void RenamerWindow::update_preview() {
           std::string info = row.get_value(columns.col_info);
           if (!companions.empty() && companions[i - 1]) info += companions[i - 1]->note;
           std::string markup = label_markup(planned.state, planned.name, r.current, info);
-          // An unchanged label needs no row change, which spares the view a redraw.
+          // An unchanged label needs no row change, which spares the grid a redraw.
           if (row.get_value(columns.col_markup) != markup) row.set_value(columns.col_markup, markup);
         }
-      },
-      accessibility.enabled());
+      });
   show_clash_summary(clash_summary(marked, not_names));
 }
 

@@ -6,20 +6,10 @@ void CellRendererLabel::set_uncoloured_source(std::function<PangoAttrList*()> so
 
 void CellRendererLabel::set_label(const std::string& t, PangoAttrList* attributes) {
   coloured = attributes;
-  text = t;
-  applied = false;
-  if (eager) apply();
-}
-
-void CellRendererLabel::set_eager(bool e) {
-  eager = e;
-  if (eager) apply();
-}
-
-void CellRendererLabel::apply() {
-  if (applied) return;
-  applied = true;
-  property_text() = text;
+  if (t != text) {
+    text = t;
+    property_text() = text;
+  }
   g_object_set(gobj(), "attributes", coloured, nullptr);
 }
 
@@ -30,7 +20,6 @@ PangoAttrList* CellRendererLabel::attributes_for(bool selected) const {
 void CellRendererLabel::render_vfunc(const Cairo::RefPtr<Cairo::Context>& cr, Gtk::Widget& widget,
                                      const Gdk::Rectangle& background_area, const Gdk::Rectangle& cell_area,
                                      Gtk::CellRendererState flags) {
-  apply();
   const bool selected = (flags & Gtk::CELL_RENDERER_SELECTED) && uncoloured;
   if (selected) g_object_set(gobj(), "attributes", uncoloured(), nullptr);
   Gtk::CellRendererText::render_vfunc(cr, widget, background_area, cell_area, flags);

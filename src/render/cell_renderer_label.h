@@ -16,12 +16,8 @@ public:
   void set_uncoloured_source(std::function<PangoAttrList*()> source);
 
   // The label to draw next; attributes stay the caller's and must outlive
-  // the drawing. A label's size is fixed, so a relayout, which sets the
-  // label of every item, never reads it: it goes into the renderer's
-  // properties only when drawn, or at once while eager.
+  // the drawing.
   void set_label(const std::string& text, PangoAttrList* attributes);
-  // Eager while assistive technology reads the properties of each item.
-  void set_eager(bool eager);
   // The label last set: what is drawn next.
   const std::string& label_text() const { return text; }
 
@@ -34,11 +30,7 @@ protected:
                     Gtk::CellRendererState flags) override;
 
 private:
-  void apply();
-
   std::function<PangoAttrList*()> uncoloured;
   PangoAttrList* coloured = nullptr;
   std::string text;
-  bool eager = false;
-  bool applied = true;
 };

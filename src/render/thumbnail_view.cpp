@@ -19,7 +19,6 @@ void ThumbnailView::attach(const Glib::RefPtr<Gtk::ListStore>& store, int z) {
   // Under its thumbnail, whatever the item's width.
   label.property_xalign() = 0.5;
   label.property_alignment() = Pango::ALIGN_CENTER;
-  label.set_eager(true);
   grid.set_painter([this](const Cairo::RefPtr<Cairo::Context>& cr, const Gtk::TreeModel::iterator& row,
                           const Box& box, Gtk::CellRendererState flags) { paint(cr, row, box, flags); });
   grid.set_reader({[this](const Gtk::TreeModel::const_iterator& row) { return text_for(row); },
@@ -97,14 +96,14 @@ void ThumbnailView::paint(const Cairo::RefPtr<Cairo::Context>& cr, const Gtk::Tr
   label.render(cr, grid, whole, area(g.label), flags);
 }
 
-void ThumbnailView::update_labels(const std::function<void()>& change, bool) {
+void ThumbnailView::update_labels(const std::function<void()>& change) {
   grid.change_quietly([&] {
     change();
     cache.turn();
   });
 }
 
-void ThumbnailView::update_checks(const std::function<void()>& change, bool) { grid.change_quietly(change); }
+void ThumbnailView::update_checks(const std::function<void()>& change) { grid.change_quietly(change); }
 
 void ThumbnailView::clear(const Glib::RefPtr<Gtk::ListStore>& store) {
   grid.unset_model();

@@ -58,10 +58,10 @@ public:
 
   // Runs change, which rewrites labels in the store. Nothing moves, so the
   // grid redraws what it shows and tells assistive technology of the
-  // labels it shows; the assistive flag is kept for what it costs nothing.
-  void update_labels(const std::function<void()>& change, bool assistive);
+  // labels it shows, with no work per row changed.
+  void update_labels(const std::function<void()>& change);
   // The same for check boxes.
-  void update_checks(const std::function<void()>& change, bool assistive);
+  void update_checks(const std::function<void()>& change);
 
   // Empties the store while the grid is detached from it.
   void clear(const Glib::RefPtr<Gtk::ListStore>& store);

@@ -163,7 +163,10 @@ void RenamerWindow::build_grid() {
   grid_overlay.set_overlay_pass_through(placeholder_label, true);
   main_box.pack_start(grid_overlay, Gtk::PACK_EXPAND_WIDGET, 0);
 
-  list_store = Gtk::ListStore::create(columns);
+  // A plain GtkListStore: gtkmm's own store answers every call of the
+  // model through its C++ layer, which costs more than the call itself
+  // once a folder has thousands of rows.
+  list_store = Glib::wrap(gtk_list_store_newv(static_cast<gint>(columns.size()), const_cast<GType*>(columns.types())));
   list_store->signal_row_deleted().connect(
       [this](const Gtk::TreeModel::Path&) { update_preview(); }, true);
   thumbnails.attach(list_store, static_cast<int>(zoom_adjustment->get_value()));

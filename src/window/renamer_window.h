@@ -23,7 +23,6 @@
 #include "names/companions.h"
 #include "render/cell_renderer_frame.h"
 #include "render/thumbnail_view.h"
-#include "window/accessibility_status.h"
 #include "renaming/naming_rule.h"
 #include "renaming/undo_step.h"
 
@@ -185,7 +184,6 @@ private:
   // Drains are spaced out: each one is a redraw.
   std::chrono::steady_clock::time_point last_drain{};
   bool drain_scheduled = false;
-  AccessibilityStatus accessibility;
 
   NamingSettings naming_settings() const;
   // A row's facts; with a rule, only those its pattern reads.

@@ -5,8 +5,7 @@ void RenamerWindow::on_selection_change(bool value) {
       [&] {
         for (auto& row : list_store->children())
           if (row.get_value(columns.col_selected) != value) row.set_value(columns.col_selected, value);
-      },
-      accessibility.enabled());
+      });
   update_preview();
 }
 
@@ -16,7 +15,7 @@ void RenamerWindow::on_cell_toggled(const Glib::ustring& path) {
   auto iter = list_store->get_iter(Gtk::TreePath(path));
   if (!iter) return;
   const bool selected = (*iter)[columns.col_selected];
-  thumbnails.update_checks([&] { (*iter)[columns.col_selected] = !selected; }, accessibility.enabled());
+  thumbnails.update_checks([&] { (*iter)[columns.col_selected] = !selected; });
   update_preview();
 }
 
