@@ -35,41 +35,49 @@ void RenamerWindow::update_preview() {
   if (preview_suspended) return;
   NamingRule rule(naming_settings());
   const bool with_facts = rule.needs_facts();
+  PendingLabels labels;
   std::vector<PlanRow> plan_rows;
   plan_rows.reserve(list_store->children().size());
-  std::vector<const ImageCompanions*> companions;  // by row; empty when no image has any
-  if (companions_of_any()) companions.reserve(plan_rows.capacity());
-  for (const auto& row : list_store->children()) {
+  labels.rows.reserve(plan_rows.capacity());
+  if (companions_of_any()) labels.companions.reserve(plan_rows.capacity());
+  // The store is read and written through GTK's own calls: thousands of
+  // rows make the C++ wrappers' copies cost more than the names.
+  GtkTreeModel* model = GTK_TREE_MODEL(list_store->gobj());
+  GtkTreeIter iter;
+  for (bool more = gtk_tree_model_get_iter_first(model, &iter); more; more = gtk_tree_model_iter_next(model, &iter)) {
     PlanRow r;
-    r.current = row.get_value(columns.col_filename);
-    r.selected = row.get_value(columns.col_selected);
-    if (companions.capacity() > 0) {
-      companions.push_back(companions_of(r.current));
-      if (companions.back() && !companions.back()->files.own.empty()) r.companions = &companions.back()->files.own;
+    gchar* current = nullptr;
+    gboolean selected = FALSE;
+    gtk_tree_model_get(model, &iter, columns.col_filename.index(), &current, columns.col_selected.index(), &selected, -1);
+    r.current.assign(current ? current : "");
+    g_free(current);
+    r.selected = selected;
+    if (labels.companions.capacity() > 0) {
+      labels.companions.push_back(companions_of(r.current));
+      const ImageCompanions* c = labels.companions.back();
+      if (c && !c->files.own.empty()) r.companions = &c->files.own;
     }
     // Most patterns read no facts: a keystroke then costs no copies of them.
-    r.wanted = with_facts && r.selected ? rule.next_name(r.current, true, row_facts(row, &rule))
-                                        : rule.next_name(r.current, r.selected);
+    if (with_facts && r.selected) {
+      const Gtk::TreeModel::const_iterator row(model, &iter);
+      r.wanted = rule.next_name(r.current, true, row_facts(row, &rule));
+    } else {
+      r.wanted = rule.next_name(r.current, r.selected);
+    }
+    labels.rows.push_back(iter);
     plan_rows.push_back(std::move(r));
   }
   // The labels show the names the batch will really give.
-  const std::vector<PlannedName> names = plan_names(plan_rows, folder_names);
+  labels.names = plan_names(plan_rows, folder_names);
   int marked = 0, not_names = 0;
-  thumbnails.update_labels(
-      [&] {
-        std::size_t i = 0;
-        for (auto& row : list_store->children()) {
-          const PlannedName& planned = names[i];
-          const PlanRow& r = plan_rows[i++];
-          if (planned.state == RowState::Conflict || planned.state == RowState::Taken) ++marked;
-          if (planned.state == RowState::NotAName) ++not_names;
-          std::string info = row.get_value(columns.col_info);
-          if (!companions.empty() && companions[i - 1]) info += companions[i - 1]->note;
-          std::string markup = label_markup(planned.state, planned.name, r.current, info);
-          // An unchanged label needs no row change, which spares the grid a redraw.
-          if (row.get_value(columns.col_markup) != markup) row.set_value(columns.col_markup, markup);
-        }
-      });
+  for (const PlannedName& planned : labels.names) {
+    if (planned.state == RowState::Conflict || planned.state == RowState::Taken) ++marked;
+    if (planned.state == RowState::NotAName) ++not_names;
+  }
+  labels.currents.reserve(plan_rows.size());
+  for (PlanRow& r : plan_rows) labels.currents.push_back(std::move(r.current));
+  labels.structure = grid.structure_changes();
+  show_labels(std::move(labels));
   show_clash_summary(clash_summary(marked, not_names));
 }
 

@@ -53,23 +53,49 @@ ThumbnailGrid::~ThumbnailGrid() {
 }
 
 void ThumbnailGrid::disconnect_model() {
-  for (auto& c : model_connections) c.disconnect();
-  model_connections.clear();
+  if (model)
+    for (gulong id : model_handlers) g_signal_handler_disconnect(model->gobj(), id);
+  model_handlers.clear();
+}
+
+namespace {
+
+// The store's signals, taken in C: every row of a load or a preview sends
+// one, and gtkmm would wrap its path and row each time.
+int first_index(GtkTreePath* path) {
+  const int depth = gtk_tree_path_get_depth(path);
+  return depth > 0 ? gtk_tree_path_get_indices(path)[0] : -1;
+}
+
+}  // namespace
+
+void ThumbnailGrid::connect_model() {
+  GObject* store = G_OBJECT(model->gobj());
+  const auto connect = [&](const char* signal, GCallback callback) {
+    model_handlers.push_back(g_signal_connect(store, signal, callback, this));
+  };
+  connect("row-inserted", G_CALLBACK(+[](GtkTreeModel*, GtkTreePath* path, GtkTreeIter*, gpointer self) {
+            static_cast<ThumbnailGrid*>(self)->on_row_inserted(first_index(path));
+          }));
+  connect("row-deleted", G_CALLBACK(+[](GtkTreeModel*, GtkTreePath* path, gpointer self) {
+            static_cast<ThumbnailGrid*>(self)->on_row_deleted(first_index(path));
+          }));
+  connect("row-changed", G_CALLBACK(+[](GtkTreeModel*, GtkTreePath* path, GtkTreeIter*, gpointer self) {
+            static_cast<ThumbnailGrid*>(self)->on_row_changed(first_index(path));
+          }));
+  connect("rows-reordered", G_CALLBACK(+[](GtkTreeModel*, GtkTreePath*, GtkTreeIter*, gint* order, gpointer self) {
+            static_cast<ThumbnailGrid*>(self)->on_rows_reordered(order);
+          }));
 }
 
 void ThumbnailGrid::set_model(const Glib::RefPtr<Gtk::ListStore>& store) {
   disconnect_model();
   model = store;
   rows = model ? static_cast<int>(model->children().size()) : 0;
+  ++structure;
   cursor = selected = -1;
   end_drag(false);
-  if (model) {
-    model_connections.push_back(model->signal_row_inserted().connect(sigc::mem_fun(*this, &ThumbnailGrid::on_row_inserted)));
-    model_connections.push_back(model->signal_row_deleted().connect(sigc::mem_fun(*this, &ThumbnailGrid::on_row_deleted)));
-    model_connections.push_back(model->signal_row_changed().connect(sigc::mem_fun(*this, &ThumbnailGrid::on_row_changed)));
-    model_connections.push_back(
-        model->signal_rows_reordered().connect(sigc::mem_fun(*this, &ThumbnailGrid::on_rows_reordered)));
-  }
+  if (model) connect_model();
   if (accessible) grid_accessible_reset(accessible);
   configure_adjustments();
   queue_draw();
@@ -98,6 +124,7 @@ void ThumbnailGrid::set_geometry(const GridGeometry& g) {
     const int limit = std::max(0, content_height(shape, rows) - height);
     vadjustment->set_value(std::clamp(item_box(shape, anchor).y - offset, 0, limit));
   }
+  view_moved.emit();
   queue_draw();
 }
 
@@ -108,6 +135,7 @@ void ThumbnailGrid::on_adjustment_set() {
   if (vadjustment)
     vadjustment_changed = vadjustment->signal_value_changed().connect([this] {
       if (dragging && pointer_y >= 0) update_drop(pointer_x, pointer_y);
+      view_moved.emit();
       queue_draw();
     });
   configure_adjustments();
@@ -137,6 +165,7 @@ void ThumbnailGrid::on_size_allocate(Gtk::Allocation& allocation) {
   Gtk::DrawingArea::on_size_allocate(allocation);
   if (follow_width) follow_width(allocation.get_width());
   configure_adjustments();
+  view_moved.emit();
 }
 
 void ThumbnailGrid::get_preferred_width_vfunc(int& minimum, int& natural) const {
@@ -370,17 +399,17 @@ void ThumbnailGrid::change_quietly(const std::function<void()>& change) {
   if (accessible && !quiet) grid_accessible_refresh(accessible, visible_range());
 }
 
-void ThumbnailGrid::on_row_changed(const Gtk::TreeModel::Path& path, const Gtk::TreeModel::iterator&) {
-  if (quiet || path.empty()) return;
-  const int index = path[0];
+void ThumbnailGrid::on_row_changed(int index) {
+  if (quiet || index < 0) return;
   const ItemRange range = visible_range();
   if (index >= range.first && index < range.last) queue_draw();
   if (accessible) grid_accessible_refresh(accessible, {index, index + 1});
 }
 
-void ThumbnailGrid::on_row_inserted(const Gtk::TreeModel::Path& path, const Gtk::TreeModel::iterator&) {
-  const int index = path.empty() ? rows : path[0];
+void ThumbnailGrid::on_row_inserted(int index) {
+  if (index < 0) index = rows;
   ++rows;
+  ++structure;
   if (cursor >= index) ++cursor;
   if (selected >= index) ++selected;
   if (press_index >= index) ++press_index;
@@ -390,9 +419,10 @@ void ThumbnailGrid::on_row_inserted(const Gtk::TreeModel::Path& path, const Gtk:
   if (index < range.last || range.last - range.first < rows) queue_draw();
 }
 
-void ThumbnailGrid::on_row_deleted(const Gtk::TreeModel::Path& path) {
-  const int index = path.empty() ? 0 : path[0];
+void ThumbnailGrid::on_row_deleted(int index) {
+  if (index < 0) index = 0;
   rows = std::max(0, rows - 1);
+  ++structure;
   const auto shift = [index](int& i) {
     if (i > index) --i;
     else if (i == index) i = -1;
@@ -407,7 +437,8 @@ void ThumbnailGrid::on_row_deleted(const Gtk::TreeModel::Path& path) {
   queue_draw();
 }
 
-void ThumbnailGrid::on_rows_reordered(const Gtk::TreeModel::Path&, const Gtk::TreeModel::iterator&, int* new_order) {
+void ThumbnailGrid::on_rows_reordered(const int* new_order) {
+  ++structure;
   // new_order[new place] is the old place: every kept index follows its row.
   std::vector<int> where(static_cast<std::size_t>(rows));
   for (int n = 0; n < rows; ++n) where[static_cast<std::size_t>(new_order[n])] = n;

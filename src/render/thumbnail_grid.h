@@ -35,6 +35,8 @@ public:
   void unset_model();
   const Glib::RefPtr<Gtk::ListStore>& get_model() const { return model; }
   int count() const { return rows; }
+  // Counts the rows added, removed and reordered so far.
+  unsigned structure_changes() const { return structure; }
 
   // A new geometry keeps the item under the pointer, or the first one
   // shown, where it is on the screen.
@@ -76,6 +78,8 @@ public:
   // Before the first move of a drag; the row moves when dropped.
   sigc::signal<void()>& signal_drag_started() { return drag_started; }
   sigc::signal<void()>& signal_moved() { return moved; }
+  // Other rows may show: a scroll, a new size or geometry.
+  sigc::signal<void()>& signal_view_moved() { return view_moved; }
 
   // For the accessible objects.
   std::string item_text(int index) const;
@@ -105,10 +109,11 @@ private:
   void on_adjustment_set();
   void configure_adjustments();
   void schedule_configure();
-  void on_row_inserted(const Gtk::TreeModel::Path& path, const Gtk::TreeModel::iterator& row);
-  void on_row_deleted(const Gtk::TreeModel::Path& path);
-  void on_row_changed(const Gtk::TreeModel::Path& path, const Gtk::TreeModel::iterator& row);
-  void on_rows_reordered(const Gtk::TreeModel::Path& path, const Gtk::TreeModel::iterator& row, int* new_order);
+  void connect_model();
+  void on_row_inserted(int index);
+  void on_row_deleted(int index);
+  void on_row_changed(int index);
+  void on_rows_reordered(const int* new_order);
   void move_cursor_to(int index);
   void update_drop(int x, int y);
   bool on_autoscroll();
@@ -117,6 +122,7 @@ private:
 
   Glib::RefPtr<Gtk::ListStore> model;
   int rows = 0;
+  unsigned structure = 0;
   GridGeometry shape;
   Painter paint;
   Reader reader;
@@ -136,8 +142,8 @@ private:
 
   Glib::RefPtr<Gtk::Adjustment> vadjustment, hadjustment;
   sigc::connection vadjustment_changed, configure_due;
-  std::vector<sigc::connection> model_connections;
+  std::vector<gulong> model_handlers;
 
   sigc::signal<void(int)> activated, check_toggled;
-  sigc::signal<void()> drag_started, moved;
+  sigc::signal<void()> drag_started, moved, view_moved;
 };

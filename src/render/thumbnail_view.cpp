@@ -65,6 +65,7 @@ void ThumbnailView::set_zoom(int z) {
 int ThumbnailView::pixel_box() const { return zoom * std::max(1, grid.get_scale_factor()); }
 
 std::string ThumbnailView::tooltip_for(const Gtk::TreeModel::const_iterator& row) {
+  if (flush) flush();
   const std::string now = display_text(row->get_value(columns.filename));
   const std::string& text = cache.get(row->get_value(columns.markup)).text;
   const std::string shown = text.substr(0, text.find('\n'));  // the new name, with its mark
@@ -72,6 +73,7 @@ std::string ThumbnailView::tooltip_for(const Gtk::TreeModel::const_iterator& row
 }
 
 std::string ThumbnailView::text_for(const Gtk::TreeModel::const_iterator& row) {
+  if (flush) flush();
   return cache.get(row->get_value(columns.markup)).text;
 }
 

@@ -51,6 +51,10 @@ public:
   std::string text_for(const Gtk::TreeModel::const_iterator& row);
   std::string check_name_for(const Gtk::TreeModel::const_iterator& row) const;
 
+  // Called before a label is read for anyone but the screen: labels off the
+  // screen may not be written yet.
+  void set_label_flusher(std::function<void()> flusher) { flush = std::move(flusher); }
+
   // Draws a row's item in box: the renderers get its thumbnail, check box
   // and label as they draw it.
   void paint(const Cairo::RefPtr<Cairo::Context>& cr, const Gtk::TreeModel::const_iterator& row, const Box& box,
@@ -78,6 +82,7 @@ private:
   CellRendererLabel& label;
   Columns columns;
   GridMetrics measures;
+  std::function<void()> flush;
   MarkupCache cache;
   std::string shown_markup;  // the label last handed to the renderer
   int zoom = 220;

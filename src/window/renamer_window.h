@@ -23,6 +23,7 @@
 #include "names/companions.h"
 #include "render/cell_renderer_frame.h"
 #include "render/thumbnail_view.h"
+#include "renaming/name_plan.h"
 #include "renaming/naming_rule.h"
 #include "renaming/undo_step.h"
 
@@ -74,6 +75,8 @@ public:
 
   // ---- Renaming (src/renaming/)
   void update_preview();
+  // Writes every label the last preview left for later.
+  void flush_labels();
   void on_mode_changed();
   void on_rename_execute();
   void on_undo_clicked();
@@ -178,6 +181,26 @@ private:
   // the reload that follows puts them back.
   std::unordered_map<std::string, std::pair<int, bool>> rows_to_restore;
   std::string shown_clash_summary;
+  // The labels of the last preview: those on the screen are written at
+  // once, the rest while the window is idle, so that a keystroke costs what
+  // the screen shows. Valid while the store's rows stay where they were.
+  struct PendingLabels {
+    std::vector<GtkTreeIter> rows;
+    std::vector<PlannedName> names;
+    std::vector<std::string> currents;
+    std::vector<const ImageCompanions*> companions;  // by row; empty when no image has any
+    std::vector<bool> written;
+    std::size_t left = 0, next = 0;
+    unsigned structure = 0;  // the grid's count of structural changes then
+  };
+  PendingLabels pending_labels;
+  bool writing_labels = false;
+  sigc::connection labels_due;
+  void show_labels(PendingLabels labels);
+  void write_labels(std::size_t from, std::size_t to);
+  // False, with the preview worked out again, when rows moved meanwhile.
+  bool labels_current();
+  bool on_labels_due();
   // Set while the store is cleared: the labels of rows about to vanish
   // need no recomputing, one update after the clear gives the same result.
   bool preview_suspended = false;

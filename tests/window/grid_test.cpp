@@ -180,6 +180,27 @@ TEST_F(GridTest, AZoomKeepsTheItemInViewAndAScrollShowsOtherItems) {
   EXPECT_EQ(adjustment->get_upper(), content_height(p().grid.geometry(), 60));
 }
 
+// A keystroke writes the labels the screen shows; the rest follow while
+// the window is idle, or at once when scrolled to or read.
+TEST_F(GridTest, LabelsOffTheScreenAreWrittenWhenIdleOrWhenShown) {
+  open(60);
+  auto& c = p().columns;
+  const auto stored = [&](int i) { return p().list_store->children()[static_cast<unsigned>(i)].get_value(c.col_markup); };
+  const int off = 59;
+  ASSERT_LT(p().grid.visible_range().last, off);
+  p().pattern_entry.set_text("zz_#");
+  EXPECT_NE(stored(0).find("zz_1.jpg"), std::string::npos);
+  EXPECT_EQ(stored(off).find("zz_60.jpg"), std::string::npos);  // not yet
+  p().grid.scroll_to(off);
+  EXPECT_NE(stored(off).find("zz_60.jpg"), std::string::npos);
+  // Rows moved before the rest was written: the labels follow the new order.
+  p().pattern_entry.set_text("yy_#");
+  p().sort_combo.set_active(3);
+  p().list_store->erase(p().list_store->children().begin());
+  drain_main_loop();
+  for (int i : {0, 30, 58}) EXPECT_NE(stored(i).find("yy_" + std::to_string(i + 1) + ".jpg"), std::string::npos) << i;
+}
+
 // What a screen reader gets, read in the process: the same objects the
 // accessibility bus serves.
 TEST_F(GridTest, AssistiveTechnologyReadsEveryItemItsCheckBoxAndItsActions) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 std::vector<RowView> WindowTest::rows() {
+  // As the store holds them once the window has written every label.
+  w().flush_labels();
   std::vector<RowView> out;
   auto& c = p().columns;
   for (const auto& row : p().list_store->children()) {

@@ -1,0 +1,79 @@
+#include <glibmm/main.h>
+
+#include "renaming/label_markup.h"
+#include "window/renamer_window.h"
+
+namespace {
+
+// Rows written in one go while the window is idle: a few milliseconds.
+constexpr std::size_t labels_per_idle = 2000;
+
+}  // namespace
+
+void RenamerWindow::show_labels(PendingLabels labels) {
+  labels_due.disconnect();
+  pending_labels = std::move(labels);
+  pending_labels.written.assign(pending_labels.rows.size(), false);
+  pending_labels.left = pending_labels.rows.size();
+  // What the screen shows is written now; the rest when the window is idle.
+  const ItemRange shown = grid.visible_range();
+  write_labels(static_cast<std::size_t>(shown.first),
+               std::min(static_cast<std::size_t>(shown.last), pending_labels.rows.size()));
+  if (pending_labels.left > 0)
+    labels_due = Glib::signal_idle().connect(sigc::mem_fun(*this, &RenamerWindow::on_labels_due),
+                                             Glib::PRIORITY_DEFAULT_IDLE);
+}
+
+void RenamerWindow::write_labels(std::size_t from, std::size_t to) {
+  PendingLabels& p = pending_labels;
+  GtkTreeModel* model = GTK_TREE_MODEL(list_store->gobj());
+  writing_labels = true;
+  thumbnails.update_labels([&] {
+    for (std::size_t i = from; i < to; ++i) {
+      if (p.written[i]) continue;
+      p.written[i] = true;
+      --p.left;
+      gchar* info = nullptr;
+      gchar* shown = nullptr;
+      gtk_tree_model_get(model, &p.rows[i], columns.col_info.index(), &info, columns.col_markup.index(), &shown, -1);
+      std::string line = info ? info : "";
+      if (!p.companions.empty() && p.companions[i]) line += p.companions[i]->note;
+      const std::string markup = label_markup(p.names[i].state, p.names[i].name, p.currents[i], line);
+      // An unchanged label needs no row change, which spares the grid a redraw.
+      if (!shown || markup != shown)
+        gtk_list_store_set(list_store->gobj(), &p.rows[i], columns.col_markup.index(), markup.c_str(), -1);
+      g_free(info);
+      g_free(shown);
+    }
+  });
+  writing_labels = false;
+}
+
+bool RenamerWindow::labels_current() {
+  // Rows added, removed or moved since the names were worked out: what
+  // is left to write no longer matches the store's rows.
+  if (pending_labels.left == 0 || pending_labels.structure == grid.structure_changes()) return true;
+  pending_labels = {};
+  update_preview();
+  return false;
+}
+
+bool RenamerWindow::on_labels_due() {
+  if (!labels_current()) return false;
+  PendingLabels& p = pending_labels;
+  std::size_t from = p.next;
+  while (from < p.rows.size() && p.written[from]) ++from;
+  const std::size_t to = std::min(p.rows.size(), from + labels_per_idle);
+  p.next = to;
+  write_labels(from, to);
+  return p.left > 0;
+}
+
+void RenamerWindow::flush_labels() {
+  if (!labels_current()) {
+    flush_labels();
+    return;
+  }
+  labels_due.disconnect();
+  write_labels(0, pending_labels.rows.size());
+}
