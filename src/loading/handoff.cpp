@@ -5,7 +5,7 @@
 
 void RenamerWindow::on_loader_wake() {
   const auto now = std::chrono::steady_clock::now();
-  const auto due = last_drain + ThumbnailView::drain_interval(list_store->children().size());
+  const auto due = last_drain + ThumbnailView::drain_interval(last_drain_cost);
   if (now >= due) {
     on_worker_notification();
     return;
@@ -23,6 +23,11 @@ void RenamerWindow::on_worker_notification() {
   const std::deque<LoadedItem> items = loader.take();
   // A wake whose items an earlier drain took has nothing to show.
   if (items.empty()) return;
+  struct Cost {
+    const std::chrono::steady_clock::time_point& start;
+    std::chrono::steady_clock::duration& cost;
+    ~Cost() { cost = std::chrono::steady_clock::now() - start; }
+  } timing{last_drain, last_drain_cost};
   for (const LoadedItem& item : items) {
     if (item.scan) {
       apply_scan(*item.scan);

@@ -74,11 +74,15 @@ bool Loader::queue_empty() const {
 }
 
 void Loader::push(LoadedItem item) {
+  bool first = false;
   {
     std::lock_guard<std::mutex> lock(queue_mutex);
+    first = queue.empty();
     queue.push_back(std::move(item));
   }
-  dispatcher.emit();
+  // One wake for what the window has not taken yet: a wake per item keeps
+  // the main loop busy at the priority above drawing, and frames wait.
+  if (first) dispatcher.emit();
 }
 
 namespace {

@@ -113,8 +113,10 @@ void ThumbnailView::clear(const Glib::RefPtr<Gtk::ListStore>& store) {
   grid.set_model(store);
 }
 
-std::chrono::milliseconds ThumbnailView::drain_interval(std::size_t) {
-  // The grid's cost of new rows is what it shows, whatever the store holds:
-  // drains need no more than the frame they are seen in.
-  return std::chrono::milliseconds(30);
+std::chrono::milliseconds ThumbnailView::drain_interval(std::chrono::steady_clock::duration cost) {
+  // Twice what the last drain took, so the main loop stays free at least
+  // two thirds of the time while a large folder fills in; never less than
+  // a frame or two.
+  const auto twice = std::chrono::duration_cast<std::chrono::milliseconds>(2 * cost);
+  return std::clamp(twice, std::chrono::milliseconds(30), std::chrono::milliseconds(1000));
 }

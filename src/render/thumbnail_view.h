@@ -70,8 +70,8 @@ public:
   // Empties the store while the grid is detached from it.
   void clear(const Glib::RefPtr<Gtk::ListStore>& store);
 
-  // The pause between two drains of loaded rows into a store of rows rows.
-  static std::chrono::milliseconds drain_interval(std::size_t rows);
+  // The pause between two drains of loaded rows, after one that took cost.
+  static std::chrono::milliseconds drain_interval(std::chrono::steady_clock::duration cost);
 
 private:
   void fit();

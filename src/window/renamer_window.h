@@ -204,8 +204,10 @@ private:
   // Set while the store is cleared: the labels of rows about to vanish
   // need no recomputing, one update after the clear gives the same result.
   bool preview_suspended = false;
-  // Drains are spaced out: each one is a redraw.
+  // Drains are spaced out by what the last one cost, so that the window
+  // draws between them however large the folder.
   std::chrono::steady_clock::time_point last_drain{};
+  std::chrono::steady_clock::duration last_drain_cost{};
   bool drain_scheduled = false;
 
   NamingSettings naming_settings() const;
