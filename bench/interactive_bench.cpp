@@ -13,6 +13,7 @@
 #include "bench_util.h"
 #include "corpus.h"
 #include "metadata/capture_time.h"
+#include "loading/row_order.h"
 #include "support/window_probe.h"
 
 namespace fs = std::filesystem;
@@ -30,6 +31,7 @@ void fill_rows(RenamerWindow& w, int n) {
     Gtk::TreeRow row = *p.list_store->append();
     row[p.columns.col_path] = "/nonexistent/" + name;
     row[p.columns.col_filename] = name;
+    row[p.columns.col_name_key] = name_sort_key(name);
     row[p.columns.col_thumbnail] = thumb;
     row[p.columns.col_selected] = true;
     row[p.columns.col_info] = "2024:06:12 09:30:00 | 4000x3000 | 3912KB";

@@ -22,6 +22,7 @@
 #include "batch_bench.h"
 #include "bench_util.h"
 #include "formats_bench.h"
+#include "loading/row_order.h"
 #include "support/window_probe.h"
 #include "cores_bench.h"
 #include "interactive_bench.h"
@@ -116,6 +117,7 @@ void fill_synthetic(RenamerWindow& w, int n) {
     const std::string name = "IMG_" + std::to_string(100000 + i) + ".JPG";
     row[c.col_path] = "/nonexistent/" + name;
     row[c.col_filename] = name;
+    row[c.col_name_key] = name_sort_key(name);
     row[c.col_thumbnail] = thumbs[i % thumbs.size()];
     row[c.col_selected] = true;
     row[c.col_info] = "2024:06:12 09:30:00 | 4000x3000 | 3912KB";
@@ -133,6 +135,7 @@ void fill_extra(RenamerWindow& w) {
   const std::string name = "NEW_" + std::to_string(WindowProbe(w).list_store->children().size()) + ".JPG";
   row[c.col_path] = "/nonexistent/" + name;
   row[c.col_filename] = name;
+  row[c.col_name_key] = name_sort_key(name);
   row[c.col_thumbnail] = WindowProbe(w).list_store->children()[0].get_value(c.col_thumbnail);
   row[c.col_selected] = true;
   row[c.col_info] = "2024:06:12 09:30:00 | 4000x3000 | 3912KB";

@@ -64,9 +64,13 @@ void RenamerWindow::apply_loaded_item(const LoadedItem& item) {
   auto kept = rows_to_restore.find(item.file_path);
   const gboolean selected = kept == rows_to_restore.end() || kept->second.second;
   const std::string info = info_line(item.date_text, item.width, item.height, item.file_size, item.raw_preview);
+  SortKey key;
+  key.name_key = name_sort_key(item.filename);
+  key.date = item.date_key;
   // One call for the whole row: one signal for the grid, not one per column.
   GtkTreeIter iter;
-  gtk_list_store_insert_with_values(list_store->gobj(), &iter, -1,
+  gtk_list_store_insert_with_values(list_store->gobj(), &iter, position_for(key),
+                                    columns.col_name_key.index(), key.name_key.c_str(),
                                     columns.col_path.index(), item.file_path.c_str(),
                                     columns.col_filename.index(), item.filename.c_str(),
                                     columns.col_thumbnail.index(), item.thumbnail ? item.thumbnail->gobj() : nullptr,

@@ -12,6 +12,7 @@ RenamerWindow::ModelColumns::ModelColumns() {
   add(col_subsec);
   add(col_camera);
   add(col_make);
+  add(col_name_key);
 }
 
 RenamerWindow::ModelColumns::~ModelColumns() = default;

@@ -6,15 +6,56 @@ void RenamerWindow::on_grid_drag_begin() {
   if (sort_combo.get_active_row_number() != 0) sort_combo.set_active(0);
 }
 
+RowOrder RenamerWindow::row_order() const {
+  switch (sort_combo.get_active_row_number()) {
+    case 1: return RowOrder::Name;
+    case 2: return RowOrder::Oldest;
+    case 3: return RowOrder::Newest;
+    default: return RowOrder::Manual;
+  }
+}
+
+SortKey RenamerWindow::sort_key(GtkTreeIter* row) const {
+  SortKey key;
+  GtkTreeModel* model = GTK_TREE_MODEL(list_store->gobj());
+  gchar* name_key = nullptr;
+  gint64 date = 0;
+  gtk_tree_model_get(model, row, columns.col_name_key.index(), &name_key, columns.col_date_key.index(), &date, -1);
+  key.name_key = name_key ? name_key : "";
+  key.date = date;
+  g_free(name_key);
+  return key;
+}
+
 void RenamerWindow::on_sort_changed() {
-  const int row = sort_combo.get_active_row_number();
-  if (row == 1) {
-    list_store->set_sort_column(columns.col_filename, Gtk::SORT_ASCENDING);
-  } else if (row >= 2) {
-    list_store->set_sort_column(columns.col_date_key,
-                                row == 2 ? Gtk::SORT_ASCENDING : Gtk::SORT_DESCENDING);
-  } else {
-    list_store->set_sort_column(GTK_TREE_SORTABLE_UNSORTED_SORT_COLUMN_ID, Gtk::SORT_ASCENDING);
+  // The store is sorted here rather than by itself: its own sort compares
+  // names by collating them anew at every comparison, and keeps doing so
+  // for each row a load adds.
+  const RowOrder order = row_order();
+  if (order != RowOrder::Manual) {
+    GtkTreeModel* model = GTK_TREE_MODEL(list_store->gobj());
+    std::vector<SortKey> keys;
+    keys.reserve(list_store->children().size());
+    GtkTreeIter iter;
+    for (bool more = gtk_tree_model_get_iter_first(model, &iter); more; more = gtk_tree_model_iter_next(model, &iter))
+      keys.push_back(sort_key(&iter));
+    std::vector<int> new_order = sorted_order(order, keys);
+    bool moves = false;
+    for (std::size_t i = 0; i < new_order.size() && !moves; ++i) moves = new_order[i] != static_cast<int>(i);
+    if (moves) gtk_list_store_reorder(list_store->gobj(), new_order.data());
   }
   update_preview();
+}
+
+int RenamerWindow::position_for(const SortKey& key) {
+  const RowOrder order = row_order();
+  const std::size_t count = list_store->children().size();
+  if (order == RowOrder::Manual) return -1;
+  GtkTreeModel* model = GTK_TREE_MODEL(list_store->gobj());
+  const std::size_t at = insert_position(order, key, count, [&](std::size_t i) {
+    GtkTreeIter iter;
+    gtk_tree_model_iter_nth_child(model, &iter, nullptr, static_cast<gint>(i));
+    return sort_key(&iter);
+  });
+  return at >= count ? -1 : static_cast<int>(at);
 }

@@ -22,11 +22,7 @@ void RenamerWindow::remember_rows(const UndoStep& step, bool undone) {
 
 void RenamerWindow::restore_row_order() {
   if (rows_to_restore.empty()) return;
-  int sort_id = 0;
-  Gtk::SortType order;
-  const bool sorted = list_store->get_sort_column_id(sort_id, order) &&
-                      sort_id != GTK_TREE_SORTABLE_UNSORTED_SORT_COLUMN_ID;
-  if (!sorted) {
+  if (row_order() == RowOrder::Manual) {
     // Rows the batch knew go back to their places; new ones follow them.
     std::vector<std::pair<long long, int>> keys;
     int position = 0;

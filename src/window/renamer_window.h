@@ -20,6 +20,7 @@
 #include "loading/load_item.h"
 #include "loading/thumbnail_loader.h"
 #include "loading/row_locator.h"
+#include "loading/row_order.h"
 #include "names/companions.h"
 #include "render/cell_renderer_frame.h"
 #include "render/thumbnail_view.h"
@@ -49,6 +50,8 @@ public:
     Gtk::TreeModelColumn<std::string> col_subsec;
     Gtk::TreeModelColumn<std::string> col_camera;
     Gtk::TreeModelColumn<std::string> col_make;
+    // The name's collation key: what the Name order sorts by.
+    Gtk::TreeModelColumn<std::string> col_name_key;
   };
 
   RenamerWindow();
@@ -71,6 +74,7 @@ public:
   void start_loading_folder(std::string folder);
   void on_worker_notification();
   void on_sort_changed();
+  RowOrder row_order() const;
   void on_size_changed();
 
   // ---- Renaming (src/renaming/)
@@ -211,6 +215,9 @@ private:
   bool drain_scheduled = false;
 
   NamingSettings naming_settings() const;
+  SortKey sort_key(GtkTreeIter* row) const;
+  // Where a loaded row goes under the order shown; -1 for the end.
+  int position_for(const SortKey& key);
   // A row's facts; with a rule, only those its pattern reads.
   PhotoFacts row_facts(const Gtk::TreeModel::const_iterator& row, const NamingRule* rule = nullptr) const;
   // The constructor's parts, in the order the window is built.

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "loading/row_order.h"
 #include "loading/decode_budget.h"
 #include "loading/folder_scan.h"
 #include "names/image_names.h"
@@ -52,4 +53,28 @@ TEST(DecodeBudget, DecodesNearTheBoundWaitForEachOther) {
   budget.release(1000);
   EXPECT_GE(loader_threads(), 1u);
   EXPECT_LE(loader_threads(), 16u);
+}
+
+TEST(RowOrderRule, SortsStablyAndPlacesNewRowsAfterTheirEquals) {
+  const auto key = [](const std::string& name, long long date) { return SortKey{name_sort_key(name), date}; };
+  const std::vector<SortKey> keys = {key("c.jpg", 20), key("a.jpg", 10), key("b.jpg", 20), key("a.jpg", 30)};
+  struct Case {
+    RowOrder order;
+    std::vector<int> new_order;
+  } cases[] = {
+      {RowOrder::Name, {1, 3, 2, 0}},    // the two a.jpg keep their order
+      {RowOrder::Oldest, {1, 0, 2, 3}},  // so do the two of date 20
+      {RowOrder::Newest, {3, 0, 2, 1}},
+      {RowOrder::Manual, {0, 1, 2, 3}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(sorted_order(c.order, keys), c.new_order) << static_cast<int>(c.order);
+  const std::vector<SortKey> sorted = {key("a.jpg", 10), key("b.jpg", 20), key("b.jpg", 20), key("d.jpg", 40)};
+  const auto at = [&](RowOrder order, const SortKey& k) {
+    return insert_position(order, k, sorted.size(), [&](std::size_t i) { return sorted[i]; });
+  };
+  EXPECT_EQ(at(RowOrder::Name, key("b.jpg", 0)), 3u);  // after both b.jpg
+  EXPECT_EQ(at(RowOrder::Name, key("0.jpg", 0)), 0u);
+  EXPECT_EQ(at(RowOrder::Name, key("z.jpg", 0)), 4u);
+  EXPECT_EQ(at(RowOrder::Oldest, key("x", 15)), 1u);
+  EXPECT_EQ(at(RowOrder::Manual, key("0.jpg", 0)), 4u);  // the end
 }

@@ -81,10 +81,10 @@ TEST_F(ConstructionTest, WindowManagerClass) {
 
 TEST_F(ConstructionTest, EmptyStoreWithItsColumnsInOrder) {
   auto model = Glib::RefPtr<Gtk::TreeModel>::cast_static(p().list_store);
-  ASSERT_EQ(model->get_n_columns(), 10);
-  const GType expected[] = {G_TYPE_STRING, G_TYPE_STRING, GDK_TYPE_PIXBUF, G_TYPE_BOOLEAN, G_TYPE_STRING,
-                            G_TYPE_INT64,  G_TYPE_STRING, G_TYPE_STRING,   G_TYPE_STRING,  G_TYPE_STRING};
-  for (int i = 0; i < 10; ++i)
+  ASSERT_EQ(model->get_n_columns(), 11);
+  const GType expected[] = {G_TYPE_STRING, G_TYPE_STRING, GDK_TYPE_PIXBUF, G_TYPE_BOOLEAN, G_TYPE_STRING, G_TYPE_INT64,
+                            G_TYPE_STRING, G_TYPE_STRING, G_TYPE_STRING,   G_TYPE_STRING,  G_TYPE_STRING};
+  for (int i = 0; i < 11; ++i)
     EXPECT_TRUE(g_type_is_a(model->get_column_type(i), expected[i]) ||
                 model->get_column_type(i) == expected[i])
         << i << ": " << g_type_name(model->get_column_type(i));
@@ -96,6 +96,7 @@ TEST_F(ConstructionTest, EmptyStoreWithItsColumnsInOrder) {
   EXPECT_EQ(p().columns.col_date_key.index(), 5);
   EXPECT_EQ(p().columns.col_info.index(), 6);
   EXPECT_EQ(p().columns.col_make.index(), 9);
+  EXPECT_EQ(p().columns.col_name_key.index(), 10);
   EXPECT_EQ(p().list_store->children().size(), 0u);
 }
 

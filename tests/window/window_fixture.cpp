@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "loading/row_order.h"
+
 std::vector<RowView> WindowTest::rows() {
   // As the store holds them once the window has written every label.
   w().flush_labels();
@@ -48,6 +50,7 @@ void WindowTest::add_row(const std::string& filename, bool selected, const std::
   Gtk::TreeRow row = *p().list_store->append();
   row[c.col_path] = "/nonexistent/" + filename;
   row[c.col_filename] = filename;
+  row[c.col_name_key] = name_sort_key(filename);
   row[c.col_selected] = selected;
   row[c.col_info] = info;
 }

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+// The orders of the sort box, in its order.
+enum class RowOrder { Manual, Name, Oldest, Newest };
+
+// What a row is sorted by: its name's collation key (names compare as
+// g_utf8_collate compares them) and its capture time.
+struct SortKey {
+  std::string name_key;
+  long long date = 0;
+};
+
+std::string name_sort_key(const std::string& filename);
+
+// Whether a sorts before b; rows with equal keys keep their order.
+bool sorts_before(RowOrder order, const SortKey& a, const SortKey& b);
+
+// The rows' new order, as new_order[new place] = old place: stable, so
+// rows of equal keys keep their order.
+std::vector<int> sorted_order(RowOrder order, const std::vector<SortKey>& keys);
+
+// Where a new row goes among count sorted rows: after every row that does
+// not sort after it. key_at gives the key of a row.
+std::size_t insert_position(RowOrder order, const SortKey& key, std::size_t count,
+                            const std::function<SortKey(std::size_t)>& key_at);
