@@ -34,10 +34,11 @@ void RenamerWindow::on_worker_notification() {
       continue;
     }
     apply_loaded_item(item);
-    ++items_done;
+    if (!fetching_thumbnails) ++items_done;
   }
   finish_progress();
   update_preview();
+  schedule_keep();
 }
 
 void RenamerWindow::on_drain_due() {
@@ -47,6 +48,7 @@ void RenamerWindow::on_drain_due() {
 
 void RenamerWindow::apply_loaded_item(const LoadedItem& item) {
   if (!item.is_refresh) load_pending.erase(item.file_path);
+  if (item.is_refresh && (item.given_up || !item.thumbnail)) no_thumbnail.insert(item.file_path);
   if (item.given_up) {
     // Listed but not shown (broken, or a RAW without a preview to show):
     // the count of files left out says so.

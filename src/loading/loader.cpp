@@ -31,10 +31,11 @@ void RenamerWindow::start_loading_folder(std::string folder) {
   std::shared_ptr<KnownFiles> known;
   if (folder == current_folder && !loaded_files.empty()) {
     known = std::make_shared<KnownFiles>();
-    for (auto& [path, item] : loaded_files)
-      if (item.thumbnail) known->items.emplace(item.key, std::move(item));
+    // Thumbnails let go come back when their rows show, as after a scroll.
+    for (auto& [path, item] : loaded_files) known->items.emplace(item.key, std::move(item));
   }
   loaded_files.clear();
+  if (folder != current_folder) no_thumbnail.clear();
   current_folder = folder;
   placeholder_label.hide();
   if (folder != journal_folder) open_journal(folder);
@@ -105,6 +106,7 @@ void RenamerWindow::run_loader(std::vector<std::filesystem::path> files, int thu
   // interrupted run left showing.
   if (files.empty()) progress_bar.hide();
   apply_button.set_sensitive(nothing);
+  fetching_thumbnails = false;
   loader.start(std::move(files), thumbnail_size, refresh, std::move(folder_to_list), std::move(known));
 }
 

@@ -169,6 +169,15 @@ private:
   // until the refresh brings ones of the new size.
   std::unordered_map<std::string, LoadedItem> loaded_files;
   std::thread thumbnail_mover;  // joined before the next and at the end
+  // Thumbnails far from the screen are let go, and those that come into
+  // view again are read back (from the thumbnail cache, mostly) by a run
+  // of the loader that shows no progress.
+  sigc::connection keep_due;
+  bool fetching_thumbnails = false;
+  std::unordered_set<std::string> no_thumbnail;  // came back without one
+  void schedule_keep();
+  bool on_keep_due();
+  void keep_thumbnails_near_view();
   // Every entry of the folder as last listed, for the names a batch leaves.
   std::unordered_set<std::string> folder_names;
   // By image name, from the same listing: the files that go with it, and

@@ -4,6 +4,7 @@
 #include <set>
 #include <thread>
 
+#include "loading/thumbnail_keep.h"
 #include "metadata/capture_time.h"
 #include "window/window_fixture.h"
 
@@ -370,4 +371,40 @@ TEST_F(LoaderTest, AFolderOpenedSaysWhatItShowsAndWhatItLeavesOut) {
   TempDir empty;
   load(empty.str());
   EXPECT_EQ(status_text(), "No images");
+}
+
+// Beyond what the budget holds, thumbnails far from the screen are let go
+// and come back when scrolled to.
+TEST_F(LoaderTest, ThumbnailsFarFromTheScreenAreLetGoAndComeBack) {
+  TempDir dir;
+  for (int i = 0; i < 200; ++i) write_image(dir / ("m" + std::to_string(1000 + i) + ".jpg"));
+  p().sort_combo.set_active(1);
+  p().zoom_scale.set_value(600);
+  w().set_default_size(900, 700);
+  w().show();
+  load(dir.str());
+  const std::size_t capacity = thumbnails_in_budget(p().thumbnails.pixel_box(), thumbnail_memory_budget);
+  ASSERT_LT(capacity, 200u);
+  const auto with_thumbnails = [&] {
+    std::vector<int> out;
+    int i = 0;
+    for (const auto& r : rows()) {
+      if (r.thumb_width > 0) out.push_back(i);
+      ++i;
+    }
+    return out;
+  };
+  WAIT_FOR(with_thumbnails().size() <= capacity);
+  EXPECT_EQ(with_thumbnails().front(), 0);  // the rows shown keep theirs
+  p().grid.scroll_to(199);
+  WAIT_FOR(!with_thumbnails().empty() && with_thumbnails().back() == 199 && with_thumbnails().front() > 0);
+  EXPECT_LE(with_thumbnails().size(), capacity);
+  EXPECT_EQ(row(199).thumb_width, 600);
+  // A reload keeps what it knew of every file, thumbnails or not.
+  w().on_selection_change(false);
+  w().on_cell_toggled("199");
+  w().on_rename_execute();
+  WAIT_FOR(load_finished() && rows().size() == 200u && row(0).filename == "image_001.jpg");
+  WAIT_FOR(row(0).thumb_width == 600);  // the row shown, after the batch, under Name
+  EXPECT_LE(with_thumbnails().size(), capacity);
 }

@@ -1,0 +1,51 @@
+#include <glibmm/main.h>
+
+#include "loading/thumbnail_keep.h"
+#include "window/renamer_window.h"
+
+void RenamerWindow::schedule_keep() {
+  // Scrolls and drains come in bursts: one look at the rows after them.
+  // Bound through mem_fun, the timeout goes with the window.
+  if (!keep_due.connected())
+    keep_due = Glib::signal_timeout().connect(sigc::mem_fun(*this, &RenamerWindow::on_keep_due), 150);
+}
+
+bool RenamerWindow::on_keep_due() {
+  keep_thumbnails_near_view();
+  return false;
+}
+
+void RenamerWindow::keep_thumbnails_near_view() {
+  keep_due.disconnect();
+  const int rows = static_cast<int>(list_store->children().size());
+  const int box = thumbnails.pixel_box();
+  const ItemRange keep = kept_rows(grid.visible_range(), rows, thumbnails_in_budget(box, thumbnail_memory_budget));
+  GtkTreeModel* model = GTK_TREE_MODEL(list_store->gobj());
+  std::vector<std::filesystem::path> wanted;
+  GtkTreeIter iter;
+  int i = 0;
+  grid.change_quietly([&] {
+  for (bool more = gtk_tree_model_get_iter_first(model, &iter); more;
+       more = gtk_tree_model_iter_next(model, &iter), ++i) {
+    GdkPixbuf* pixbuf = nullptr;
+    gchar* path = nullptr;
+    gtk_tree_model_get(model, &iter, columns.col_thumbnail.index(), &pixbuf, columns.col_path.index(), &path, -1);
+    const bool near = i >= keep.first && i < keep.last;
+    if (pixbuf && !near) {
+      // Let go here and in what a reload would take again.
+      gtk_list_store_set(list_store->gobj(), &iter, columns.col_thumbnail.index(), nullptr, -1);
+      if (auto known = loaded_files.find(path); known != loaded_files.end()) known->second.thumbnail.reset();
+    } else if (!pixbuf && near && path && !no_thumbnail.count(path)) {
+      wanted.emplace_back(path);
+    }
+    if (pixbuf) g_object_unref(pixbuf);
+    g_free(path);
+  }
+  });
+  // A load of the folder brings thumbnails itself and must not be stopped
+  // for these; they are looked for once it is over.
+  if (wanted.empty() || load_running()) return;
+  row_locator.invalidate();
+  fetching_thumbnails = true;
+  loader.start(std::move(wanted), box, true, {}, {});
+}
