@@ -251,11 +251,19 @@ long peak_rss_kb() {
   return usage.ru_maxrss;
 }
 
-int child_memory(const std::string& folder) {
+int child_memory(const std::string& folder, int zoom) {
   RenamerWindow w;
+  WindowProbe(w).zoom_scale.set_value(zoom);
   show_window(w);
   w.start_loading_folder(folder);
   iterate_until([&] { return load_over(w); });
+  // Then down the whole folder, as a user looking through it would.
+  auto adjustment = WindowProbe(w).grid.get_vadjustment();
+  for (double top = 0; adjustment && top < adjustment->get_upper(); top += adjustment->get_page_size()) {
+    adjustment->set_value(top);
+    const auto until = Clock::now() + std::chrono::milliseconds(20);
+    iterate_until([&] { return Clock::now() > until; });
+  }
   std::size_t thumb_bytes = 0;
   for (const auto& row : WindowProbe(w).list_store->children()) {
     Glib::RefPtr<Gdk::Pixbuf> p = row[WindowProbe(w).columns.col_thumbnail];
@@ -267,9 +275,16 @@ int child_memory(const std::string& folder) {
 
 void bench_memory(const Options& o, const char* self) {
   std::printf("\nMemory: peak resident memory after loading, in a process of its own\n");
-  for (auto [n, w, h] : {std::tuple{o.memory_size, o.load_width, o.load_height}, std::tuple{200, 4000, 3000}}) {
-    const std::string folder = make_folder(o.work, "mem" + std::to_string(n) + "_" + std::to_string(w), n, w, h, 64);
-    const std::string cmd = std::string("'") + self + "' --child-memory '" + folder + "'";
+  struct Case {
+    int n, w, h, zoom;
+  };
+  for (const Case c : {Case{o.memory_size, o.load_width, o.load_height, 220}, Case{200, 4000, 3000, 220},
+                       Case{20000, 4000, 3000, 220}, Case{20000, 4000, 3000, 600}}) {
+    const auto [n, w, h, zoom] = c;
+    // The 20,000 photos are the interactive figures' folder.
+    const std::string folder = n == 20000 ? make_folder(o.work, "interactive20000", n, w, h, 64)
+                                          : make_folder(o.work, "mem" + std::to_string(n) + "_" + std::to_string(w), n, w, h, 64);
+    const std::string cmd = std::string("'") + self + "' --child-memory '" + folder + "' " + std::to_string(zoom);
     FILE* p = popen(cmd.c_str(), "r");
     long rss = 0;
     std::size_t thumbs = 0;
@@ -280,7 +295,9 @@ void bench_memory(const Options& o, const char* self) {
     }
     pclose(p);
     const double over = rss / 1024.0 - thumbs / 1048576.0;
-    print_row("peak RSS, " + std::to_string(n) + " images " + std::to_string(w) + "x" + std::to_string(h), rss / 1024.0, "MiB",
+    print_row("peak RSS, " + std::to_string(n) + " images " + std::to_string(w) + "x" + std::to_string(h) + ", zoom " +
+                  std::to_string(zoom),
+              rss / 1024.0, "MiB",
               "thumbnails " + std::to_string(thumbs / 1048576) + " MiB; over them", over);
   }
 }
@@ -303,7 +320,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   Gtk::Main::init_gtkmm_internals();
-  if (argc == 3 && std::string(argv[1]) == "--child-memory") return child_memory(argv[2]);
+  if (argc == 4 && std::string(argv[1]) == "--child-memory") return child_memory(argv[2], std::atoi(argv[3]));
   if (argc == 4 && std::string(argv[1]) == "--child-cores") return child_cores(argv[2], argv[3]);
   if (argc == 5 && std::string(argv[1]) == "--child-interactive")
     return child_interactive(argv[2], parse_list(argv[3]), std::atoi(argv[4]));

@@ -1,9 +1,11 @@
 #include "loading/decode_budget.h"
 
+#include <malloc.h>
 #include <sched.h>
 
 #include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 #include "loading/image_file.h"
@@ -46,4 +48,14 @@ unsigned loader_threads() {
   if (sched_getaffinity(0, sizeof set, &set) == 0) cores = static_cast<unsigned>(CPU_COUNT(&set));
   if (cores == 0) cores = std::thread::hardware_concurrency();
   return std::clamp(cores, 1u, 16u);
+}
+
+void return_large_blocks() {
+  // glibc raises its mmap threshold each time a large block is freed, after
+  // which the arena of every worker keeps the largest file and decode
+  // buffers it ever held: with a dozen workers, most of the process's
+  // memory. A fixed threshold maps such blocks apart and unmaps them when
+  // freed (a folder of 2,000 photos: 1.2 GiB at the peak, then 0.45).
+  static std::once_flag once;
+  std::call_once(once, [] { mallopt(M_MMAP_THRESHOLD, 256 * 1024); });
 }

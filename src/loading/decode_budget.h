@@ -28,6 +28,10 @@ private:
 // The one budget of the loaders, of decode_memory_limit.
 DecodeBudget& decode_budget();
 
+// Makes freed file bytes and decode buffers go back to the system: called
+// before the first load.
+void return_large_blocks();
+
 // How many threads a load decodes on: the cores this process may run on
 // (as taskset leaves them), from 1 to 16.
 unsigned loader_threads();

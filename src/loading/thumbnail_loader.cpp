@@ -16,6 +16,7 @@
 #include "metadata/exif_reader.h"
 
 Loader::Loader(std::function<void()> w) : wake(std::move(w)) {
+  return_large_blocks();
   dispatcher.connect([this] { wake(); });
 }
 
