@@ -257,11 +257,13 @@ int child_memory(const std::string& folder, int zoom) {
   show_window(w);
   w.start_loading_folder(folder);
   iterate_until([&] { return load_over(w); });
-  // Then down the whole folder, as a user looking through it would.
+  // Then down the whole folder in a hundred steps, each shown with its
+  // thumbnails, as a user looking through it would.
   auto adjustment = WindowProbe(w).grid.get_vadjustment();
-  for (double top = 0; adjustment && top < adjustment->get_upper(); top += adjustment->get_page_size()) {
+  const double step = adjustment ? std::max(adjustment->get_page_size(), adjustment->get_upper() / 100) : 1;
+  for (double top = 0; adjustment && top < adjustment->get_upper(); top += step) {
     adjustment->set_value(top);
-    const auto until = Clock::now() + std::chrono::milliseconds(20);
+    const auto until = Clock::now() + std::chrono::milliseconds(300);
     iterate_until([&] { return Clock::now() > until; });
   }
   std::size_t thumb_bytes = 0;

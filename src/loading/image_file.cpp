@@ -10,6 +10,19 @@
 #include <cerrno>
 #include <cstring>
 
+namespace {
+
+// Files larger than this get buffers of their own, given back when done.
+constexpr std::size_t recycled_bytes = std::size_t{16} << 20;
+thread_local std::vector<unsigned char> spare_bytes;
+
+}  // namespace
+
+void recycle_image_bytes(std::vector<unsigned char>&& bytes) {
+  if (bytes.capacity() > spare_bytes.capacity() && bytes.capacity() <= recycled_bytes) spare_bytes = std::move(bytes);
+  bytes = {};
+}
+
 std::optional<ImageFile> read_image_file(const std::string& path, std::size_t limit) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
@@ -20,6 +33,9 @@ std::optional<ImageFile> read_image_file(const std::string& path, std::size_t li
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
       static_cast<std::uint64_t>(st.st_size) <= decode_memory_limit) {
     ImageFile f;
+    f.bytes = std::move(spare_bytes);
+    spare_bytes = {};
+    f.bytes.clear();
     f.size = static_cast<std::uintmax_t>(st.st_size);
     f.mtime = st.st_mtim;
     f.id = identity_from(st);
@@ -37,6 +53,7 @@ std::optional<ImageFile> read_image_file(const std::string& path, std::size_t li
     }
     f.bytes.resize(got);
     if (ok) file = std::move(f);
+    else recycle_image_bytes(std::move(f.bytes));
   }
   ::close(fd);
   return file;

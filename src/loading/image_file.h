@@ -52,6 +52,11 @@ struct ImageFile {
 // With a limit, only the first limit bytes are read (size stays the file's).
 std::optional<ImageFile> read_image_file(const std::string& path, std::size_t limit = SIZE_MAX);
 
+// Gives the bytes of a file done with back to this thread's next read: a
+// buffer taken anew for every photo leaves the allocator's arenas holding
+// many, and mapping each apart costs more than its decode.
+void recycle_image_bytes(std::vector<unsigned char>&& bytes);
+
 // The format by the first bytes, with the pixel size from the header: JPEG,
 // PNG, HEIF or AVIF, WebP, TIFF, and the RAW formats. A TIFF is taken for a
 // RAW when its name says so (raw_name): many RAWs are TIFFs inside. Empty

@@ -65,6 +65,19 @@ public:
 
 }  // namespace
 
+namespace {
+
+// The bytes of a file go back to the thread's next read, whichever way the
+// item ends.
+struct Recycled {
+  std::optional<ImageFile>& file;
+  ~Recycled() {
+    if (file) recycle_image_bytes(std::move(file->bytes));
+  }
+};
+
+}  // namespace
+
 LoadedItem load_item(const std::string& path, int box, bool refresh, const KnownFiles* known,
                      const std::atomic<bool>& stop) {
   LoadedItem item;
@@ -94,6 +107,7 @@ LoadedItem load_item(const std::string& path, int box, bool refresh, const Known
       // The thumbnail is known: of the file only the start is read, for
       // its header and EXIF (a PNG's EXIF may come anywhere in it).
       std::optional<ImageFile> file;
+      const Recycled recycled{file};
       std::optional<ImageHeader> header;
       if (!refresh) file = read_image_file(path, raw_name ? raw_header_bytes : header_bytes);
       if (file) header = read_image_header(file->bytes, raw_name);
@@ -123,6 +137,7 @@ LoadedItem load_item(const std::string& path, int box, bool refresh, const Known
       }
     }
     std::optional<ImageFile> file = read_image_file(path);
+    const Recycled recycled{file};
     std::optional<ImageHeader> header;
     if (file) header = read_image_header(file->bytes, raw_name);
     if (!header) return item;
