@@ -57,5 +57,5 @@ void return_large_blocks() {
   // memory. A fixed threshold maps such blocks apart and unmaps them when
   // freed (a folder of 2,000 photos: 1.2 GiB at the peak, then 0.45).
   static std::once_flag once;
-  std::call_once(once, [] { if (!getenv("QM_NO_MALLOPT")) mallopt(M_MMAP_THRESHOLD, 256 * 1024); });
+  std::call_once(once, [] { mallopt(M_MMAP_THRESHOLD, 256 * 1024); });
 }
