@@ -83,6 +83,23 @@ TEST(ImageFile, ReadsRegularFilesAndRefusesSpecialOnes) {
   EXPECT_FALSE(read_image_file(dir / "missing.jpg").has_value());
 }
 
+TEST(ImageFile, ABufferGivenBackHoldsTheNextFileAndNothingOfTheLast) {
+  TempDir dir;
+  write_file(dir / "big", std::string(100000, 'x'));
+  write_file(dir / "small", "abc");
+  std::optional<ImageFile> big = read_image_file(dir / "big");
+  ASSERT_TRUE(big);
+  recycle_image_bytes(std::move(big->bytes));
+  const std::optional<ImageFile> small = read_image_file(dir / "small");
+  ASSERT_TRUE(small);
+  EXPECT_EQ(std::string(small->bytes.begin(), small->bytes.end()), "abc");
+  EXPECT_GE(small->bytes.capacity(), 100000u);  // the same buffer, read into again
+  const std::optional<ImageFile> start = read_image_file(dir / "big", 10);
+  ASSERT_TRUE(start);
+  EXPECT_EQ(start->bytes.size(), 10u);
+  EXPECT_EQ(start->size, 100000u);
+}
+
 TEST(ImageHeader, TellsJpegAndPngByContent) {
   TempDir dir;
   write_jpeg(dir / "a.png", {.width = 30, .height = 20});  // misnamed on purpose
