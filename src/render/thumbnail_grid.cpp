@@ -200,9 +200,9 @@ void ThumbnailGrid::scroll_to(int index) {
   vadjustment->set_value(scroll_to_show(shape, index, scroll_top(), get_allocated_height()));
 }
 
-void ThumbnailGrid::set_cursor(int index) {
+void ThumbnailGrid::set_cursor(int index, bool scroll) {
   cursor = index >= 0 && index < rows ? index : -1;
-  scroll_to(cursor);
+  if (scroll) scroll_to(cursor);
   if (accessible) grid_accessible_focus(accessible, cursor);
   queue_draw();
 }

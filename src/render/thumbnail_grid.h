@@ -57,7 +57,8 @@ public:
 
   // The cursor, where the focus mark and the keyboard are; -1 for none.
   int get_cursor() const { return cursor; }
-  void set_cursor(int index);
+  // Scrolls the cursor into view unless told not to.
+  void set_cursor(int index, bool scroll = true);
   int get_selected() const { return selected; }
 
   // In the widget's coordinates, scrolling counted.

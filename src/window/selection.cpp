@@ -38,6 +38,8 @@ bool RenamerWindow::on_grid_key_press(GdkEventKey* event) {
 
 bool RenamerWindow::on_grid_focus_in(GdkEventFocus*) {
   // The focus mark sits on the cursor's item: give it one to sit on.
-  if (grid.get_cursor() < 0 && !list_store->children().empty()) grid.set_cursor(0);
+  // The first one shown: a click that gives the focus must find the grid
+  // where it was.
+  if (grid.get_cursor() < 0 && !list_store->children().empty()) grid.set_cursor(grid.visible_range().first, false);
   return false;
 }

@@ -92,6 +92,20 @@ TEST_F(GridTest, AClickOnACheckBoxTicksItAndOnAThumbnailSelectsIt) {
   EXPECT_EQ(p().grid.get_selected(), -1);
 }
 
+TEST_F(GridTest, TheFirstClickAfterAScrollHitsTheItemUnderThePointer) {
+  open(40);
+  p().grid.scroll_to(39);
+  drain_main_loop();
+  const int top = p().grid.scroll_top();
+  ASSERT_GT(top, 0);
+  ASSERT_EQ(p().grid.get_cursor(), -1);
+  const int target = p().grid.visible_range().last - 1;
+  send_button(p().grid, GDK_BUTTON_PRESS, 1, centre_x(target), centre_y(target));
+  send_button(p().grid, GDK_BUTTON_RELEASE, 1, centre_x(target), centre_y(target));
+  EXPECT_EQ(p().grid.get_selected(), target);
+  EXPECT_EQ(p().grid.scroll_top(), top);
+}
+
 TEST_F(GridTest, ADragMovesTheRowAndThePreviewFollows) {
   open(5);
   Gtk::Widget& grid = p().grid;
