@@ -36,18 +36,6 @@ void send_motion(Gtk::Widget& grid, int x, int y) {
   gdk_event_free(event);
 }
 
-bool send_key(Gtk::Widget& grid, unsigned keyval) {
-  GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
-  event->key.window = GDK_WINDOW(g_object_ref(grid.get_window()->gobj()));
-  event->key.send_event = TRUE;
-  event->key.time = GDK_CURRENT_TIME;
-  event->key.keyval = keyval;
-  gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
-  const bool handled = grid.event(event);
-  gdk_event_free(event);
-  return handled;
-}
-
 }  // namespace
 
 class GridTest : public WindowTest {

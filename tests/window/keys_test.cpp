@@ -6,24 +6,7 @@
 namespace {
 
 // Delivers a key press to the window as the display would.
-bool press(RenamerWindow& window, unsigned keyval, unsigned state = 0) {
-  GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
-  event->key.window = GDK_WINDOW(g_object_ref(window.get_window()->gobj()));
-  event->key.send_event = TRUE;
-  event->key.time = GDK_CURRENT_TIME;
-  event->key.keyval = keyval;
-  event->key.state = state;
-  GdkKeymapKey* keys = nullptr;
-  int n = 0;
-  if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()), keyval,
-                                        &keys, &n) && n > 0)
-    event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
-  g_free(keys);
-  gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
-  const bool handled = window.event(event);
-  gdk_event_free(event);
-  return handled;
-}
+bool press(RenamerWindow& window, unsigned keyval, unsigned state = 0) { return send_key(window, keyval, state); }
 
 }  // namespace
 

@@ -19,6 +19,9 @@ struct RowView {
   int thumb_width = -1, thumb_height = -1;  // -1: no thumbnail
 };
 
+// Delivers a key press to a realized widget as the display would.
+bool send_key(Gtk::Widget& target, unsigned keyval, unsigned state = 0);
+
 class WindowTest : public ::testing::Test {
 protected:
   void SetUp() override { window = std::make_unique<RenamerWindow>(); }
