@@ -257,26 +257,28 @@ int child_memory(const std::string& folder, int zoom) {
   show_window(w);
   w.start_loading_folder(folder);
   iterate_until([&] { return load_over(w); });
+  const long loaded_peak = peak_rss_kb();
   // Then down the whole folder in a hundred steps, each shown with its
   // thumbnails, as a user looking through it would.
   auto adjustment = WindowProbe(w).grid.get_vadjustment();
   const double step = adjustment ? std::max(adjustment->get_page_size(), adjustment->get_upper() / 100) : 1;
   for (double top = 0; adjustment && top < adjustment->get_upper(); top += step) {
     adjustment->set_value(top);
-    const auto until = Clock::now() + std::chrono::milliseconds(300);
-    iterate_until([&] { return Clock::now() > until; });
+    bool shown = false;  // a timeout of its own: the loop may have nothing else to wake it
+    Glib::signal_timeout().connect_once([&] { shown = true; }, 300);
+    iterate_until([&] { return shown; });
   }
   std::size_t thumb_bytes = 0;
   for (const auto& row : WindowProbe(w).list_store->children()) {
     Glib::RefPtr<Gdk::Pixbuf> p = row[WindowProbe(w).columns.col_thumbnail];
     if (p) thumb_bytes += p->get_byte_length();
   }
-  std::printf("%ld %zu\n", peak_rss_kb(), thumb_bytes);
+  std::printf("%ld %zu %ld\n", peak_rss_kb(), thumb_bytes, loaded_peak);
   return 0;
 }
 
 void bench_memory(const Options& o, const char* self) {
-  std::printf("\nMemory: peak resident memory after loading, in a process of its own\n");
+  std::printf("\nMemory: peak resident memory after loading, then scrolling through the folder, in a process of its own\n");
   struct Case {
     int n, w, h, zoom;
   };
@@ -290,7 +292,8 @@ void bench_memory(const Options& o, const char* self) {
     FILE* p = popen(cmd.c_str(), "r");
     long rss = 0;
     std::size_t thumbs = 0;
-    if (!p || std::fscanf(p, "%ld %zu", &rss, &thumbs) != 2) {
+    long loaded = 0;
+    if (!p || std::fscanf(p, "%ld %zu %ld", &rss, &thumbs, &loaded) != 3) {
       std::printf("  memory child failed\n");
       if (p) pclose(p);
       continue;
@@ -300,7 +303,9 @@ void bench_memory(const Options& o, const char* self) {
     print_row("peak RSS, " + std::to_string(n) + " images " + std::to_string(w) + "x" + std::to_string(h) + ", zoom " +
                   std::to_string(zoom),
               rss / 1024.0, "MiB",
-              "thumbnails " + std::to_string(thumbs / 1048576) + " MiB; over them", over);
+              "after the load " + std::to_string(loaded / 1024) + " MiB; thumbnails held " +
+                  std::to_string(thumbs / 1048576) + " MiB; over them",
+              over);
   }
 }
 

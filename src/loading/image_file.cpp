@@ -59,6 +59,64 @@ std::optional<ImageFile> read_image_file(const std::string& path, std::size_t li
   return file;
 }
 
+std::optional<ImageFile> read_png_without_pixels(const std::string& path) {
+  // Far more than any PNG's text and EXIF; and more chunks than a writer
+  // of sane IDAT sizes ever makes.
+  constexpr std::uint64_t max_kept = std::uint64_t{16} << 20;
+  constexpr int max_chunks = 1 << 20;
+  static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  std::optional<ImageFile> start = read_image_file(path, sizeof signature);
+  if (!start || start->bytes.size() != sizeof signature || !std::equal(signature, signature + 8, start->bytes.begin()))
+    return std::nullopt;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat st {};
+  ImageFile f = std::move(*start);
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && identity_from(st) == f.id;
+  const auto read_at = [fd](unsigned char* into, std::size_t n, std::uint64_t at) {
+    std::size_t got = 0;
+    while (got < n) {
+      const ssize_t r = ::pread(fd, into + got, n - got, static_cast<off_t>(at + got));
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) return false;
+      got += static_cast<std::size_t>(r);
+    }
+    return true;
+  };
+  std::uint64_t at = sizeof signature;
+  for (int chunks = 0; ok && chunks < max_chunks; ++chunks) {
+    unsigned char head[8];
+    if (!read_at(head, sizeof head, at)) {
+      ok = false;
+      break;
+    }
+    const std::uint64_t length = (std::uint64_t{head[0]} << 24) | (head[1] << 16) | (head[2] << 8) | head[3];
+    const std::uint64_t whole = length + 12;  // length, type, data, CRC
+    if (at + whole > f.size) {
+      ok = false;
+      break;
+    }
+    const bool pixels = std::equal(head + 4, head + 8, reinterpret_cast<const unsigned char*>("IDAT"));
+    if (!pixels) {
+      if (f.bytes.size() + whole > max_kept) {
+        ok = false;
+        break;
+      }
+      const std::size_t from = f.bytes.size();
+      f.bytes.resize(from + whole);
+      if (!read_at(f.bytes.data() + from, whole, at)) {
+        ok = false;
+        break;
+      }
+      if (std::equal(head + 4, head + 8, reinterpret_cast<const unsigned char*>("IEND"))) break;
+    }
+    at += whole;
+  }
+  ::close(fd);
+  if (!ok) return std::nullopt;
+  return f;
+}
+
 namespace {
 
 int be16(const std::vector<unsigned char>& b, std::size_t at) { return (b[at] << 8) | b[at + 1]; }

@@ -52,6 +52,12 @@ struct ImageFile {
 // With a limit, only the first limit bytes are read (size stays the file's).
 std::optional<ImageFile> read_image_file(const std::string& path, std::size_t limit = SIZE_MAX);
 
+// A PNG's chunks without its pixels: its signature and every chunk but
+// IDAT, as the header and metadata readers need them, with size the file's.
+// Empty when the file is no PNG, its chunks run past its end, or what is
+// kept passes the bounds.
+std::optional<ImageFile> read_png_without_pixels(const std::string& path);
+
 // Gives the bytes of a file done with back to this thread's next read: a
 // buffer taken anew for every photo leaves the allocator's arenas holding
 // many, and mapping each apart costs more than its decode.

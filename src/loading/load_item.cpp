@@ -114,7 +114,11 @@ LoadedItem load_item(const std::string& path, int box, bool refresh, const Known
       const auto partial = [&] { return file && file->bytes.size() < file->size; };
       // Only a JPEG's metadata surely comes before its picture, and a
       // RAW's nearly always: the others are read whole.
-      if (partial() && (!header || (header->kind != ImageKind::Jpeg && header->kind != ImageKind::Raw))) {
+      if (partial() && header && header->kind == ImageKind::Png) {
+        // Its metadata without its pixels: a photo's PNG is tens of megabytes.
+        file = read_png_without_pixels(path);
+        header = file ? read_image_header(file->bytes, raw_name) : std::nullopt;
+      } else if (partial() && (!header || (header->kind != ImageKind::Jpeg && header->kind != ImageKind::Raw))) {
         file = read_image_file(path);
         header = file ? read_image_header(file->bytes, raw_name) : std::nullopt;
       }

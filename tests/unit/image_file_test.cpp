@@ -11,6 +11,7 @@
 #include "names/image_names.h"
 #include "loading/image_file.h"
 #include "loading/thumbnail.h"
+#include "metadata/exif_reader.h"
 #include "support/image_fixtures.h"
 #include "support/temp_dir.h"
 
@@ -98,6 +99,26 @@ TEST(ImageFile, ABufferGivenBackHoldsTheNextFileAndNothingOfTheLast) {
   ASSERT_TRUE(start);
   EXPECT_EQ(start->bytes.size(), 10u);
   EXPECT_EQ(start->size, 100000u);
+}
+
+TEST(ImageFile, APngsMetadataIsReadWithoutItsPixels) {
+  TempDir dir;
+  write_png(dir / "p.png", {.width = 600, .height = 400, .exif_date = "2023:04:05 06:07:08"});
+  const std::optional<ImageFile> whole = read_image_file(dir / "p.png");
+  const std::optional<ImageFile> kept = read_png_without_pixels(dir / "p.png");
+  ASSERT_TRUE(whole && kept);
+  EXPECT_LT(kept->bytes.size(), whole->bytes.size() / 4);
+  EXPECT_EQ(kept->size, whole->size);
+  const std::optional<ImageHeader> header = read_image_header(kept->bytes);
+  ASSERT_TRUE(header);
+  EXPECT_EQ(header->kind, ImageKind::Png);
+  EXPECT_EQ(header->width, 600);
+  EXPECT_EQ(read_exif_facts(kept->bytes.data(), kept->bytes.size()).date_digitized, "2023:04:05 06:07:08");
+  // Cut short, or no PNG: nothing.
+  std::filesystem::resize_file(dir / "p.png", whole->bytes.size() - 100);
+  EXPECT_FALSE(read_png_without_pixels(dir / "p.png"));
+  write_jpeg(dir / "j.png");
+  EXPECT_FALSE(read_png_without_pixels(dir / "j.png"));
 }
 
 TEST(ImageHeader, TellsJpegAndPngByContent) {
