@@ -55,7 +55,8 @@ void return_large_blocks() {
   // which the arena of every worker keeps the largest file and decode
   // buffers it ever held: with a dozen workers, most of the process's
   // memory. A fixed threshold maps such blocks apart and unmaps them when
-  // freed (a folder of 2,000 photos: 1.2 GiB at the peak, then 0.45).
+  // freed (a warm load of 2,000 photos: 1.2 GiB at the peak without it,
+  // half that with it and each thread's file buffer kept for its next).
   static std::once_flag once;
   std::call_once(once, [] { mallopt(M_MMAP_THRESHOLD, 256 * 1024); });
 }
