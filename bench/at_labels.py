@@ -24,7 +24,7 @@ def main():
             make_image(os.path.join(app.folder, f"IMG_{10000 + i}.jpg"), 64, 48, seed=i % 7)
         app.start()
         app.open_folder(app.folder)
-        view = app.icon_view()
+        view = app.grid()
         wait_for(lambda: view.childCount == count and not app.progress_visible(), f"{count} images", timeout=300)
         pattern = app.texts()[0]
         probes = [0, count // 2, count - 1]

@@ -187,12 +187,12 @@ class App:
             return None
         return wait_for(search, f"{role} '{name or contains}'", timeout)
 
-    def icon_view(self):
+    def grid(self):
         return self.find("layered pane")
 
     def labels(self):
         """The label under every thumbnail, in the order shown."""
-        view = self.icon_view()
+        view = self.grid()
         # An icon's label is its text, read through the text interface.
         return [view[i].queryText().getText(0, -1) for i in range(view.childCount)]
 
@@ -296,6 +296,6 @@ class App:
         return None
 
     def wait_loaded(self, count):
-        wait_for(lambda: self.icon_view().childCount == count and
+        wait_for(lambda: self.grid().childCount == count and
                  all(label for label in self.labels()), f"{count} images with labels")
         wait_for(lambda: not self.progress_visible(), "the progress bar to go away")

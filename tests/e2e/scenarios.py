@@ -67,7 +67,7 @@ def scenario_rename_and_undo(app):
     assert files(app.folder) == sorted(shown), (files(app.folder), shown)
     app.wait_loaded(3)
     step("Control+Z restores every name")
-    app.click(app.icon_view())
+    app.click(app.grid())
     app.key("ctrl+z")
     wait_for(lambda: files(app.folder) == sorted(names), "the old names on disk")
 
@@ -117,7 +117,7 @@ def scenario_trash(app):
     app.open_folder(app.folder)
     app.wait_loaded(4)
     app.choose(app.find("combo box", "Manual (Drag & Drop)"), "Name")
-    view = app.icon_view()
+    view = app.grid()
     step("right click, Select None")
     app.click(view[0], button=3)
     app.click(app.find("menu item", "Select None"))
@@ -137,7 +137,7 @@ def scenario_trash(app):
     trash = os.path.join(app.env["XDG_DATA_HOME"], "Trash", "files")
     wait_for(lambda: os.path.isdir(trash) and sorted(os.listdir(trash)) == ["b.jpg", "d.jpg"], "b.jpg and d.jpg in the trash")
     assert files(app.folder) == ["a.jpg", "c.jpg"], files(app.folder)
-    wait_for(lambda: app.icon_view().childCount == 2, "two images left in the view")
+    wait_for(lambda: app.grid().childCount == 2, "two images left in the view")
 
 
 def scenario_terminal(app):
@@ -145,7 +145,7 @@ def scenario_terminal(app):
     app.open_folder(app.folder)
     app.wait_loaded(1)
     step("Control+T")
-    app.click(app.icon_view())
+    app.click(app.grid())
     app.key("ctrl+t")
     wait_for(lambda: os.path.exists(app.terminal_log), "the stand-in terminal to start")
     with open(app.terminal_log, "rb") as f:
@@ -183,7 +183,7 @@ def scenario_killed_mid_batch(app):
         return out
 
     app.open_folder(app.folder)
-    wait_for(lambda: app.icon_view().childCount == count and not app.progress_visible(),
+    wait_for(lambda: app.grid().childCount == count and not app.progress_visible(),
              f"{count} images loaded", timeout=240)
     step("apply, and kill the program as soon as the first files have their new names")
     app.click(app.find("push button", "Apply New Names"))
@@ -196,13 +196,13 @@ def scenario_killed_mid_batch(app):
     step("start again, open the folder: the interrupted batch is reported")
     app.restart()
     app.open_folder(app.folder)
-    wait_for(lambda: app.icon_view().childCount == count and not app.progress_visible(),
+    wait_for(lambda: app.grid().childCount == count and not app.progress_visible(),
              f"{count} images loaded again", timeout=240)
     if renamed < count:
         wait_for(lambda: "A batch in this folder was interrupted" in app.status_text(), "the interrupted batch reported")
         assert f"{renamed} of {count} images were renamed" in app.status_text(), app.status_text()
     step("Undo brings every file back under its old name, content unchanged")
-    app.click(app.icon_view())
+    app.click(app.grid())
     app.key("ctrl+z")
     wait_for(lambda: "Undo Finished." in app.status_text(), "'Undo Finished.'", timeout=120)
     assert hashes() == before, "names or contents differ after the undo"
@@ -217,7 +217,7 @@ def scenario_drag_under_name(app):
     app.choose(app.find("combo box", "Manual (Drag & Drop)"), "Name")
     wait_for(lambda: app.names_shown() == ["a.jpg", "b.jpg", "c.jpg"], "name order")
     step("drag a.jpg past c.jpg")
-    view = app.icon_view()
+    view = app.grid()
     x0, y0 = app.center(view[0])
     box = view[2].queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
     x1, y1 = box.x + box.width - 5, box.y + box.height // 2
@@ -248,7 +248,7 @@ def scenario_german(app):
     app.key("Escape")
     wait_for(lambda: app.find_any("file chooser") is None, "the folder chooser to close")
     step("the context menu")
-    app.click(app.icon_view(), button=3)
+    app.click(app.grid(), button=3)
     app.find("menu item", "Alle auswählen", timeout=10)
     app.find("menu item", "In den Papierkorb verschieben", timeout=10)
     app.key("Escape")
@@ -269,7 +269,7 @@ def scenario_screen_without_assistive_technology(app):
     screen shows must still be every thumbnail and every new label."""
     for i in range(6):
         make_image(os.path.join(app.folder, f"p{i}.jpg"), 320, 240, seed=i)
-    view = app.icon_view()
+    view = app.grid()
     empty = app.pixels(view)
     app.open_folder(app.folder)
     wait_for(lambda: view.childCount == 6 and not app.progress_visible(), "six images loaded")
