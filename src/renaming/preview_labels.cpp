@@ -69,6 +69,13 @@ bool RenamerWindow::on_labels_due() {
   return p.left > 0;
 }
 
+void RenamerWindow::show_pending_labels() {
+  if (!labels_current()) return;  // worked out again, the rows shown written
+  const ItemRange shown = grid.visible_range();
+  write_labels(static_cast<std::size_t>(shown.first),
+               std::min(static_cast<std::size_t>(shown.last), pending_labels.rows.size()));
+}
+
 void RenamerWindow::flush_labels() {
   if (!labels_current()) {
     flush_labels();

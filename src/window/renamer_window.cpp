@@ -180,7 +180,7 @@ void RenamerWindow::build_grid() {
   grid.signal_moved().connect(sigc::mem_fun(*this, &RenamerWindow::update_preview));
   // Rows coming into view, and anyone reading labels, get them written.
   grid.signal_view_moved().connect([this] {
-    if (pending_labels.left > 0) flush_labels();
+    if (pending_labels.left > 0) show_pending_labels();
     schedule_keep();
   });
   thumbnails.set_label_flusher([this] { if (pending_labels.left > 0 && !writing_labels) flush_labels(); });

@@ -211,6 +211,8 @@ private:
   sigc::connection labels_due;
   void show_labels(PendingLabels labels);
   void write_labels(std::size_t from, std::size_t to);
+  // Writes those of the rows now shown, the rest staying for later.
+  void show_pending_labels();
   // False, with the preview worked out again, when rows moved meanwhile.
   bool labels_current();
   bool on_labels_due();

@@ -1,11 +1,16 @@
 #include "window/renamer_window.h"
 
 void RenamerWindow::on_selection_change(bool value) {
-  thumbnails.update_checks(
-      [&] {
-        for (auto& row : list_store->children())
-          if (row.get_value(columns.col_selected) != value) row.set_value(columns.col_selected, value);
-      });
+  thumbnails.update_checks([&] {
+    GtkTreeModel* model = GTK_TREE_MODEL(list_store->gobj());
+    GtkTreeIter iter;
+    for (bool more = gtk_tree_model_get_iter_first(model, &iter); more; more = gtk_tree_model_iter_next(model, &iter)) {
+      gboolean selected = FALSE;
+      gtk_tree_model_get(model, &iter, columns.col_selected.index(), &selected, -1);
+      if (bool(selected) != value)
+        gtk_list_store_set(list_store->gobj(), &iter, columns.col_selected.index(), gboolean(value), -1);
+    }
+  });
   update_preview();
 }
 
