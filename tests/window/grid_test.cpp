@@ -73,7 +73,7 @@ TEST_F(GridTest, AClickOnACheckBoxTicksItAndOnAThumbnailSelectsIt) {
   EXPECT_EQ(p().grid.get_selected(), 1);
   EXPECT_EQ(p().grid.get_cursor(), 1);
   EXPECT_TRUE(row(1).selected);  // a thumbnail's click leaves its check box alone
-  EXPECT_TRUE(grid.has_focus());
+  EXPECT_TRUE(grid.is_focus());  // the window's focus widget, whether the display gave the window the focus or not
   // Between items nothing is selected.
   const Box last = p().grid.item_rect(3);
   send_button(grid, GDK_BUTTON_PRESS, 1, last.x + last.width + 2, last.y + 10);
