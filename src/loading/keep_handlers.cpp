@@ -22,25 +22,29 @@ void RenamerWindow::keep_thumbnails_near_view() {
   const ItemRange keep = kept_rows(grid.visible_range(), rows, thumbnails_in_budget(box, thumbnail_memory_budget));
   GtkTreeModel* model = GTK_TREE_MODEL(list_store->gobj());
   std::vector<std::filesystem::path> wanted;
-  GtkTreeIter iter;
-  int i = 0;
   grid.change_quietly([&] {
-  for (bool more = gtk_tree_model_get_iter_first(model, &iter); more;
-       more = gtk_tree_model_iter_next(model, &iter), ++i) {
-    GdkPixbuf* pixbuf = nullptr;
-    gchar* path = nullptr;
-    gtk_tree_model_get(model, &iter, columns.col_thumbnail.index(), &pixbuf, columns.col_path.index(), &path, -1);
-    const bool near = i >= keep.first && i < keep.last;
-    if (pixbuf && !near) {
-      // Let go here and in what a reload would take again.
-      gtk_list_store_set(list_store->gobj(), &iter, columns.col_thumbnail.index(), nullptr, -1);
-      if (auto known = loaded_files.find(path); known != loaded_files.end()) known->second.thumbnail.reset();
-    } else if (!pixbuf && near && path && !no_thumbnail.count(path)) {
-      wanted.emplace_back(path);
+    GtkTreeIter iter;
+    int i = 0;
+    for (bool more = gtk_tree_model_get_iter_first(model, &iter); more;
+         more = gtk_tree_model_iter_next(model, &iter), ++i) {
+      GdkPixbuf* pixbuf = nullptr;
+      gtk_tree_model_get(model, &iter, columns.col_thumbnail.index(), &pixbuf, -1);
+      const bool near = i >= keep.first && i < keep.last;
+      if (pixbuf) g_object_unref(pixbuf);
+      // Most rows are as they should be: their paths are read only for the others.
+      if (bool(pixbuf) == near) continue;
+      gchar* path = nullptr;
+      gtk_tree_model_get(model, &iter, columns.col_path.index(), &path, -1);
+      if (!path) continue;
+      if (pixbuf) {
+        // Let go here and in what a reload would take again.
+        gtk_list_store_set(list_store->gobj(), &iter, columns.col_thumbnail.index(), nullptr, -1);
+        if (auto known = loaded_files.find(path); known != loaded_files.end()) known->second.thumbnail.reset();
+      } else if (!no_thumbnail.count(path)) {
+        wanted.emplace_back(path);
+      }
+      g_free(path);
     }
-    if (pixbuf) g_object_unref(pixbuf);
-    g_free(path);
-  }
   });
   // A load of the folder brings thumbnails itself and must not be stopped
   // for these; they are looked for once it is over.

@@ -63,10 +63,6 @@ public:
   const bool held;
 };
 
-}  // namespace
-
-namespace {
-
 // The bytes of a file go back to the thread's next read, whichever way the
 // item ends.
 struct Recycled {

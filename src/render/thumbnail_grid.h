@@ -54,6 +54,8 @@ public:
   };
   void set_reader(Reader r) { reader = std::move(r); }
   void set_width_follower(std::function<void(int width)> follower) { follow_width = std::move(follower); }
+  using Tooltip = std::function<std::string(const Gtk::TreeModel::const_iterator&)>;
+  void set_tooltip_source(Tooltip source) { tooltip_text = std::move(source); }
 
   // The cursor, where the focus mark and the keyboard are; -1 for none.
   int get_cursor() const { return cursor; }
@@ -102,9 +104,6 @@ protected:
   bool on_tooltip(int x, int y, bool keyboard, const Glib::RefPtr<Gtk::Tooltip>& tooltip);
   void on_focus_changed();
 
-public:
-  std::function<std::string(const Gtk::TreeModel::const_iterator&)> tooltip_text;
-
 private:
   Gtk::TreeModel::iterator row_at(int index) const;
   void on_adjustment_set();
@@ -128,6 +127,7 @@ private:
   Painter paint;
   Reader reader;
   std::function<void(int)> follow_width;
+  Tooltip tooltip_text;
   int cursor = -1, selected = -1;
   bool quiet = false;
   AtkObject* accessible = nullptr;  // once assistive technology asked for it
