@@ -16,7 +16,7 @@ NameKind name_kind(const std::string& name) {
   if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
       name.find('\0') != std::string::npos)
     return NameKind::NotAName;
-  if (name.front() == '.' || !has_image_extension(name)) return NameKind::Unlisted;
+  if (name.front() == '.' || !is_image_name(name)) return NameKind::Unlisted;
   return NameKind::Fine;
 }
 
@@ -25,30 +25,32 @@ std::vector<PlannedName> plan_names(const std::vector<PlanRow>& rows,
   std::unordered_set<std::string> released, kept_by_checked, outside;
   std::size_t files = 0;
   for (const PlanRow& r : rows) files += 1 + (r.companions ? r.companions->size() : 0);
-  released.reserve(rows.size());
   const auto set_of = [&](const PlanRow& r) -> std::unordered_set<std::string>& {
     if (!r.selected) return outside;
     if (r.wanted == r.current || name_kind(r.wanted) == NameKind::NotAName) return kept_by_checked;
     return released;
   };
-  // Companions are most of a group's files, and a new name meets one only
-  // where it meets a listed file: those that are listed join the tables the
-  // first time a new name is listed; the others at once.
-  bool companions_in = false;
+  // A new name meets a row's or a companion's name only where it meets a
+  // listed file, and most new names meet none: the listed names join the
+  // tables the first time a new name is listed, those not listed at once.
+  bool listed_in = false;
   for (const PlanRow& r : rows) {
-    std::unordered_set<std::string>& set = set_of(r);
-    set.insert(r.current);
+    if (!folder_names.count(r.current)) set_of(r).insert(r.current);
     if (r.companions)
       for (const std::string& c : *r.companions)
-        if (!folder_names.count(c)) set.insert(c);
+        if (!folder_names.count(c)) set_of(r).insert(c);
   }
-  const auto add_listed_companions = [&] {
-    if (companions_in) return;
-    companions_in = true;
-    for (const PlanRow& r : rows)
+  const auto add_listed_names = [&] {
+    if (listed_in) return;
+    listed_in = true;
+    released.reserve(rows.size());
+    for (const PlanRow& r : rows) {
+      std::unordered_set<std::string>& set = set_of(r);
+      if (folder_names.count(r.current)) set.insert(r.current);
       if (r.companions)
         for (const std::string& c : *r.companions)
-          if (folder_names.count(c)) set_of(r).insert(c);
+          if (folder_names.count(c)) set.insert(c);
+    }
   };
   std::unordered_set<std::string> assigned;
   assigned.reserve(files);
@@ -68,7 +70,7 @@ std::vector<PlannedName> plan_names(const std::vector<PlanRow>& rows,
     const auto clash_of = [&](const std::string& name) {
       if (assigned.count(name)) return RowState::Conflict;
       const bool listed = folder_names.count(name) > 0;
-      if (listed) add_listed_companions();
+      if (listed) add_listed_names();
       if (kept_by_checked.count(name)) return RowState::Conflict;
       if (outside.count(name) || (listed && !released.count(name))) return RowState::Taken;
       return RowState::Changed;

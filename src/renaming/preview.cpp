@@ -37,21 +37,15 @@ void RenamerWindow::update_preview() {
   const bool with_facts = rule.needs_facts();
   PendingLabels labels;
   std::vector<PlanRow> plan_rows;
-  plan_rows.reserve(list_store->children().size());
-  labels.rows.reserve(plan_rows.capacity());
-  if (companions_of_any()) labels.companions.reserve(plan_rows.capacity());
-  // The store is read and written through GTK's own calls: thousands of
-  // rows make the C++ wrappers' copies cost more than the names.
+  const std::deque<RowMirror::Row>& rows = row_mirror->rows();
+  plan_rows.reserve(rows.size());
+  labels.rows.reserve(rows.size());
+  if (companions_of_any()) labels.companions.reserve(rows.size());
   GtkTreeModel* model = GTK_TREE_MODEL(list_store->gobj());
-  GtkTreeIter iter;
-  for (bool more = gtk_tree_model_get_iter_first(model, &iter); more; more = gtk_tree_model_iter_next(model, &iter)) {
+  for (const RowMirror::Row& row : rows) {
     PlanRow r;
-    gchar* current = nullptr;
-    gboolean selected = FALSE;
-    gtk_tree_model_get(model, &iter, columns.col_filename.index(), &current, columns.col_selected.index(), &selected, -1);
-    r.current.assign(current ? current : "");
-    g_free(current);
-    r.selected = selected;
+    r.current = row.name;
+    r.selected = row.selected;
     if (labels.companions.capacity() > 0) {
       labels.companions.push_back(companions_of(r.current));
       const ImageCompanions* c = labels.companions.back();
@@ -59,12 +53,12 @@ void RenamerWindow::update_preview() {
     }
     // Most patterns read no facts: a keystroke then costs no copies of them.
     if (with_facts && r.selected) {
-      const Gtk::TreeModel::const_iterator row(model, &iter);
-      r.wanted = rule.next_name(r.current, true, row_facts(row, &rule));
+      GtkTreeIter iter = row.iter;
+      r.wanted = rule.next_name(r.current, true, row_facts(Gtk::TreeModel::const_iterator(model, &iter), &rule));
     } else {
       r.wanted = rule.next_name(r.current, r.selected);
     }
-    labels.rows.push_back(iter);
+    labels.rows.push_back(row.iter);
     plan_rows.push_back(std::move(r));
   }
   // The labels show the names the batch will really give.

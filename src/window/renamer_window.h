@@ -20,6 +20,7 @@
 #include "loading/load_item.h"
 #include "loading/thumbnail_loader.h"
 #include "loading/row_locator.h"
+#include "loading/row_mirror.h"
 #include "loading/row_order.h"
 #include "names/companions.h"
 #include "render/cell_renderer_frame.h"
@@ -142,6 +143,7 @@ private:
   Gtk::MenuItem terminal_item;
   ModelColumns columns;
   Glib::RefPtr<Gtk::ListStore> list_store;
+  std::unique_ptr<RowMirror> row_mirror;  // the store's names and check boxes
   // How the grid shows the store (src/render/).
   ThumbnailView thumbnails{grid, thumbnail_renderer, check_renderer, label_renderer,
                            {columns.col_thumbnail, columns.col_selected, columns.col_markup, columns.col_filename}};

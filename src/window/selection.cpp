@@ -2,13 +2,12 @@
 
 void RenamerWindow::on_selection_change(bool value) {
   thumbnails.update_checks([&] {
-    GtkTreeModel* model = GTK_TREE_MODEL(list_store->gobj());
-    GtkTreeIter iter;
-    for (bool more = gtk_tree_model_get_iter_first(model, &iter); more; more = gtk_tree_model_iter_next(model, &iter)) {
-      gboolean selected = FALSE;
-      gtk_tree_model_get(model, &iter, columns.col_selected.index(), &selected, -1);
-      if (bool(selected) != value)
-        gtk_list_store_set(list_store->gobj(), &iter, columns.col_selected.index(), gboolean(value), -1);
+    // By index: a row set is changed in place in the mirror.
+    const std::deque<RowMirror::Row>& rows = row_mirror->rows();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      if (rows[i].selected == value) continue;
+      GtkTreeIter iter = rows[i].iter;
+      gtk_list_store_set(list_store->gobj(), &iter, columns.col_selected.index(), gboolean(value), -1);
     }
   });
   update_preview();

@@ -26,7 +26,12 @@ TEST(FolderScan, ExtensionTest) {
       {"a.CR2", true},     {"a.nef", true},      {"a.Dng", true},     {"a.xmp", false},
       {".jpg", false},     {"jpg", false},       {"a.jpg.txt", false}, {"x.jpeg", true},
       {".cr2", false},     {"a.cr2.xmp", false}};
-  for (const auto& c : cases) EXPECT_EQ(has_image_extension(c.name), c.taken) << c.name;
+  for (const auto& c : cases) {
+    EXPECT_EQ(has_image_extension(c.name), c.taken) << c.name;
+    EXPECT_EQ(is_image_name(c.name), c.taken) << c.name;
+  }
+  EXPECT_TRUE(has_image_extension("/some/folder.d/a.JPG"));
+  EXPECT_FALSE(has_image_extension("/some/folder.jpg/"));
 }
 
 TEST(DecodeBudget, DecodesNearTheBoundWaitForEachOther) {

@@ -1,0 +1,73 @@
+#include "loading/row_mirror.h"
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+int index_of(GtkTreePath* path) {
+  return gtk_tree_path_get_depth(path) == 1 ? gtk_tree_path_get_indices(path)[0] : -1;
+}
+
+}  // namespace
+
+RowMirror::RowMirror(GtkTreeModel* m, int name, int selected)
+    : model(m), name_column(name), selected_column(selected) {
+  g_object_ref(model);
+  GtkTreeIter iter;
+  for (bool more = gtk_tree_model_get_iter_first(model, &iter); more; more = gtk_tree_model_iter_next(model, &iter))
+    read(mirrored.emplace_back(), &iter);
+  handlers[0] = g_signal_connect(model, "row-inserted", G_CALLBACK(on_inserted), this);
+  handlers[1] = g_signal_connect(model, "row-changed", G_CALLBACK(on_changed), this);
+  handlers[2] = g_signal_connect(model, "row-deleted", G_CALLBACK(on_deleted), this);
+  handlers[3] = g_signal_connect(model, "rows-reordered", G_CALLBACK(on_reordered), this);
+}
+
+RowMirror::~RowMirror() {
+  for (gulong handler : handlers) g_signal_handler_disconnect(model, handler);
+  g_object_unref(model);
+}
+
+void RowMirror::read(Row& row, GtkTreeIter* iter) {
+  row.iter = *iter;
+  gchar* name = nullptr;
+  gboolean selected = FALSE;
+  gtk_tree_model_get(model, iter, name_column, &name, selected_column, &selected, -1);
+  if (name) {
+    if (row.name != name) row.name.assign(name);
+  } else {
+    row.name.clear();
+  }
+  g_free(name);
+  row.selected = selected;
+}
+
+void RowMirror::on_inserted(GtkTreeModel*, GtkTreePath* path, GtkTreeIter* iter, gpointer data) {
+  auto* self = static_cast<RowMirror*>(data);
+  const int at = index_of(path);
+  if (at < 0 || static_cast<std::size_t>(at) > self->mirrored.size()) return;
+  self->read(*self->mirrored.emplace(self->mirrored.begin() + at), iter);
+}
+
+void RowMirror::on_changed(GtkTreeModel*, GtkTreePath* path, GtkTreeIter* iter, gpointer data) {
+  auto* self = static_cast<RowMirror*>(data);
+  const int at = index_of(path);
+  if (at >= 0 && static_cast<std::size_t>(at) < self->mirrored.size()) self->read(self->mirrored[at], iter);
+}
+
+void RowMirror::on_deleted(GtkTreeModel*, GtkTreePath* path, gpointer data) {
+  auto* self = static_cast<RowMirror*>(data);
+  const int at = index_of(path);
+  if (at >= 0 && static_cast<std::size_t>(at) < self->mirrored.size()) self->mirrored.erase(self->mirrored.begin() + at);
+}
+
+void RowMirror::on_reordered(GtkTreeModel*, GtkTreePath* path, GtkTreeIter*, gint* new_order, gpointer data) {
+  auto* self = static_cast<RowMirror*>(data);
+  if (gtk_tree_path_get_depth(path) != 0 || !new_order) return;
+  std::deque<Row>& rows = self->mirrored;
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    if (new_order[i] < 0 || static_cast<std::size_t>(new_order[i]) >= rows.size()) return;  // not of our rows
+  std::deque<Row> moved;
+  for (std::size_t i = 0; i < rows.size(); ++i) moved.push_back(std::move(rows[new_order[i]]));
+  rows = std::move(moved);
+}
