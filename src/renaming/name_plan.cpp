@@ -1,5 +1,8 @@
 #include "renaming/name_plan.h"
 
+#include <memory_resource>
+#include <string_view>
+
 #include "names/companions.h"
 #include "names/i18n.h"
 #include "names/image_names.h"
@@ -22,10 +25,15 @@ NameKind name_kind(const std::string& name) {
 
 std::vector<PlannedName> plan_names(const std::vector<PlanRow>& rows,
                                     const std::unordered_set<std::string>& folder_names) {
-  std::unordered_set<std::string> released, kept_by_checked, outside;
+  // The tables hold views of the rows' names and of the names planned,
+  // which stay in place: out never grows past what it reserves. Their
+  // nodes come from one arena, let go at once.
+  using Names = std::pmr::unordered_set<std::string_view>;
+  std::pmr::monotonic_buffer_resource arena;
+  Names released(&arena), kept_by_checked(&arena), outside(&arena);
   std::size_t files = 0;
   for (const PlanRow& r : rows) files += 1 + (r.companions ? r.companions->size() : 0);
-  const auto set_of = [&](const PlanRow& r) -> std::unordered_set<std::string>& {
+  const auto set_of = [&](const PlanRow& r) -> Names& {
     if (!r.selected) return outside;
     if (r.wanted == r.current || name_kind(r.wanted) == NameKind::NotAName) return kept_by_checked;
     return released;
@@ -45,14 +53,14 @@ std::vector<PlannedName> plan_names(const std::vector<PlanRow>& rows,
     listed_in = true;
     released.reserve(rows.size());
     for (const PlanRow& r : rows) {
-      std::unordered_set<std::string>& set = set_of(r);
+      Names& set = set_of(r);
       if (folder_names.count(r.current)) set.insert(r.current);
       if (r.companions)
         for (const std::string& c : *r.companions)
           if (folder_names.count(c)) set.insert(c);
     }
   };
-  std::unordered_set<std::string> assigned;
+  Names assigned(&arena);
   assigned.reserve(files);
   std::vector<PlannedName> out;
   out.reserve(rows.size());
@@ -97,11 +105,11 @@ std::vector<PlannedName> plan_names(const std::vector<PlanRow>& rows,
         if (clash(name) == RowState::Changed) break;
       }
     }
-    assigned.insert(name);
-    assigned.insert(members.begin(), members.end());
     if (state == RowState::Changed && kind == NameKind::Unlisted) state = RowState::Unlisted;
     out.push_back({name, name == r.current ? RowState::Unchanged : state, std::move(members)});
     members.clear();
+    assigned.insert(out.back().name);
+    assigned.insert(out.back().companions.begin(), out.back().companions.end());
   }
   return out;
 }
