@@ -57,7 +57,7 @@ void RenamerWindow::apply_loaded_item(const LoadedItem& item) {
   }
   if (item.is_refresh) {
     if (Gtk::TreeIter row = row_locator.find(list_store, columns.col_path, item.file_path))
-      (*row)[columns.col_thumbnail] = item.thumbnail;
+      row_mirror->change_other_columns([&] { (*row)[columns.col_thumbnail] = item.thumbnail; });
     if (auto known = loaded_files.find(item.file_path); known != loaded_files.end())
       known->second.thumbnail = item.thumbnail;
     return;

@@ -38,7 +38,8 @@ void RenamerWindow::keep_thumbnails_near_view() {
       if (!path) continue;
       if (pixbuf) {
         // Let go here and in what a reload would take again.
-        gtk_list_store_set(list_store->gobj(), &iter, columns.col_thumbnail.index(), nullptr, -1);
+        row_mirror->change_other_columns(
+            [&] { gtk_list_store_set(list_store->gobj(), &iter, columns.col_thumbnail.index(), nullptr, -1); });
         if (auto known = loaded_files.find(path); known != loaded_files.end()) known->second.thumbnail.reset();
       } else if (!no_thumbnail.count(path)) {
         wanted.emplace_back(path);

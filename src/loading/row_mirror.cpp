@@ -42,6 +42,14 @@ void RowMirror::read(Row& row, GtkTreeIter* iter) {
   row.selected = selected;
 }
 
+void RowMirror::set_selected(std::size_t row, bool value) {
+  if (row >= mirrored.size() || !GTK_IS_LIST_STORE(model)) return;
+  Row& r = mirrored[row];
+  GtkTreeIter iter = r.iter;
+  r.selected = value;
+  change_other_columns([&] { gtk_list_store_set(GTK_LIST_STORE(model), &iter, selected_column, gboolean(value), -1); });
+}
+
 void RowMirror::on_inserted(GtkTreeModel*, GtkTreePath* path, GtkTreeIter* iter, gpointer data) {
   auto* self = static_cast<RowMirror*>(data);
   const int at = index_of(path);
@@ -51,6 +59,7 @@ void RowMirror::on_inserted(GtkTreeModel*, GtkTreePath* path, GtkTreeIter* iter,
 
 void RowMirror::on_changed(GtkTreeModel*, GtkTreePath* path, GtkTreeIter* iter, gpointer data) {
   auto* self = static_cast<RowMirror*>(data);
+  if (!self->reading) return;
   const int at = index_of(path);
   if (at >= 0 && static_cast<std::size_t>(at) < self->mirrored.size()) self->read(self->mirrored[at], iter);
 }

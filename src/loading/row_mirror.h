@@ -24,6 +24,18 @@ public:
   // A deque: a store cleared row by row loses its first row each time.
   const std::deque<Row>& rows() const { return mirrored; }
 
+  // Sets a row's check box in the store (a GtkListStore), with no read back.
+  void set_selected(std::size_t row, bool value);
+  // Runs change, which writes other columns only: rows it changes need no
+  // read back. Thousands of labels or thumbnails are written that way.
+  template <typename Change>
+  void change_other_columns(const Change& change) {
+    const bool was = reading;
+    reading = false;
+    change();
+    reading = was;
+  }
+
 private:
   static void on_inserted(GtkTreeModel* model, GtkTreePath* path, GtkTreeIter* iter, gpointer self);
   static void on_changed(GtkTreeModel* model, GtkTreePath* path, GtkTreeIter* iter, gpointer self);
@@ -36,4 +48,5 @@ private:
   int name_column, selected_column;
   std::deque<Row> mirrored;
   gulong handlers[4] = {};
+  bool reading = true;
 };

@@ -25,7 +25,7 @@ void RenamerWindow::on_size_changed() {
       if (i >= keep.first && i < keep.last)
         paths.emplace_back(row.get_value(columns.col_path));
       else if (row.get_value(columns.col_thumbnail))
-        row.set_value(columns.col_thumbnail, Glib::RefPtr<Gdk::Pixbuf>());
+        row_mirror->change_other_columns([&] { row.set_value(columns.col_thumbnail, Glib::RefPtr<Gdk::Pixbuf>()); });
       ++i;
     }
   });

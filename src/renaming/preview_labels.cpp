@@ -28,7 +28,7 @@ void RenamerWindow::write_labels(std::size_t from, std::size_t to) {
   PendingLabels& p = pending_labels;
   GtkTreeModel* model = GTK_TREE_MODEL(list_store->gobj());
   writing_labels = true;
-  thumbnails.update_labels([&] {
+  const auto write = [&] {
     for (std::size_t i = from; i < to; ++i) {
       if (p.written[i]) continue;
       p.written[i] = true;
@@ -45,7 +45,8 @@ void RenamerWindow::write_labels(std::size_t from, std::size_t to) {
       g_free(info);
       g_free(shown);
     }
-  });
+  };
+  thumbnails.update_labels([&] { row_mirror->change_other_columns(write); });
   writing_labels = false;
 }
 

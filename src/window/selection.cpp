@@ -2,13 +2,9 @@
 
 void RenamerWindow::on_selection_change(bool value) {
   thumbnails.update_checks([&] {
-    // By index: a row set is changed in place in the mirror.
     const std::deque<RowMirror::Row>& rows = row_mirror->rows();
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      if (rows[i].selected == value) continue;
-      GtkTreeIter iter = rows[i].iter;
-      gtk_list_store_set(list_store->gobj(), &iter, columns.col_selected.index(), gboolean(value), -1);
-    }
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      if (rows[i].selected != value) row_mirror->set_selected(i, value);
   });
   update_preview();
 }

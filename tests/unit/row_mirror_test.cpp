@@ -52,7 +52,7 @@ TEST(RowMirror, FollowsEveryChangeOfTheStore) {
   const auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
   for (int step = 0; step < 600; ++step) {
     const int n = s.size();
-    const int op = pick(n == 0 ? 2 : 8);
+    const int op = pick(n == 0 ? 2 : 9);
     std::string done;
     GtkTreeIter iter;
     const std::string name = "IMG_" + std::to_string(named++) + ".JPG";
@@ -81,7 +81,7 @@ TEST(RowMirror, FollowsEveryChangeOfTheStore) {
         break;
       case 4:
         iter = s.nth(pick(n));
-        gtk_list_store_set(s.store, &iter, 0, "other column", -1);
+        mirror.change_other_columns([&] { gtk_list_store_set(s.store, &iter, 0, "other column", -1); });
         done = "another column";
         break;
       case 5:
@@ -103,6 +103,12 @@ TEST(RowMirror, FollowsEveryChangeOfTheStore) {
         if (pick(2)) gtk_list_store_move_before(s.store, &iter, &other);
         else gtk_list_store_move_after(s.store, &iter, &other);
         done = "move";
+        break;
+      }
+      case 8: {
+        const int row = pick(n);
+        mirror.set_selected(static_cast<std::size_t>(row), !mirror.rows()[static_cast<std::size_t>(row)].selected);
+        done = "check box through the mirror";
         break;
       }
     }
