@@ -6,9 +6,9 @@
 void RenamerWindow::on_delete_selected() {
   std::vector<std::string> names;
   std::size_t companion_files = 0;
-  for (const auto& row : list_store->children())
-    if (row.get_value(columns.col_selected)) {
-      names.push_back(row.get_value(columns.col_filename));
+  for (const RowMirror::Row& row : row_mirror->rows())
+    if (row.selected) {
+      names.push_back(row.name);
       if (const ImageCompanions* c = companions_of(names.back())) companion_files += c->files.own.size();
     }
   if (names.empty()) {
@@ -27,14 +27,19 @@ void RenamerWindow::on_delete_selected() {
   // A failure ends the walk at that image: it and the rows after it stay.
   // The labels are worked out once, when every row that goes has gone.
   preview_suspended = true;
-  auto row = list_store->children().begin();
-  while (row != list_store->children().end()) {
-    if (!row->get_value(columns.col_selected)) {
-      ++row;
-      continue;
-    }
-    const std::string path = row->get_value(columns.col_path);
-    const std::string name = row->get_value(columns.col_filename);
+  // The rows checked now, after the question: the store's rows keep their
+  // iterators while others go.
+  std::vector<GtkTreeIter> checked;
+  for (const RowMirror::Row& row : row_mirror->rows())
+    if (row.selected) checked.push_back(row.iter);
+  for (GtkTreeIter& row : checked) {
+    gchar* row_path = nullptr;
+    gchar* row_name = nullptr;
+    gtk_tree_model_get(GTK_TREE_MODEL(list_store->gobj()), &row, columns.col_path.index(), &row_path,
+                       columns.col_filename.index(), &row_name, -1);
+    const std::string path = row_path ? row_path : "", name = row_name ? row_name : "";
+    g_free(row_path);
+    g_free(row_name);
     const auto trash = [&](const std::string& file, const std::string& shown) {
       TrashAction action;
       const bool known = trash_action_for(file, action);
@@ -50,7 +55,7 @@ void RenamerWindow::on_delete_selected() {
     if (!trash(path, name)) break;
     ++images;
     // The image is gone: its row goes, whatever becomes of its companions.
-    row = list_store->erase(row);
+    gtk_list_store_remove(list_store->gobj(), &row);
     if (const ImageCompanions* c = companions_of(name)) {
       const std::string folder = Glib::path_get_dirname(path);
       for (const std::string& companion : c->files.own)

@@ -5,40 +5,51 @@
 
 void RenamerWindow::on_loader_wake() {
   const auto now = std::chrono::steady_clock::now();
-  const auto due = last_drain + ThumbnailView::drain_interval(last_drain_cost);
-  if (now >= due) {
+  if (now >= last_drain + ThumbnailView::drain_interval(last_drain_cost)) {
     on_worker_notification();
     return;
   }
+  schedule_drain();
+}
+
+void RenamerWindow::schedule_drain() {
   if (drain_scheduled) return;
   drain_scheduled = true;
-  const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count();
+  const auto due = last_drain + ThumbnailView::drain_interval(last_drain_cost);
+  const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(due - std::chrono::steady_clock::now());
   // Bound through mem_fun, the timeout goes with the window.
   Glib::signal_timeout().connect_once(sigc::mem_fun(*this, &RenamerWindow::on_drain_due),
-                                      static_cast<unsigned>(wait) + 1);
+                                      static_cast<unsigned>(std::max<long long>(0, wait.count())) + 1);
 }
+
+namespace {
+
+// Rows made in one drain: a warm load queues thousands before the first,
+// and the window must draw between them.
+constexpr std::size_t items_per_drain = 1500;
+
+}  // namespace
 
 void RenamerWindow::on_worker_notification() {
   last_drain = std::chrono::steady_clock::now();
-  const std::deque<LoadedItem> items = loader.take();
-  // A wake whose items an earlier drain took has nothing to show.
-  if (items.empty()) return;
-  struct Cost {
-    const std::chrono::steady_clock::time_point& start;
-    std::chrono::steady_clock::duration& cost;
-    ~Cost() { cost = std::chrono::steady_clock::now() - start; }
-  } timing{last_drain, last_drain_cost};
-  for (const LoadedItem& item : items) {
-    if (item.scan) {
-      apply_scan(*item.scan);
-      continue;
+  const std::deque<LoadedItem> items = loader.take(items_per_drain);
+  if (!items.empty()) {
+    for (const LoadedItem& item : items) {
+      if (item.scan) {
+        apply_scan(*item.scan);
+        continue;
+      }
+      apply_loaded_item(item);
+      if (!fetching_thumbnails) ++items_done;
     }
-    apply_loaded_item(item);
-    if (!fetching_thumbnails) ++items_done;
+    finish_progress();
+    update_preview();
+    schedule_keep();
+    last_drain_cost = std::chrono::steady_clock::now() - last_drain;
   }
-  finish_progress();
-  update_preview();
-  schedule_keep();
+  // What this drain left wakes no one: the loader wakes the window only
+  // for a queue it finds empty.
+  if (!loader.queue_empty()) schedule_drain();
 }
 
 void RenamerWindow::on_drain_due() {

@@ -15,15 +15,20 @@ RowOrder RenamerWindow::row_order() const {
   }
 }
 
-SortKey RenamerWindow::sort_key(GtkTreeIter* row) const {
+SortKey RenamerWindow::sort_key(GtkTreeIter* row, RowOrder order) const {
   SortKey key;
   GtkTreeModel* model = GTK_TREE_MODEL(list_store->gobj());
-  gchar* name_key = nullptr;
-  gint64 date = 0;
-  gtk_tree_model_get(model, row, columns.col_name_key.index(), &name_key, columns.col_date_key.index(), &date, -1);
-  key.name_key = name_key ? name_key : "";
-  key.date = date;
-  g_free(name_key);
+  // Only what the order compares: a collation key is a copy to make.
+  if (order == RowOrder::Name) {
+    gchar* name_key = nullptr;
+    gtk_tree_model_get(model, row, columns.col_name_key.index(), &name_key, -1);
+    key.name_key = name_key ? name_key : "";
+    g_free(name_key);
+  } else {
+    gint64 date = 0;
+    gtk_tree_model_get(model, row, columns.col_date_key.index(), &date, -1);
+    key.date = date;
+  }
   return key;
 }
 
@@ -38,7 +43,7 @@ void RenamerWindow::on_sort_changed() {
     keys.reserve(list_store->children().size());
     GtkTreeIter iter;
     for (bool more = gtk_tree_model_get_iter_first(model, &iter); more; more = gtk_tree_model_iter_next(model, &iter))
-      keys.push_back(sort_key(&iter));
+      keys.push_back(sort_key(&iter, order));
     std::vector<int> new_order = sorted_order(order, keys);
     bool moves = false;
     for (std::size_t i = 0; i < new_order.size() && !moves; ++i) moves = new_order[i] != static_cast<int>(i);
@@ -55,7 +60,7 @@ int RenamerWindow::position_for(const SortKey& key) {
   const std::size_t at = insert_position(order, key, count, [&](std::size_t i) {
     GtkTreeIter iter;
     gtk_tree_model_iter_nth_child(model, &iter, nullptr, static_cast<gint>(i));
-    return sort_key(&iter);
+    return sort_key(&iter, order);
   });
   return at >= count ? -1 : static_cast<int>(at);
 }

@@ -55,13 +55,18 @@ void Loader::stop() {
   link.reset();
 }
 
-std::deque<LoadedItem> Loader::take() {
+std::deque<LoadedItem> Loader::take(std::size_t most) {
   std::deque<LoadedItem> taken;
   {
-    // Only the swap happens under the lock, so workers never wait for the
-    // window's store or preview.
+    // Only the swap (or the moves of at most most) happens under the lock,
+    // so workers never wait for the window's store or preview.
     std::lock_guard<std::mutex> lock(queue_mutex);
-    taken.swap(queue);
+    if (queue.size() <= most) {
+      taken.swap(queue);
+    } else {
+      taken.insert(taken.end(), std::make_move_iterator(queue.begin()), std::make_move_iterator(queue.begin() + static_cast<std::ptrdiff_t>(most)));
+      queue.erase(queue.begin(), queue.begin() + static_cast<std::ptrdiff_t>(most));
+    }
   }
   const unsigned run = current_run.load();
   taken.erase(std::remove_if(taken.begin(), taken.end(), [&](const LoadedItem& i) { return i.run != run; }),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -36,8 +37,9 @@ public:
   // worker stuck in a read is let go and its items are never seen.
   void stop();
 
-  // What the current run has queued, in order; other runs' items dropped.
-  std::deque<LoadedItem> take();
+  // What the current run has queued, in order, other runs' items dropped:
+  // of the first most queued; the rest stay for the next take.
+  std::deque<LoadedItem> take(std::size_t most = SIZE_MAX);
   bool queue_empty() const;
   // Queues an item as a worker does (from any thread).
   void push(LoadedItem item);

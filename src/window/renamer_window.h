@@ -228,7 +228,8 @@ private:
   bool drain_scheduled = false;
 
   NamingSettings naming_settings() const;
-  SortKey sort_key(GtkTreeIter* row) const;
+  // What order compares of a row.
+  SortKey sort_key(GtkTreeIter* row, RowOrder order) const;
   // Where a loaded row goes under the order shown; -1 for the end.
   int position_for(const SortKey& key);
   // A row's facts; with a rule, only those its pattern reads.
@@ -243,6 +244,7 @@ private:
                   std::string folder_to_list = {}, std::shared_ptr<const KnownFiles> known = {});
   void on_loader_wake();
   void on_drain_due();
+  void schedule_drain();  // a drain when the last one's spacing allows
   void apply_loaded_item(const LoadedItem& item);
   void finish_progress();
   void resume_pending_load();

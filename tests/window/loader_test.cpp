@@ -408,3 +408,23 @@ TEST_F(LoaderTest, ThumbnailsFarFromTheScreenAreLetGoAndComeBack) {
   WAIT_FOR(row(0).thumb_width == 600);  // the row shown, after the batch, under Name
   EXPECT_LE(with_thumbnails().size(), capacity);
 }
+
+TEST(LoaderQueue, ADrainTakesAtMostWhatItAsksForInTheOrderQueued) {
+  Loader loader{[] {}};
+  for (int i = 0; i < 5; ++i) {
+    LoadedItem item;
+    item.file_path = std::to_string(i);
+    item.run = loader.run() + (i == 1 ? 1 : 0);  // one of another run, dropped
+    loader.push(std::move(item));
+  }
+  const std::deque<LoadedItem> first = loader.take(3);
+  ASSERT_EQ(first.size(), 2u);
+  EXPECT_EQ(first[0].file_path, "0");
+  EXPECT_EQ(first[1].file_path, "2");
+  EXPECT_FALSE(loader.queue_empty());
+  const std::deque<LoadedItem> rest = loader.take();
+  ASSERT_EQ(rest.size(), 2u);
+  EXPECT_EQ(rest[0].file_path, "3");
+  EXPECT_EQ(rest[1].file_path, "4");
+  EXPECT_TRUE(loader.queue_empty());
+}
