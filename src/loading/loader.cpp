@@ -43,7 +43,10 @@ void RenamerWindow::start_loading_folder(std::string folder) {
   // threads must be gone before the store they filled is cleared.
   loader.stop();
   preview_suspended = true;
-  thumbnails.clear(list_store);
+  // Row by row, a clear of thousands would wake every handler for each.
+  row_deleted.block();
+  thumbnails.clear(list_store, [this] { row_mirror->clear_store(); });
+  row_deleted.unblock();
   preview_suspended = false;
   update_preview();
   row_locator.invalidate();

@@ -107,9 +107,9 @@ void ThumbnailView::update_labels(const std::function<void()>& change) {
 
 void ThumbnailView::update_checks(const std::function<void()>& change) { grid.change_quietly(change); }
 
-void ThumbnailView::clear(const Glib::RefPtr<Gtk::ListStore>& store) {
+void ThumbnailView::clear(const Glib::RefPtr<Gtk::ListStore>& store, const std::function<void()>& clear_rows) {
   grid.unset_model();
-  store->clear();
+  clear_rows();
   grid.set_model(store);
 }
 

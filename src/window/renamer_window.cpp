@@ -169,7 +169,7 @@ void RenamerWindow::build_grid() {
   list_store = Glib::wrap(gtk_list_store_newv(static_cast<gint>(columns.size()), const_cast<GType*>(columns.types())));
   row_mirror = std::make_unique<RowMirror>(GTK_TREE_MODEL(list_store->gobj()), columns.col_filename.index(),
                                            columns.col_selected.index());
-  list_store->signal_row_deleted().connect(
+  row_deleted = list_store->signal_row_deleted().connect(
       [this](const Gtk::TreeModel::Path&) { update_preview(); }, true);
   thumbnails.attach(list_store, static_cast<int>(zoom_adjustment->get_value()));
   check_renderer.property_activatable() = true;

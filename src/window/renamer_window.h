@@ -144,6 +144,7 @@ private:
   ModelColumns columns;
   Glib::RefPtr<Gtk::ListStore> list_store;
   std::unique_ptr<RowMirror> row_mirror;  // the store's names and check boxes
+  sigc::connection row_deleted;           // a preview for each row that goes
   // How the grid shows the store (src/render/).
   ThumbnailView thumbnails{grid, thumbnail_renderer, check_renderer, label_renderer,
                            {columns.col_thumbnail, columns.col_selected, columns.col_markup, columns.col_filename}};
