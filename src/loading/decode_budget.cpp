@@ -14,13 +14,28 @@ DecodeBudget::DecodeBudget(std::uint64_t l) : limit(l) {}
 
 bool DecodeBudget::acquire(std::uint64_t bytes, const std::atomic<bool>& stop) {
   std::unique_lock<std::mutex> lock(mutex);
+  // In turn: a large decode waiting for room must not be passed, again and
+  // again, by the small ones that still fit.
+  const std::uint64_t ticket = next_ticket++;
   // The stop flag is not ours to notify on: it is looked at now and then.
-  while (used > 0 && used + bytes > limit) {
-    if (stop.load()) return false;
+  while (ticket != serving || (used > 0 && used + bytes > limit)) {
+    if (stop.load()) {
+      left.insert(ticket);
+      pass_turn();
+      return false;
+    }
     freed.wait_for(lock, std::chrono::milliseconds(20));
   }
   used += bytes;
+  ++serving;
+  pass_turn();
   return true;
+}
+
+void DecodeBudget::pass_turn() {
+  // Turns of waits that ended with a stop are skipped.
+  while (left.erase(serving) > 0) ++serving;
+  freed.notify_all();
 }
 
 void DecodeBudget::release(std::uint64_t bytes) {
@@ -37,7 +52,7 @@ std::uint64_t DecodeBudget::held() const {
 }
 
 DecodeBudget& decode_budget() {
-  static DecodeBudget budget(decode_memory_limit);
+  static DecodeBudget budget(decodes_at_once_limit);
   return budget;
 }
 

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "loading/info_line.h"
+#include "loading/thumbnail_keep.h"
 #include "window/renamer_window.h"
 
 void RenamerWindow::on_loader_wake() {
@@ -73,20 +74,31 @@ void RenamerWindow::apply_loaded_item(const LoadedItem& item) {
       known->second.thumbnail = item.thumbnail;
     return;
   }
-  loaded_files[item.file_path] = item;
+  LoadedItem& known = loaded_files[item.file_path] = item;
   auto kept = rows_to_restore.find(item.file_path);
   const gboolean selected = kept == rows_to_restore.end() || kept->second.second;
   const std::string info = info_line(item.date_text, item.width, item.height, item.file_size, item.raw_preview);
   SortKey key;
   key.name_key = name_sort_key(item.filename);
   key.date = item.date_key;
+  const int position = position_for(key);
+  // A row that lands far from the screen lets its thumbnail go at once, as
+  // the keeper would after the drain: a fast load must not hold a
+  // folder's worth of large thumbnails until then.
+  const int rows = gtk_tree_model_iter_n_children(GTK_TREE_MODEL(list_store->gobj()), nullptr) + 1;
+  const std::size_t capacity = thumbnails_in_budget(thumbnails.pixel_box(), thumbnail_memory_budget);
+  if (static_cast<std::size_t>(rows) > capacity) {
+    const ItemRange keep = kept_rows(grid.visible_range(), rows, capacity);
+    const int at = position < 0 ? rows - 1 : position;
+    if (at < keep.first || at >= keep.last) known.thumbnail.reset();
+  }
   // One call for the whole row: one signal for the grid, not one per column.
   GtkTreeIter iter;
-  gtk_list_store_insert_with_values(list_store->gobj(), &iter, position_for(key),
+  gtk_list_store_insert_with_values(list_store->gobj(), &iter, position,
                                     columns.col_name_key.index(), key.name_key.c_str(),
                                     columns.col_path.index(), item.file_path.c_str(),
                                     columns.col_filename.index(), item.filename.c_str(),
-                                    columns.col_thumbnail.index(), item.thumbnail ? item.thumbnail->gobj() : nullptr,
+                                    columns.col_thumbnail.index(), known.thumbnail ? known.thumbnail->gobj() : nullptr,
                                     columns.col_selected.index(), selected,
                                     columns.col_info.index(), info.c_str(),
                                     columns.col_date_key.index(), static_cast<gint64>(item.date_key),

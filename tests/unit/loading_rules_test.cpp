@@ -60,6 +60,40 @@ TEST(DecodeBudget, DecodesNearTheBoundWaitForEachOther) {
   EXPECT_LE(loader_threads(), 16u);
 }
 
+TEST(DecodeBudget, ALargeDecodeWaitingIsNotPassedBySmallOnes) {
+  DecodeBudget budget(1000);
+  std::atomic<bool> stop{false}, other_stop{false};
+  ASSERT_TRUE(budget.acquire(300, stop));
+  std::atomic<bool> large_in{false}, small_in{false}, given_up{false};
+  std::thread large([&] {
+    EXPECT_TRUE(budget.acquire(900, stop));
+    large_in = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // A wait that a stop ends gives its turn up.
+  std::thread stopped([&] { given_up = !budget.acquire(10, other_stop); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::thread small([&] {
+    EXPECT_TRUE(budget.acquire(200, stop));
+    small_in = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(large_in.load());
+  EXPECT_FALSE(small_in.load()) << "a small decode that fits went before the large one waiting";
+  other_stop = true;
+  stopped.join();
+  EXPECT_TRUE(given_up.load());
+  budget.release(300);
+  large.join();
+  EXPECT_TRUE(large_in.load());
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(small_in.load()) << "900 and 200 held together past 1000";
+  budget.release(900);
+  small.join();
+  EXPECT_TRUE(small_in.load());
+  EXPECT_EQ(budget.held(), 200u);
+}
+
 TEST(RowOrderRule, SortsStablyAndPlacesNewRowsAfterTheirEquals) {
   const auto key = [](const std::string& name, long long date) { return SortKey{name_sort_key(name), date}; };
   const std::vector<SortKey> keys = {key("c.jpg", 20), key("a.jpg", 10), key("b.jpg", 20), key("a.jpg", 30)};
