@@ -37,7 +37,7 @@ void RenamerWindow::on_worker_notification() {
   if (!items.empty()) {
     for (const LoadedItem& item : items) {
       if (item.scan) {
-        apply_scan(*item.scan);
+        apply_scan(item.scan);
         continue;
       }
       apply_loaded_item(item);
@@ -128,7 +128,8 @@ void RenamerWindow::resume_pending_load() {
   // the rest of the folder comes now.
   if (load_pending.empty()) return;
   std::vector<std::filesystem::path> rest;
-  for (const auto& p : load_paths)
-    if (load_pending.count(p.string())) rest.push_back(p);
+  if (load_scan)
+    for (const auto& p : load_scan->paths)
+      if (load_pending.count(p.string())) rest.push_back(p);
   run_loader(std::move(rest), thumbnails.pixel_box(), false);
 }

@@ -50,7 +50,7 @@ void RenamerWindow::start_loading_folder(std::string folder) {
   preview_suspended = false;
   update_preview();
   row_locator.invalidate();
-  load_paths.clear();
+  load_scan.reset();
   load_pending.clear();
 
   folder_names.clear();
@@ -63,7 +63,8 @@ void RenamerWindow::start_loading_folder(std::string folder) {
   run_loader({}, box, false, folder, std::move(known));
 }
 
-void RenamerWindow::apply_scan(const FolderScan& scan) {
+void RenamerWindow::apply_scan(const std::shared_ptr<const FolderScan>& listing) {
+  const FolderScan& scan = *listing;
   scan_pending = false;
   items_done = 0;
   if (!scan.error.empty()) {
@@ -75,12 +76,14 @@ void RenamerWindow::apply_scan(const FolderScan& scan) {
     return;
   }
   // The preview's view of names outside the batch: one listing per load.
+  folder_names.reserve(folder_names.size() + scan.entry_names.size());
   folder_names.insert(scan.entry_names.begin(), scan.entry_names.end());
   for (const auto& [image, files] : scan.companions)
     folder_companions.emplace(image, ImageCompanions{files, companions_note(image, files)});
   other_files = scan.other_files;
-  load_paths = scan.paths;
-  for (const auto& p : load_paths) load_pending.insert(p.string());
+  load_scan = listing;
+  load_pending.reserve(scan.paths.size());
+  for (const auto& p : scan.paths) load_pending.insert(p.native());
   items_total = static_cast<int>(scan.paths.size());
   if (scan.paths.empty()) {
     progress_bar.hide();

@@ -161,7 +161,7 @@ private:
   // ---- Loader bookkeeping (UI thread only)
   // Paths of the current folder load that have not come back yet, so a
   // zoom change in the middle of a load can resume it afterwards.
-  std::vector<std::filesystem::path> load_paths;
+  std::shared_ptr<const FolderScan> load_scan;  // its paths, in order
   std::unordered_set<std::string> load_pending;
   bool scan_pending = false;  // the folder's listing has not come back yet
   int other_files = 0;        // of the folder as last listed
@@ -252,7 +252,7 @@ private:
   void show_status(const std::string& text);
   // Reads the history of a folder opened anew into undo_stack.
   void open_journal(const std::string& folder);
-  void apply_scan(const FolderScan& scan);
+  void apply_scan(const std::shared_ptr<const FolderScan>& scan);
   // Once the rows of a folder opened anew are in: how many images show.
   void announce_folder();
   void show_clash_summary(const std::string& text);
