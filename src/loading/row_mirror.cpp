@@ -11,8 +11,7 @@ int index_of(GtkTreePath* path) {
 
 }  // namespace
 
-RowMirror::RowMirror(GtkTreeModel* m, int name, int selected)
-    : model(m), name_column(name), selected_column(selected) {
+RowMirror::RowMirror(GtkTreeModel* m, Columns c) : model(m), columns(c) {
   g_object_ref(model);
   GtkTreeIter iter;
   for (bool more = gtk_tree_model_get_iter_first(model, &iter); more; more = gtk_tree_model_iter_next(model, &iter))
@@ -28,18 +27,32 @@ RowMirror::~RowMirror() {
   g_object_unref(model);
 }
 
+namespace {
+
+// Taken over from GLib's copy, which is freed.
+void take(std::string& to, gchar* text) {
+  if (!text) {
+    to.clear();
+    return;
+  }
+  if (to != text) to.assign(text);
+  g_free(text);
+}
+
+}  // namespace
+
 void RowMirror::read(Row& row, GtkTreeIter* iter) {
   row.iter = *iter;
   gchar* name = nullptr;
+  gchar* name_key = nullptr;
   gboolean selected = FALSE;
-  gtk_tree_model_get(model, iter, name_column, &name, selected_column, &selected, -1);
-  if (name) {
-    if (row.name != name) row.name.assign(name);
-  } else {
-    row.name.clear();
-  }
-  g_free(name);
+  gint64 date = 0;
+  gtk_tree_model_get(model, iter, columns.name, &name, columns.selected, &selected, columns.name_key, &name_key,
+                     columns.date, &date, -1);
+  take(row.name, name);
+  take(row.name_key, name_key);
   row.selected = selected;
+  row.date = date;
 }
 
 void RowMirror::clear_store() {
@@ -55,7 +68,7 @@ void RowMirror::set_selected(std::size_t row, bool value) {
   Row& r = mirrored[row];
   GtkTreeIter iter = r.iter;
   r.selected = value;
-  change_other_columns([&] { gtk_list_store_set(GTK_LIST_STORE(model), &iter, selected_column, gboolean(value), -1); });
+  change_other_columns([&] { gtk_list_store_set(GTK_LIST_STORE(model), &iter, columns.selected, gboolean(value), -1); });
 }
 
 void RowMirror::on_inserted(GtkTreeModel*, GtkTreePath* path, GtkTreeIter* iter, gpointer data) {

@@ -5,18 +5,24 @@
 
 #include <gtk/gtk.h>
 
-// The rows' file names and check boxes, in the store's order, kept in step
-// by the store's own signals: a preview of thousands of rows reads them
-// here without a GtkTreeModel call per row.
+// The rows' file names, check boxes and sort keys, in the store's order,
+// kept in step by the store's own signals: a preview or a sort of
+// thousands of rows reads them here without a GtkTreeModel call per row.
 class RowMirror {
 public:
   struct Row {
     std::string name;
     GtkTreeIter iter{};  // the store's rows keep their iterators while they live
     bool selected = false;
+    std::string name_key;  // the name's collation key
+    long long date = 0;    // the capture date's key
+  };
+  // The store's columns of each: a string, a boolean, a string, an int64.
+  struct Columns {
+    int name, selected, name_key, date;
   };
 
-  RowMirror(GtkTreeModel* model, int name_column, int selected_column);
+  RowMirror(GtkTreeModel* model, Columns columns);
   ~RowMirror();
   RowMirror(const RowMirror&) = delete;
   RowMirror& operator=(const RowMirror&) = delete;
@@ -48,7 +54,7 @@ private:
   void read(Row& row, GtkTreeIter* iter);
 
   GtkTreeModel* model;
-  int name_column, selected_column;
+  Columns columns;
   std::deque<Row> mirrored;
   gulong handlers[4] = {};
   bool reading = true;

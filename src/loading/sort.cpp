@@ -15,20 +15,14 @@ RowOrder RenamerWindow::row_order() const {
   }
 }
 
-SortKey RenamerWindow::sort_key(GtkTreeIter* row, RowOrder order) const {
-  SortKey key;
-  GtkTreeModel* model = GTK_TREE_MODEL(list_store->gobj());
+SortKey RenamerWindow::sort_key(std::size_t row, RowOrder order) const {
   // Only what the order compares: a collation key is a copy to make.
-  if (order == RowOrder::Name) {
-    gchar* name_key = nullptr;
-    gtk_tree_model_get(model, row, columns.col_name_key.index(), &name_key, -1);
-    key.name_key = name_key ? name_key : "";
-    g_free(name_key);
-  } else {
-    gint64 date = 0;
-    gtk_tree_model_get(model, row, columns.col_date_key.index(), &date, -1);
-    key.date = date;
-  }
+  const RowMirror::Row& r = row_mirror->rows()[row];
+  SortKey key;
+  if (order == RowOrder::Name)
+    key.name_key = r.name_key;
+  else
+    key.date = r.date;
   return key;
 }
 
@@ -38,12 +32,10 @@ void RenamerWindow::on_sort_changed() {
   // for each row a load adds.
   const RowOrder order = row_order();
   if (order != RowOrder::Manual) {
-    GtkTreeModel* model = GTK_TREE_MODEL(list_store->gobj());
+    const std::size_t rows = row_mirror->rows().size();
     std::vector<SortKey> keys;
-    keys.reserve(list_store->children().size());
-    GtkTreeIter iter;
-    for (bool more = gtk_tree_model_get_iter_first(model, &iter); more; more = gtk_tree_model_iter_next(model, &iter))
-      keys.push_back(sort_key(&iter, order));
+    keys.reserve(rows);
+    for (std::size_t i = 0; i < rows; ++i) keys.push_back(sort_key(i, order));
     std::vector<int> new_order = sorted_order(order, keys);
     bool moves = false;
     for (std::size_t i = 0; i < new_order.size() && !moves; ++i) moves = new_order[i] != static_cast<int>(i);
@@ -54,13 +46,8 @@ void RenamerWindow::on_sort_changed() {
 
 int RenamerWindow::position_for(const SortKey& key) {
   const RowOrder order = row_order();
-  const std::size_t count = list_store->children().size();
+  const std::size_t count = row_mirror->rows().size();
   if (order == RowOrder::Manual) return -1;
-  GtkTreeModel* model = GTK_TREE_MODEL(list_store->gobj());
-  const std::size_t at = insert_position(order, key, count, [&](std::size_t i) {
-    GtkTreeIter iter;
-    gtk_tree_model_iter_nth_child(model, &iter, nullptr, static_cast<gint>(i));
-    return sort_key(&iter, order);
-  });
+  const std::size_t at = insert_position(order, key, count, [&](std::size_t i) { return sort_key(i, order); });
   return at >= count ? -1 : static_cast<int>(at);
 }

@@ -167,8 +167,10 @@ void RenamerWindow::build_grid() {
   // model through its C++ layer, which costs more than the call itself
   // once a folder has thousands of rows.
   list_store = Glib::wrap(gtk_list_store_newv(static_cast<gint>(columns.size()), const_cast<GType*>(columns.types())));
-  row_mirror = std::make_unique<RowMirror>(GTK_TREE_MODEL(list_store->gobj()), columns.col_filename.index(),
-                                           columns.col_selected.index());
+  row_mirror = std::make_unique<RowMirror>(
+      GTK_TREE_MODEL(list_store->gobj()),
+      RowMirror::Columns{columns.col_filename.index(), columns.col_selected.index(), columns.col_name_key.index(),
+                         columns.col_date_key.index()});
   row_deleted = list_store->signal_row_deleted().connect(
       [this](const Gtk::TreeModel::Path&) { update_preview(); }, true);
   thumbnails.attach(list_store, static_cast<int>(zoom_adjustment->get_value()));

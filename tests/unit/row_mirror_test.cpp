@@ -11,7 +11,7 @@
 namespace {
 
 struct Store {
-  GtkListStore* store = gtk_list_store_new(3, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_BOOLEAN);
+  GtkListStore* store = gtk_list_store_new(5, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_BOOLEAN, G_TYPE_STRING, G_TYPE_INT64);
   GtkTreeModel* model() { return GTK_TREE_MODEL(store); }
   ~Store() { g_object_unref(store); }
   int size() { return gtk_tree_model_iter_n_children(model(), nullptr); }
@@ -29,10 +29,15 @@ void expect_mirrors(Store& s, const RowMirror& mirror, const std::string& after)
   std::size_t i = 0;
   for (bool more = gtk_tree_model_get_iter_first(s.model(), &iter); more; more = gtk_tree_model_iter_next(s.model(), &iter), ++i) {
     gchar* name = nullptr;
+    gchar* key = nullptr;
     gboolean selected = FALSE;
-    gtk_tree_model_get(s.model(), &iter, 1, &name, 2, &selected, -1);
+    gint64 date = 0;
+    gtk_tree_model_get(s.model(), &iter, 1, &name, 2, &selected, 3, &key, 4, &date, -1);
     const RowMirror::Row& row = mirror.rows()[i];
     EXPECT_EQ(row.name, name ? name : "") << after << ", row " << i;
+    EXPECT_EQ(row.name_key, key ? key : "") << after << ", row " << i;
+    EXPECT_EQ(row.date, date) << after << ", row " << i;
+    g_free(key);
     EXPECT_EQ(row.selected, bool(selected)) << after << ", row " << i;
     EXPECT_TRUE(row.iter.stamp == iter.stamp && row.iter.user_data == iter.user_data) << after << ", row " << i;
     g_free(name);
@@ -45,7 +50,7 @@ TEST(RowMirror, FollowsEveryChangeOfTheStore) {
   Store s;
   for (int i = 0; i < 5; ++i)  // rows there before the mirror
     gtk_list_store_insert_with_values(s.store, nullptr, -1, 1, ("early" + std::to_string(i)).c_str(), 2, i % 2, -1);
-  RowMirror mirror(s.model(), 1, 2);
+  RowMirror mirror(s.model(), {1, 2, 3, 4});
   expect_mirrors(s, mirror, "made");
   std::mt19937 random(7);
   int named = 0;
@@ -58,12 +63,13 @@ TEST(RowMirror, FollowsEveryChangeOfTheStore) {
     const std::string name = "IMG_" + std::to_string(named++) + ".JPG";
     switch (op) {
       case 0:
-        gtk_list_store_insert_with_values(s.store, nullptr, pick(n + 1), 1, name.c_str(), 2, TRUE, -1);
+        gtk_list_store_insert_with_values(s.store, nullptr, pick(n + 1), 1, name.c_str(), 2, TRUE, 3,
+                                          ("key " + name).c_str(), 4, gint64(step), -1);
         done = "insert with values";
         break;
       case 1:  // an empty row first, its values after
         gtk_list_store_insert(s.store, &iter, pick(n + 1));
-        gtk_list_store_set(s.store, &iter, 1, name.c_str(), -1);
+        gtk_list_store_set(s.store, &iter, 1, name.c_str(), 4, gint64(-step), -1);
         done = "insert, then set";
         break;
       case 2: {
@@ -76,7 +82,7 @@ TEST(RowMirror, FollowsEveryChangeOfTheStore) {
       }
       case 3:
         iter = s.nth(pick(n));
-        gtk_list_store_set(s.store, &iter, 1, name.c_str(), -1);
+        gtk_list_store_set(s.store, &iter, 1, name.c_str(), 3, ("key " + name).c_str(), -1);
         done = "rename";
         break;
       case 4:
