@@ -40,14 +40,9 @@ void RenamerWindow::start_loading_folder(std::string folder) {
   placeholder_label.hide();
   if (folder != journal_folder) open_journal(folder);
   // Items of the previous run must not land on the new rows, and its
-  // threads must be gone before the store they filled is cleared.
+  // threads must be gone before the store they filled goes.
   loader.stop();
-  preview_suspended = true;
-  // Row by row, a clear of thousands would wake every handler for each.
-  row_deleted.block();
-  thumbnails.clear(list_store, [this] { row_mirror->clear_store(); });
-  row_deleted.unblock();
-  preview_suspended = false;
+  make_store();
   update_preview();
   row_locator.invalidate();
   load_scan.reset();

@@ -55,14 +55,6 @@ void RowMirror::read(Row& row, GtkTreeIter* iter) {
   row.date = date;
 }
 
-void RowMirror::clear_store() {
-  if (!GTK_IS_LIST_STORE(model)) return;
-  g_signal_handler_block(model, handlers[2]);
-  gtk_list_store_clear(GTK_LIST_STORE(model));
-  g_signal_handler_unblock(model, handlers[2]);
-  mirrored.clear();
-}
-
 void RowMirror::set_selected(std::size_t row, bool value) {
   if (row >= mirrored.size() || !GTK_IS_LIST_STORE(model)) return;
   Row& r = mirrored[row];

@@ -30,9 +30,6 @@ public:
   // A deque: a store cleared row by row loses its first row each time.
   const std::deque<Row>& rows() const { return mirrored; }
 
-  // Empties the store (a GtkListStore) and the mirror: the mirror follows
-  // the removals of a clear row by row for nothing.
-  void clear_store();
   // Sets a row's check box in the store (a GtkListStore), with no read back.
   void set_selected(std::size_t row, bool value);
   // Runs change, which writes other columns only: rows it changes need no

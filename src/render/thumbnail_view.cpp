@@ -107,12 +107,6 @@ void ThumbnailView::update_labels(const std::function<void()>& change) {
 
 void ThumbnailView::update_checks(const std::function<void()>& change) { grid.change_quietly(change); }
 
-void ThumbnailView::clear(const Glib::RefPtr<Gtk::ListStore>& store, const std::function<void()>& clear_rows) {
-  grid.unset_model();
-  clear_rows();
-  grid.set_model(store);
-}
-
 std::chrono::milliseconds ThumbnailView::drain_interval(std::chrono::steady_clock::duration cost) {
   // Twice what the last drain took, so the main loop stays free at least
   // two thirds of the time while a large folder fills in; never less than

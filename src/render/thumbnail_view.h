@@ -67,8 +67,6 @@ public:
   // The same for check boxes.
   void update_checks(const std::function<void()>& change);
 
-  // Empties the store by clear_rows while the grid is detached from it.
-  void clear(const Glib::RefPtr<Gtk::ListStore>& store, const std::function<void()>& clear_rows);
 
   // The pause between two drains of loaded rows, after one that took cost.
   static std::chrono::milliseconds drain_interval(std::chrono::steady_clock::duration cost);

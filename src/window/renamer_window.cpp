@@ -163,16 +163,7 @@ void RenamerWindow::build_grid() {
   grid_overlay.set_overlay_pass_through(placeholder_label, true);
   main_box.pack_start(grid_overlay, Gtk::PACK_EXPAND_WIDGET, 0);
 
-  // A plain GtkListStore: gtkmm's own store answers every call of the
-  // model through its C++ layer, which costs more than the call itself
-  // once a folder has thousands of rows.
-  list_store = Glib::wrap(gtk_list_store_newv(static_cast<gint>(columns.size()), const_cast<GType*>(columns.types())));
-  row_mirror = std::make_unique<RowMirror>(
-      GTK_TREE_MODEL(list_store->gobj()),
-      RowMirror::Columns{columns.col_filename.index(), columns.col_selected.index(), columns.col_name_key.index(),
-                         columns.col_date_key.index()});
-  row_deleted = list_store->signal_row_deleted().connect(
-      [this](const Gtk::TreeModel::Path&) { update_preview(); }, true);
+  make_store();
   thumbnails.attach(list_store, static_cast<int>(zoom_adjustment->get_value()));
   check_renderer.property_activatable() = true;
   grid.signal_check_toggled().connect([this](int row) { on_cell_toggled(std::to_string(row)); });
@@ -189,6 +180,23 @@ void RenamerWindow::build_grid() {
   });
   thumbnails.set_label_flusher([this] { if (pending_labels.left > 0 && !writing_labels) flush_labels(); });
   scrolled_window.add(grid);
+}
+
+void RenamerWindow::make_store() {
+  grid.unset_model();
+  row_deleted.disconnect();
+  row_mirror.reset();
+  // A plain GtkListStore: gtkmm's own store answers every call of the
+  // model through its C++ layer, which costs more than the call itself
+  // once a folder has thousands of rows.
+  list_store = Glib::wrap(gtk_list_store_newv(static_cast<gint>(columns.size()), const_cast<GType*>(columns.types())));
+  row_mirror = std::make_unique<RowMirror>(
+      GTK_TREE_MODEL(list_store->gobj()),
+      RowMirror::Columns{columns.col_filename.index(), columns.col_selected.index(), columns.col_name_key.index(),
+                         columns.col_date_key.index()});
+  row_deleted = list_store->signal_row_deleted().connect(
+      [this](const Gtk::TreeModel::Path&) { update_preview(); }, true);
+  grid.set_model(list_store);
 }
 
 void RenamerWindow::build_context_menu() {

@@ -219,8 +219,8 @@ private:
   // False, with the preview worked out again, when rows moved meanwhile.
   bool labels_current();
   bool on_labels_due();
-  // Set while the store is cleared: the labels of rows about to vanish
-  // need no recomputing, one update after the clear gives the same result.
+  // Set while rows go one by one (a trash): the labels of rows about to
+  // vanish need no recomputing, one update after gives the same result.
   bool preview_suspended = false;
   // Drains are spaced out by what the last one cost, so that the window
   // draws between them however large the folder.
@@ -240,6 +240,9 @@ private:
   void build_rename_bar();
   void build_insert_menu();
   void build_grid();
+  // A new, empty store in the grid: the rows of the old one go with it,
+  // without the signal for each row that a clear sends.
+  void make_store();
   void build_context_menu();
   void run_loader(std::vector<std::filesystem::path> files, int thumbnail_size, bool refresh,
                   std::string folder_to_list = {}, std::shared_ptr<const KnownFiles> known = {});

@@ -121,11 +121,6 @@ TEST(RowMirror, FollowsEveryChangeOfTheStore) {
     expect_mirrors(s, mirror, "step " + std::to_string(step) + ": " + done);
     if (::testing::Test::HasFailure()) return;
   }
-  mirror.clear_store();
-  expect_mirrors(s, mirror, "cleared through the mirror");
-  gtk_list_store_insert_with_values(s.store, nullptr, -1, 1, "after.JPG", -1);
-  gtk_list_store_insert_with_values(s.store, nullptr, 0, 1, "before.JPG", -1);
-  expect_mirrors(s, mirror, "rows after the clear");
   gtk_list_store_clear(s.store);
   expect_mirrors(s, mirror, "clear");
 }

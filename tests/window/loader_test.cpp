@@ -428,3 +428,22 @@ TEST(LoaderQueue, ADrainTakesAtMostWhatItAsksForInTheOrderQueued) {
   EXPECT_EQ(rest[1].file_path, "4");
   EXPECT_TRUE(loader.queue_empty());
 }
+
+TEST_F(LoaderTest, ANewLoadLetsTheOldRowsGoWithTheirStore) {
+  TempDir first, second;
+  write_jpeg(first / "a.jpg", {.width = 40, .height = 30});
+  write_jpeg(first / "b.jpg", {.width = 40, .height = 30});
+  write_jpeg(second / "c.jpg", {.width = 40, .height = 30});
+  load(first.str());
+  ASSERT_EQ(filenames().size(), 2u);
+  gpointer old_store = p().list_store->gobj();
+  g_object_add_weak_pointer(G_OBJECT(old_store), &old_store);
+  load(second.str());
+  EXPECT_EQ(old_store, nullptr) << "the first folder's store and rows are still held";
+  if (old_store) g_object_remove_weak_pointer(G_OBJECT(old_store), &old_store);
+  EXPECT_EQ(filenames(), std::vector<std::string>{"c.jpg"});
+  // The new rows are the mirror's and the grid's as well.
+  EXPECT_EQ(p().grid.get_model(), p().list_store);
+  w().on_selection_change(false);
+  EXPECT_FALSE(rows().at(0).selected);
+}
