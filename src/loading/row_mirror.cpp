@@ -15,7 +15,7 @@ RowMirror::RowMirror(GtkTreeModel* m, Columns c) : model(m), columns(c) {
   g_object_ref(model);
   GtkTreeIter iter;
   for (bool more = gtk_tree_model_get_iter_first(model, &iter); more; more = gtk_tree_model_iter_next(model, &iter))
-    read(mirrored.emplace_back(), &iter);
+    read(*mirrored.emplace_back(std::make_unique<Row>()), &iter);
   handlers[0] = g_signal_connect(model, "row-inserted", G_CALLBACK(on_inserted), this);
   handlers[1] = g_signal_connect(model, "row-changed", G_CALLBACK(on_changed), this);
   handlers[2] = g_signal_connect(model, "row-deleted", G_CALLBACK(on_deleted), this);
@@ -57,7 +57,7 @@ void RowMirror::read(Row& row, GtkTreeIter* iter) {
 
 void RowMirror::set_selected(std::size_t row, bool value) {
   if (row >= mirrored.size() || !GTK_IS_LIST_STORE(model)) return;
-  Row& r = mirrored[row];
+  Row& r = *mirrored[row];
   GtkTreeIter iter = r.iter;
   r.selected = value;
   change_other_columns([&] { gtk_list_store_set(GTK_LIST_STORE(model), &iter, columns.selected, gboolean(value), -1); });
@@ -67,14 +67,14 @@ void RowMirror::on_inserted(GtkTreeModel*, GtkTreePath* path, GtkTreeIter* iter,
   auto* self = static_cast<RowMirror*>(data);
   const int at = index_of(path);
   if (at < 0 || static_cast<std::size_t>(at) > self->mirrored.size()) return;
-  self->read(*self->mirrored.emplace(self->mirrored.begin() + at), iter);
+  self->read(**self->mirrored.insert(self->mirrored.begin() + at, std::make_unique<Row>()), iter);
 }
 
 void RowMirror::on_changed(GtkTreeModel*, GtkTreePath* path, GtkTreeIter* iter, gpointer data) {
   auto* self = static_cast<RowMirror*>(data);
   if (!self->reading) return;
   const int at = index_of(path);
-  if (at >= 0 && static_cast<std::size_t>(at) < self->mirrored.size()) self->read(self->mirrored[at], iter);
+  if (at >= 0 && static_cast<std::size_t>(at) < self->mirrored.size()) self->read(*self->mirrored[at], iter);
 }
 
 void RowMirror::on_deleted(GtkTreeModel*, GtkTreePath* path, gpointer data) {
@@ -86,10 +86,11 @@ void RowMirror::on_deleted(GtkTreeModel*, GtkTreePath* path, gpointer data) {
 void RowMirror::on_reordered(GtkTreeModel*, GtkTreePath* path, GtkTreeIter*, gint* new_order, gpointer data) {
   auto* self = static_cast<RowMirror*>(data);
   if (gtk_tree_path_get_depth(path) != 0 || !new_order) return;
-  std::deque<Row>& rows = self->mirrored;
+  Rows::Held& rows = self->mirrored;
   for (std::size_t i = 0; i < rows.size(); ++i)
     if (new_order[i] < 0 || static_cast<std::size_t>(new_order[i]) >= rows.size()) return;  // not of our rows
-  std::deque<Row> moved;
+  Rows::Held moved;
+  moved.reserve(rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i) moved.push_back(std::move(rows[new_order[i]]));
   rows = std::move(moved);
 }

@@ -1,7 +1,9 @@
 #pragma once
 
-#include <deque>
+#include <cstddef>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include <gtk/gtk.h>
 
@@ -27,8 +29,30 @@ public:
   RowMirror(const RowMirror&) = delete;
   RowMirror& operator=(const RowMirror&) = delete;
 
-  // A deque: a store cleared row by row loses its first row each time.
-  const std::deque<Row>& rows() const { return mirrored; }
+  // The rows in order. Each stays in place while it lives: a row that
+  // comes or goes moves pointers, not names.
+  class Rows {
+  public:
+    using Held = std::vector<std::unique_ptr<Row>>;
+    explicit Rows(const Held& held) : held(held) {}
+    std::size_t size() const { return held.size(); }
+    const Row& operator[](std::size_t i) const { return *held[i]; }
+    struct Iterator {
+      Held::const_iterator at;
+      const Row& operator*() const { return **at; }
+      Iterator& operator++() {
+        ++at;
+        return *this;
+      }
+      bool operator!=(const Iterator& other) const { return at != other.at; }
+    };
+    Iterator begin() const { return {held.begin()}; }
+    Iterator end() const { return {held.end()}; }
+
+  private:
+    const Held& held;
+  };
+  Rows rows() const { return Rows(mirrored); }
 
   // Sets a row's check box in the store (a GtkListStore), with no read back.
   void set_selected(std::size_t row, bool value);
@@ -52,7 +76,7 @@ private:
 
   GtkTreeModel* model;
   Columns columns;
-  std::deque<Row> mirrored;
+  Rows::Held mirrored;
   gulong handlers[4] = {};
   bool reading = true;
 };

@@ -37,7 +37,7 @@ void RenamerWindow::update_preview() {
   const bool with_facts = rule.needs_facts();
   PendingLabels labels;
   std::vector<PlanRow> plan_rows;
-  const std::deque<RowMirror::Row>& rows = row_mirror->rows();
+  const RowMirror::Rows rows = row_mirror->rows();
   plan_rows.reserve(rows.size());
   labels.rows.reserve(rows.size());
   if (companions_of_any()) labels.companions.reserve(rows.size());

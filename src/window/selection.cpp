@@ -2,7 +2,7 @@
 
 void RenamerWindow::on_selection_change(bool value) {
   thumbnails.update_checks([&] {
-    const std::deque<RowMirror::Row>& rows = row_mirror->rows();
+    const RowMirror::Rows rows = row_mirror->rows();
     for (std::size_t i = 0; i < rows.size(); ++i)
       if (rows[i].selected != value) row_mirror->set_selected(i, value);
   });
