@@ -3,8 +3,18 @@
 void RowLocator::rebuild(const Glib::RefPtr<Gtk::ListStore>& store,
                          const Gtk::TreeModelColumn<std::string>& path_column) {
   positions.clear();
+  // Through GTK's own calls: at thousands of rows the C++ wrappers' copies
+  // cost more than the paths.
+  GtkTreeModel* model = GTK_TREE_MODEL(store->gobj());
+  positions.reserve(static_cast<std::size_t>(gtk_tree_model_iter_n_children(model, nullptr)));
+  GtkTreeIter iter;
   int i = 0;
-  for (const auto& row : store->children()) positions[row.get_value(path_column)] = i++;
+  for (bool more = gtk_tree_model_get_iter_first(model, &iter); more; more = gtk_tree_model_iter_next(model, &iter)) {
+    gchar* path = nullptr;
+    gtk_tree_model_get(model, &iter, path_column.index(), &path, -1);
+    positions.insert_or_assign(path ? path : "", i++);
+    g_free(path);
+  }
   built = true;
 }
 
