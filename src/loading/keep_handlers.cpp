@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <glibmm/main.h>
 
 #include "loading/thumbnail_keep.h"
@@ -19,7 +21,14 @@ void RenamerWindow::keep_thumbnails_near_view() {
   keep_due.disconnect();
   const int rows = static_cast<int>(list_store->children().size());
   const int box = thumbnails.pixel_box();
-  const ItemRange keep = kept_rows(grid.visible_range(), rows, thumbnails_in_budget(box, thumbnail_memory_budget));
+  const ItemRange shown = grid.visible_range();
+  const std::size_t capacity = thumbnails_in_budget(box, thumbnail_memory_budget);
+  const ItemRange keep = kept_rows(shown, rows, capacity);
+  // Read back: what shows and a screen on either side. Rows further out
+  // keep what they have, up to the budget, but are not asked for: a trash
+  // or a drop that shifts the rows a little then reads nothing.
+  const std::size_t screens = 3 * static_cast<std::size_t>(std::max(1, shown.last - shown.first));
+  const ItemRange fetch = kept_rows(shown, rows, std::min(capacity, screens));
   GtkTreeModel* model = GTK_TREE_MODEL(list_store->gobj());
   std::vector<std::filesystem::path> wanted;
   grid.change_quietly([&] {
@@ -29,10 +38,9 @@ void RenamerWindow::keep_thumbnails_near_view() {
          more = gtk_tree_model_iter_next(model, &iter), ++i) {
       GdkPixbuf* pixbuf = nullptr;
       gtk_tree_model_get(model, &iter, columns.col_thumbnail.index(), &pixbuf, -1);
-      const bool near = i >= keep.first && i < keep.last;
       if (pixbuf) g_object_unref(pixbuf);
       // Most rows are as they should be: their paths are read only for the others.
-      if (bool(pixbuf) == near) continue;
+      if (pixbuf ? i >= keep.first && i < keep.last : i < fetch.first || i >= fetch.last) continue;
       gchar* path = nullptr;
       gtk_tree_model_get(model, &iter, columns.col_path.index(), &path, -1);
       if (!path) continue;
