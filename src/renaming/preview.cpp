@@ -39,7 +39,6 @@ void RenamerWindow::update_preview() {
   std::vector<PlanRow> plan_rows;
   const RowMirror::Rows rows = row_mirror->rows();
   plan_rows.reserve(rows.size());
-  labels.rows.reserve(rows.size());
   if (companions_of_any()) labels.companions.reserve(rows.size());
   GtkTreeModel* model = GTK_TREE_MODEL(list_store->gobj());
   for (const RowMirror::Row& row : rows) {
@@ -58,7 +57,6 @@ void RenamerWindow::update_preview() {
     } else {
       r.wanted = rule.next_name(r.current, r.selected);
     }
-    labels.rows.push_back(row.iter);
     plan_rows.push_back(std::move(r));
   }
   // The labels show the names the batch will really give.
@@ -68,8 +66,6 @@ void RenamerWindow::update_preview() {
     if (planned.state == RowState::Conflict || planned.state == RowState::Taken) ++marked;
     if (planned.state == RowState::NotAName) ++not_names;
   }
-  labels.currents.reserve(plan_rows.size());
-  for (PlanRow& r : plan_rows) labels.currents.push_back(std::move(r.current));
   labels.structure = grid.structure_changes();
   show_labels(std::move(labels));
   show_clash_summary(clash_summary(marked, not_names));

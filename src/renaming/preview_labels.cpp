@@ -13,12 +13,12 @@ constexpr std::size_t labels_per_idle = 2000;
 void RenamerWindow::show_labels(PendingLabels labels) {
   labels_due.disconnect();
   pending_labels = std::move(labels);
-  pending_labels.written.assign(pending_labels.rows.size(), false);
-  pending_labels.left = pending_labels.rows.size();
+  pending_labels.written.assign(pending_labels.names.size(), false);
+  pending_labels.left = pending_labels.names.size();
   // What the screen shows is written now; the rest when the window is idle.
   const ItemRange shown = grid.visible_range();
   write_labels(static_cast<std::size_t>(shown.first),
-               std::min(static_cast<std::size_t>(shown.last), pending_labels.rows.size()));
+               std::min(static_cast<std::size_t>(shown.last), pending_labels.names.size()));
   if (pending_labels.left > 0)
     labels_due = Glib::signal_idle().connect(sigc::mem_fun(*this, &RenamerWindow::on_labels_due),
                                              Glib::PRIORITY_DEFAULT_IDLE);
@@ -27,6 +27,9 @@ void RenamerWindow::show_labels(PendingLabels labels) {
 void RenamerWindow::write_labels(std::size_t from, std::size_t to) {
   PendingLabels& p = pending_labels;
   GtkTreeModel* model = GTK_TREE_MODEL(list_store->gobj());
+  // The rows have not moved since the plan (labels_current): the mirror's
+  // row i is the plan's.
+  const RowMirror::Rows rows = row_mirror->rows();
   writing_labels = true;
   const auto write = [&] {
     for (std::size_t i = from; i < to; ++i) {
@@ -35,13 +38,14 @@ void RenamerWindow::write_labels(std::size_t from, std::size_t to) {
       --p.left;
       gchar* info = nullptr;
       gchar* shown = nullptr;
-      gtk_tree_model_get(model, &p.rows[i], columns.col_info.index(), &info, columns.col_markup.index(), &shown, -1);
+      GtkTreeIter iter = rows[i].iter;
+      gtk_tree_model_get(model, &iter, columns.col_info.index(), &info, columns.col_markup.index(), &shown, -1);
       std::string line = info ? info : "";
       if (!p.companions.empty() && p.companions[i]) line += p.companions[i]->note;
-      const std::string markup = label_markup(p.names[i].state, p.names[i].name, p.currents[i], line);
+      const std::string markup = label_markup(p.names[i].state, p.names[i].name, rows[i].name, line);
       // An unchanged label needs no row change, which spares the grid a redraw.
       if (!shown || markup != shown)
-        gtk_list_store_set(list_store->gobj(), &p.rows[i], columns.col_markup.index(), markup.c_str(), -1);
+        gtk_list_store_set(list_store->gobj(), &iter, columns.col_markup.index(), markup.c_str(), -1);
       g_free(info);
       g_free(shown);
     }
@@ -63,8 +67,8 @@ bool RenamerWindow::on_labels_due() {
   if (!labels_current()) return false;
   PendingLabels& p = pending_labels;
   std::size_t from = p.next;
-  while (from < p.rows.size() && p.written[from]) ++from;
-  const std::size_t to = std::min(p.rows.size(), from + labels_per_idle);
+  while (from < p.names.size() && p.written[from]) ++from;
+  const std::size_t to = std::min(p.names.size(), from + labels_per_idle);
   p.next = to;
   write_labels(from, to);
   return p.left > 0;
@@ -74,7 +78,7 @@ void RenamerWindow::show_pending_labels() {
   if (!labels_current()) return;  // worked out again, the rows shown written
   const ItemRange shown = grid.visible_range();
   write_labels(static_cast<std::size_t>(shown.first),
-               std::min(static_cast<std::size_t>(shown.last), pending_labels.rows.size()));
+               std::min(static_cast<std::size_t>(shown.last), pending_labels.names.size()));
 }
 
 void RenamerWindow::flush_labels() {
@@ -83,5 +87,5 @@ void RenamerWindow::flush_labels() {
     return;
   }
   labels_due.disconnect();
-  write_labels(0, pending_labels.rows.size());
+  write_labels(0, pending_labels.names.size());
 }

@@ -201,9 +201,7 @@ private:
   // once, the rest while the window is idle, so that a keystroke costs what
   // the screen shows. Valid while the store's rows stay where they were.
   struct PendingLabels {
-    std::vector<GtkTreeIter> rows;
-    std::vector<PlannedName> names;
-    std::vector<std::string> currents;
+    std::vector<PlannedName> names;  // by row, in the order of the rows then
     std::vector<const ImageCompanions*> companions;  // by row; empty when no image has any
     std::vector<bool> written;
     std::size_t left = 0, next = 0;
