@@ -409,6 +409,40 @@ TEST_F(LoaderTest, ThumbnailsFarFromTheScreenAreLetGoAndComeBack) {
   EXPECT_LE(with_thumbnails().size(), capacity);
 }
 
+TEST_F(LoaderTest, ThumbnailsAreReadBackForTheScreenNotForRowsAShiftBringsIntoTheKeptRange) {
+  TempDir dir;
+  for (int i = 0; i < 100; ++i) write_image(dir / ("m" + std::to_string(1000 + i) + ".jpg"));
+  p().zoom_scale.set_value(600);
+  w().set_default_size(900, 700);
+  w().show();
+  load(dir.str());
+  const std::size_t capacity = thumbnails_in_budget(p().thumbnails.pixel_box(), thumbnail_memory_budget);
+  ASSERT_LT(capacity, 100u);
+  p().keep_thumbnails_near_view();
+  WAIT_FOR(!p().fetching_thumbnails || load_finished());
+  const auto lacking = [&](std::size_t from, std::size_t to) {
+    int n = 0;
+    for (std::size_t i = from; i < to; ++i) n += row(i).thumb_width > 0 ? 0 : 1;
+    return n;
+  };
+  ASSERT_EQ(lacking(0, capacity), 0);
+  ASSERT_GT(lacking(capacity, 100), 0);
+  // The first row goes: one without a thumbnail moves into the kept range,
+  // far below the screen, and is not asked for.
+  GtkTreeIter first;
+  ASSERT_TRUE(gtk_tree_model_get_iter_first(GTK_TREE_MODEL(p().list_store->gobj()), &first));
+  gtk_list_store_remove(p().list_store->gobj(), &first);
+  p().keep_thumbnails_near_view();
+  EXPECT_FALSE(p().fetching_thumbnails);
+  EXPECT_EQ(lacking(capacity - 1, capacity), 1);
+  // A row on the screen without one is.
+  ASSERT_TRUE(gtk_tree_model_get_iter_first(GTK_TREE_MODEL(p().list_store->gobj()), &first));
+  gtk_list_store_set(p().list_store->gobj(), &first, p().columns.col_thumbnail.index(), nullptr, -1);
+  p().keep_thumbnails_near_view();
+  EXPECT_TRUE(p().fetching_thumbnails);
+  WAIT_FOR(row(0).thumb_width == 600);
+}
+
 TEST(LoaderQueue, ADrainTakesAtMostWhatItAsksForInTheOrderQueued) {
   Loader loader{[] {}};
   for (int i = 0; i < 5; ++i) {
