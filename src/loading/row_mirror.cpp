@@ -50,9 +50,9 @@ void RowMirror::read(Row& row, GtkTreeIter* iter) {
   gtk_tree_model_get(model, iter, columns.name, &name, columns.selected, &selected, columns.name_key, &name_key,
                      columns.date, &date, -1);
   take(row.name, name);
-  take(row.name_key, name_key);
+  take(row.key.name_key, name_key);
   row.selected = selected;
-  row.date = date;
+  row.key.date = date;
 }
 
 void RowMirror::set_selected(std::size_t row, bool value) {

@@ -7,6 +7,8 @@
 
 #include <gtk/gtk.h>
 
+#include "loading/row_order.h"
+
 // The rows' file names, check boxes and sort keys, in the store's order,
 // kept in step by the store's own signals: a preview or a sort of
 // thousands of rows reads them here without a GtkTreeModel call per row.
@@ -16,8 +18,7 @@ public:
     std::string name;
     GtkTreeIter iter{};  // the store's rows keep their iterators while they live
     bool selected = false;
-    std::string name_key;  // the name's collation key
-    long long date = 0;    // the capture date's key
+    SortKey key;  // the name's collation key and the capture date's key
   };
   // The store's columns of each: a string, a boolean, a string, an int64.
   struct Columns {

@@ -22,17 +22,17 @@ bool sorts_before(RowOrder order, const SortKey& a, const SortKey& b) {
   return false;
 }
 
-std::vector<int> sorted_order(RowOrder order, const std::vector<SortKey>& keys) {
+std::vector<int> sorted_order(RowOrder order, const std::vector<const SortKey*>& keys) {
   std::vector<int> new_order(keys.size());
   std::iota(new_order.begin(), new_order.end(), 0);
   std::stable_sort(new_order.begin(), new_order.end(), [&](int a, int b) {
-    return sorts_before(order, keys[static_cast<std::size_t>(a)], keys[static_cast<std::size_t>(b)]);
+    return sorts_before(order, *keys[static_cast<std::size_t>(a)], *keys[static_cast<std::size_t>(b)]);
   });
   return new_order;
 }
 
 std::size_t insert_position(RowOrder order, const SortKey& key, std::size_t count,
-                            const std::function<SortKey(std::size_t)>& key_at) {
+                            const std::function<const SortKey&(std::size_t)>& key_at) {
   if (order == RowOrder::Manual) return count;
   std::size_t low = 0, high = count;
   while (low < high) {

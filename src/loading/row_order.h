@@ -21,10 +21,11 @@ std::string name_sort_key(const std::string& filename);
 bool sorts_before(RowOrder order, const SortKey& a, const SortKey& b);
 
 // The rows' new order, as new_order[new place] = old place: stable, so
-// rows of equal keys keep their order.
-std::vector<int> sorted_order(RowOrder order, const std::vector<SortKey>& keys);
+// rows of equal keys keep their order. The keys are the rows' own, not
+// copies: a sort of thousands of names copies none.
+std::vector<int> sorted_order(RowOrder order, const std::vector<const SortKey*>& keys);
 
 // Where a new row goes among count sorted rows: after every row that does
 // not sort after it. key_at gives the key of a row.
 std::size_t insert_position(RowOrder order, const SortKey& key, std::size_t count,
-                            const std::function<SortKey(std::size_t)>& key_at);
+                            const std::function<const SortKey&(std::size_t)>& key_at);

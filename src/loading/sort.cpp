@@ -1,3 +1,4 @@
+#include "loading/store_order.h"
 #include "window/renamer_window.h"
 
 void RenamerWindow::on_grid_drag_begin() {
@@ -15,16 +16,7 @@ RowOrder RenamerWindow::row_order() const {
   }
 }
 
-SortKey RenamerWindow::sort_key(std::size_t row, RowOrder order) const {
-  // Only what the order compares: a collation key is a copy to make.
-  const RowMirror::Row& r = row_mirror->rows()[row];
-  SortKey key;
-  if (order == RowOrder::Name)
-    key.name_key = r.name_key;
-  else
-    key.date = r.date;
-  return key;
-}
+const SortKey& RenamerWindow::sort_key(std::size_t row) const { return row_mirror->rows()[row].key; }
 
 void RenamerWindow::on_sort_changed() {
   // The store is sorted here rather than by itself: its own sort compares
@@ -33,13 +25,10 @@ void RenamerWindow::on_sort_changed() {
   const RowOrder order = row_order();
   if (order != RowOrder::Manual) {
     const std::size_t rows = row_mirror->rows().size();
-    std::vector<SortKey> keys;
+    std::vector<const SortKey*> keys;
     keys.reserve(rows);
-    for (std::size_t i = 0; i < rows; ++i) keys.push_back(sort_key(i, order));
-    std::vector<int> new_order = sorted_order(order, keys);
-    bool moves = false;
-    for (std::size_t i = 0; i < new_order.size() && !moves; ++i) moves = new_order[i] != static_cast<int>(i);
-    if (moves) gtk_list_store_reorder(list_store->gobj(), new_order.data());
+    for (std::size_t i = 0; i < rows; ++i) keys.push_back(&sort_key(i));
+    reorder_store(list_store->gobj(), sorted_order(order, keys));
   }
   update_preview();
 }
@@ -48,6 +37,6 @@ int RenamerWindow::position_for(const SortKey& key) {
   const RowOrder order = row_order();
   const std::size_t count = row_mirror->rows().size();
   if (order == RowOrder::Manual) return -1;
-  const std::size_t at = insert_position(order, key, count, [&](std::size_t i) { return sort_key(i, order); });
+  const std::size_t at = insert_position(order, key, count, [&](std::size_t i) -> const SortKey& { return sort_key(i); });
   return at >= count ? -1 : static_cast<int>(at);
 }

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "loading/store_order.h"
 #include "window/renamer_window.h"
 
 void RenamerWindow::remember_rows(const UndoStep& step, bool undone) {
@@ -35,12 +36,8 @@ void RenamerWindow::restore_row_order() {
     std::stable_sort(keys.begin(), keys.end());
     std::vector<int> new_order;
     new_order.reserve(keys.size());
-    bool moves = false;
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-      new_order.push_back(keys[i].second);
-      moves = moves || keys[i].second != static_cast<int>(i);
-    }
-    if (moves) list_store->reorder(new_order);
+    for (const auto& key : keys) new_order.push_back(key.second);
+    reorder_store(list_store->gobj(), new_order);
   }
   rows_to_restore.clear();
   update_preview();

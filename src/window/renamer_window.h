@@ -228,7 +228,7 @@ private:
 
   NamingSettings naming_settings() const;
   // What order compares of a row.
-  SortKey sort_key(std::size_t row, RowOrder order) const;
+  const SortKey& sort_key(std::size_t row) const;
   // Where a loaded row goes under the order shown; -1 for the end.
   int position_for(const SortKey& key);
   // A row's facts; with a rule, only those its pattern reads.

@@ -106,10 +106,12 @@ TEST(RowOrderRule, SortsStablyAndPlacesNewRowsAfterTheirEquals) {
       {RowOrder::Newest, {3, 0, 2, 1}},
       {RowOrder::Manual, {0, 1, 2, 3}},
   };
-  for (const Case& c : cases) EXPECT_EQ(sorted_order(c.order, keys), c.new_order) << static_cast<int>(c.order);
+  std::vector<const SortKey*> held;
+  for (const SortKey& k : keys) held.push_back(&k);
+  for (const Case& c : cases) EXPECT_EQ(sorted_order(c.order, held), c.new_order) << static_cast<int>(c.order);
   const std::vector<SortKey> sorted = {key("a.jpg", 10), key("b.jpg", 20), key("b.jpg", 20), key("d.jpg", 40)};
   const auto at = [&](RowOrder order, const SortKey& k) {
-    return insert_position(order, k, sorted.size(), [&](std::size_t i) { return sorted[i]; });
+    return insert_position(order, k, sorted.size(), [&](std::size_t i) -> const SortKey& { return sorted[i]; });
   };
   EXPECT_EQ(at(RowOrder::Name, key("b.jpg", 0)), 3u);  // after both b.jpg
   EXPECT_EQ(at(RowOrder::Name, key("0.jpg", 0)), 0u);

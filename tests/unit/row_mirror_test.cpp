@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "loading/row_mirror.h"
+#include "loading/store_order.h"
 
 namespace {
 
@@ -35,8 +36,8 @@ void expect_mirrors(Store& s, const RowMirror& mirror, const std::string& after)
     gtk_tree_model_get(s.model(), &iter, 1, &name, 2, &selected, 3, &key, 4, &date, -1);
     const RowMirror::Row& row = mirror.rows()[i];
     EXPECT_EQ(row.name, name ? name : "") << after << ", row " << i;
-    EXPECT_EQ(row.name_key, key ? key : "") << after << ", row " << i;
-    EXPECT_EQ(row.date, date) << after << ", row " << i;
+    EXPECT_EQ(row.key.name_key, key ? key : "") << after << ", row " << i;
+    EXPECT_EQ(row.key.date, date) << after << ", row " << i;
     g_free(key);
     EXPECT_EQ(row.selected, bool(selected)) << after << ", row " << i;
     EXPECT_TRUE(row.iter.stamp == iter.stamp && row.iter.user_data == iter.user_data) << after << ", row " << i;
@@ -99,8 +100,13 @@ TEST(RowMirror, FollowsEveryChangeOfTheStore) {
         std::vector<int> order(static_cast<std::size_t>(n));
         std::iota(order.begin(), order.end(), 0);
         std::shuffle(order.begin(), order.end(), random);
-        gtk_list_store_reorder(s.store, order.data());
-        done = "reorder";
+        if (pick(2)) {
+          gtk_list_store_reorder(s.store, order.data());
+          done = "reorder";
+        } else {
+          reorder_store(s.store, order);
+          done = "reorder by moving nodes";
+        }
         break;
       }
       case 7: {
@@ -123,4 +129,72 @@ TEST(RowMirror, FollowsEveryChangeOfTheStore) {
   }
   gtk_list_store_clear(s.store);
   expect_mirrors(s, mirror, "clear");
+}
+
+namespace {
+
+std::vector<std::string> names_in_order(Store& s) {
+  std::vector<std::string> names;
+  GtkTreeIter iter;
+  for (bool more = gtk_tree_model_get_iter_first(s.model(), &iter); more; more = gtk_tree_model_iter_next(s.model(), &iter)) {
+    gchar* name = nullptr;
+    gtk_tree_model_get(s.model(), &iter, 1, &name, -1);
+    names.emplace_back(name ? name : "");
+    g_free(name);
+  }
+  return names;
+}
+
+struct Reorders {
+  std::vector<std::vector<int>> orders;
+  static void on_reordered(GtkTreeModel* model, GtkTreePath*, GtkTreeIter*, gint* order, gpointer self) {
+    const int n = gtk_tree_model_iter_n_children(model, nullptr);
+    static_cast<Reorders*>(self)->orders.emplace_back(order, order + n);
+  }
+};
+
+}  // namespace
+
+TEST(StoreOrder, ReordersAsGtkDoesKeepingEveryRowsIterator) {
+  std::mt19937 random(7);
+  for (int n : {2, 3, 50, 1000}) {
+    Store ours, gtks;
+    for (int i = 0; i < n; ++i)
+      for (Store* s : {&ours, &gtks})
+        gtk_list_store_insert_with_values(s->store, nullptr, -1, 1, ("row" + std::to_string(i)).c_str(), -1);
+    Reorders seen_ours, seen_gtks;
+    g_signal_connect(ours.store, "rows-reordered", G_CALLBACK(Reorders::on_reordered), &seen_ours);
+    g_signal_connect(gtks.store, "rows-reordered", G_CALLBACK(Reorders::on_reordered), &seen_gtks);
+    std::vector<int> order(static_cast<std::size_t>(n));
+    std::iota(order.begin(), order.end(), 0);
+    std::rotate(order.begin(), order.begin() + 1, order.end());  // never the order it has
+    if (n > 3) std::shuffle(order.begin(), order.end(), random);
+    const int held_row = n / 2;
+    GtkTreeIter held = ours.nth(held_row);
+    reorder_store(ours.store, order);
+    gtk_list_store_reorder(gtks.store, order.data());
+    EXPECT_EQ(names_in_order(ours), names_in_order(gtks)) << n << " rows";
+    EXPECT_EQ(seen_ours.orders, seen_gtks.orders) << n << " rows";
+    ASSERT_TRUE(gtk_list_store_iter_is_valid(ours.store, &held)) << n << " rows";
+    gchar* name = nullptr;
+    gtk_tree_model_get(ours.model(), &held, 1, &name, -1);
+    EXPECT_EQ(std::string(name), "row" + std::to_string(held_row)) << n << " rows";
+    g_free(name);
+    const auto at = std::find(order.begin(), order.end(), held_row) - order.begin();
+    GtkTreePath* path = gtk_tree_model_get_path(ours.model(), &held);
+    EXPECT_EQ(gtk_tree_path_get_indices(path)[0], at) << n << " rows";
+    gtk_tree_path_free(path);
+  }
+}
+
+TEST(StoreOrder, AnOrderThatIsNoneOfTheRowsOrMovesNothingChangesAndSendsNothing) {
+  Store s;
+  for (int i = 0; i < 4; ++i) gtk_list_store_insert_with_values(s.store, nullptr, -1, 1, ("row" + std::to_string(i)).c_str(), -1);
+  Reorders seen;
+  g_signal_connect(s.store, "rows-reordered", G_CALLBACK(Reorders::on_reordered), &seen);
+  const auto before = names_in_order(s);
+  const std::vector<std::vector<int>> orders = {{0, 1, 2, 3}, {1, 0, 2}, {1, 0, 2, 3, 4}, {1, 1, 2, 3}, {0, 1, 2, 4}, {-1, 0, 1, 2}};
+  for (const auto& order : orders) reorder_store(s.store, order);
+  EXPECT_EQ(names_in_order(s), before);
+  EXPECT_TRUE(seen.orders.empty());
 }

@@ -1,0 +1,49 @@
+#include "loading/store_order.h"
+
+namespace {
+
+bool is_permutation_of_rows(const std::vector<int>& order) {
+  std::vector<bool> seen(order.size());
+  for (int i : order) {
+    if (i < 0 || static_cast<std::size_t>(i) >= order.size() || seen[static_cast<std::size_t>(i)]) return false;
+    seen[static_cast<std::size_t>(i)] = true;
+  }
+  return true;
+}
+
+}  // namespace
+
+void reorder_store(GtkListStore* store, const std::vector<int>& new_order) {
+  GtkTreeModel* model = GTK_TREE_MODEL(store);
+  const int rows = gtk_tree_model_iter_n_children(model, nullptr);
+  if (static_cast<int>(new_order.size()) != rows || !is_permutation_of_rows(new_order)) return;
+  bool moves = false;
+  for (int i = 0; i < rows && !moves; ++i) moves = new_order[static_cast<std::size_t>(i)] != i;
+  if (!moves) return;
+  // gtk_list_store_reorder re-sorts the store's sequence with a hash
+  // look-up of both rows at every comparison: 25 ms for 20,000 rows. A
+  // list store's iterators are its sequence's nodes (its own iterator check
+  // says so), so the nodes are moved to their places instead, a quarter of
+  // the cost. A store that is not laid out so, or sorts itself, is left to
+  // GTK.
+  GtkTreeIter first;
+  gint column = 0;
+  GtkSortType sort_type = GTK_SORT_ASCENDING;
+  gtk_tree_model_get_iter_first(model, &first);
+  auto* begin = static_cast<GSequenceIter*>(first.user_data);
+  GSequence* sequence = begin ? g_sequence_iter_get_sequence(begin) : nullptr;
+  if (!sequence || g_sequence_get_begin_iter(sequence) != begin || g_sequence_get_length(sequence) != rows ||
+      gtk_tree_sortable_get_sort_column_id(GTK_TREE_SORTABLE(store), &column, &sort_type)) {
+    gtk_list_store_reorder(store, const_cast<int*>(new_order.data()));
+    return;
+  }
+  std::vector<GSequenceIter*> nodes;
+  nodes.reserve(new_order.size());
+  for (GSequenceIter* node = begin; !g_sequence_iter_is_end(node); node = g_sequence_iter_next(node))
+    nodes.push_back(node);
+  GSequenceIter* end = g_sequence_get_end_iter(sequence);
+  for (int old_place : new_order) g_sequence_move(nodes[static_cast<std::size_t>(old_place)], end);
+  GtkTreePath* path = gtk_tree_path_new();
+  gtk_tree_model_rows_reordered(model, path, nullptr, const_cast<int*>(new_order.data()));
+  gtk_tree_path_free(path);
+}
