@@ -18,6 +18,22 @@ std::string lowered_extension(std::string_view name) {
   return extension;
 }
 
+// Whether the name ends in one of the picture extensions, in any letter
+// case: asked for every name of every preview, so without a copy.
+bool has_picture_extension(std::string_view name) {
+  static constexpr std::array<std::string_view, 9> pictures = {".jpg",  ".jpeg", ".png", ".heic", ".heif",
+                                                               ".avif", ".webp", ".tif", ".tiff"};
+  const auto dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return false;
+  const std::string_view extension = name.substr(dot);
+  return std::any_of(pictures.begin(), pictures.end(), [&](std::string_view picture) {
+    return picture.size() == extension.size() &&
+           std::equal(picture.begin(), picture.end(), extension.begin(), [](char p, char c) {
+             return p == (c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+           });
+  });
+}
+
 std::string_view file_name_of(const std::filesystem::path& path) {
   const std::string& native = path.native();
   const auto slash = native.rfind('/');
@@ -27,10 +43,8 @@ std::string_view file_name_of(const std::filesystem::path& path) {
 }  // namespace
 
 bool is_image_name(std::string_view name) {
-  static constexpr std::array<std::string_view, 9> pictures = {".jpg",  ".jpeg", ".png", ".heic", ".heif",
-                                                               ".avif", ".webp", ".tif", ".tiff"};
+  if (has_picture_extension(name)) return true;
   const std::string extension = lowered_extension(name);
-  if (std::find(pictures.begin(), pictures.end(), extension) != pictures.end()) return true;
   return extension.size() > 1 && is_raw_extension(extension.substr(1));
 }
 

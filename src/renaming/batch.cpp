@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <unordered_set>
 
 #include "names/i18n.h"
 #include "renaming/move_engine.h"
@@ -15,8 +14,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::unordered_set<std::string> entry_names(const std::string& folder) {
-  std::unordered_set<std::string> names;
+NameSet entry_names(const std::string& folder) {
+  NameSet names;
   if (DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str())) {
     while (const dirent* e = ::readdir(dir)) names.insert(e->d_name);
     ::closedir(dir);

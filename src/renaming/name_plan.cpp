@@ -15,49 +15,62 @@ constexpr int max_suffix = 100000;
 
 }  // namespace
 
-NameKind name_kind(const std::string& name) {
-  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
-      name.find('\0') != std::string::npos)
+NameKind name_kind(std::string_view name) {
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos ||
+      name.find('\0') != std::string_view::npos)
     return NameKind::NotAName;
   if (name.front() == '.' || !is_image_name(name)) return NameKind::Unlisted;
   return NameKind::Fine;
 }
 
-std::vector<PlannedName> plan_names(const std::vector<PlanRow>& rows,
-                                    const std::unordered_set<std::string>& folder_names) {
+std::vector<PlannedName> plan_names(const std::vector<PlanRow>& rows, const NameSet& folder_names) {
   // The tables hold views of the rows' names and of the names planned,
   // which stay in place: out never grows past what it reserves. Their
-  // nodes come from one arena, let go at once.
-  using Names = std::pmr::unordered_set<std::string_view>;
+  // nodes come from one arena, let go at once, and each name is hashed
+  // once for all of them.
+  using Names = std::pmr::unordered_set<HashedName, NameHash, NameEqual>;
   std::pmr::monotonic_buffer_resource arena;
   Names released(&arena), kept_by_checked(&arena), outside(&arena);
   std::size_t files = 0;
   for (const PlanRow& r : rows) files += 1 + (r.companions ? r.companions->size() : 0);
-  const auto set_of = [&](const PlanRow& r) -> Names& {
+  std::vector<NameKind> kinds;
+  kinds.reserve(rows.size());
+  for (const PlanRow& r : rows)
+    kinds.push_back(r.selected && r.wanted != r.current ? name_kind(r.wanted) : NameKind::Fine);
+  const auto set_of = [&](std::size_t row) -> Names& {
+    const PlanRow& r = rows[row];
     if (!r.selected) return outside;
-    if (r.wanted == r.current || name_kind(r.wanted) == NameKind::NotAName) return kept_by_checked;
+    if (r.wanted == r.current || kinds[row] == NameKind::NotAName) return kept_by_checked;
     return released;
   };
   // A new name meets a row's or a companion's name only where it meets a
   // listed file, and most new names meet none: the listed names join the
   // tables the first time a new name is listed, those not listed at once.
+  std::vector<std::size_t> current_hashes;
+  current_hashes.reserve(rows.size());
   bool listed_in = false;
-  for (const PlanRow& r : rows) {
-    if (!folder_names.count(r.current)) set_of(r).insert(r.current);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const PlanRow& r = rows[i];
+    const HashedName current(r.current);
+    current_hashes.push_back(current.hash);
+    if (!folder_names.contains(current)) set_of(i).insert(current);
     if (r.companions)
       for (const std::string& c : *r.companions)
-        if (!folder_names.count(c)) set_of(r).insert(c);
+        if (const HashedName name(c); !folder_names.contains(name)) set_of(i).insert(name);
   }
   const auto add_listed_names = [&] {
     if (listed_in) return;
     listed_in = true;
     released.reserve(rows.size());
-    for (const PlanRow& r : rows) {
-      Names& set = set_of(r);
-      if (folder_names.count(r.current)) set.insert(r.current);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const PlanRow& r = rows[i];
+      Names& set = set_of(i);
+      HashedName current(r.current);
+      current.hash = current_hashes[i];
+      if (folder_names.contains(current)) set.insert(current);
       if (r.companions)
         for (const std::string& c : *r.companions)
-          if (folder_names.count(c)) set.insert(c);
+          if (const HashedName name(c); folder_names.contains(name)) set.insert(name);
     }
   };
   Names assigned(&arena);
@@ -65,33 +78,35 @@ std::vector<PlannedName> plan_names(const std::vector<PlanRow>& rows,
   std::vector<PlannedName> out;
   out.reserve(rows.size());
   std::vector<std::string> members;
-  for (const PlanRow& r : rows) {
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const PlanRow& r = rows[i];
     if (!r.selected || r.wanted == r.current) {
-      out.push_back({r.current, RowState::Unchanged, {}});
+      out.push_back({std::string(r.current), RowState::Unchanged, {}});
       continue;
     }
-    const NameKind kind = name_kind(r.wanted);
+    const NameKind kind = kinds[i];
     if (kind == NameKind::NotAName) {  // the image keeps its name
       out.push_back({r.wanted, RowState::NotAName, {}});
       continue;
     }
-    const auto clash_of = [&](const std::string& name) {
-      if (assigned.count(name)) return RowState::Conflict;
-      const bool listed = folder_names.count(name) > 0;
+    const auto clash_of = [&](const HashedName& name) {
+      if (assigned.contains(name)) return RowState::Conflict;
+      const bool listed = folder_names.contains(name);
       if (listed) add_listed_names();
-      if (kept_by_checked.count(name)) return RowState::Conflict;
-      if (outside.count(name) || (listed && !released.count(name))) return RowState::Taken;
+      if (kept_by_checked.contains(name)) return RowState::Conflict;
+      if (outside.contains(name) || (listed && !released.contains(name))) return RowState::Taken;
       return RowState::Changed;
     };
     // The worst clash of any member of the group under this image name.
     const auto clash = [&](const std::string& name) {
-      RowState state = clash_of(name);
+      RowState state = clash_of(HashedName(name));
       if (!r.companions) return state;
+      const std::string current(r.current);
       members.resize(r.companions->size());
-      for (std::size_t i = 0; i < members.size(); ++i) {
-        companion_new_name(r.current, name, (*r.companions)[i], members[i]);
+      for (std::size_t m = 0; m < members.size(); ++m) {
+        companion_new_name(current, name, (*r.companions)[m], members[m]);
         if (state == RowState::Conflict) continue;
-        const RowState member = clash_of(members[i]);
+        const RowState member = clash_of(HashedName(members[m]));
         if (member != RowState::Changed) state = member;
       }
       return state;
@@ -106,10 +121,11 @@ std::vector<PlannedName> plan_names(const std::vector<PlanRow>& rows,
       }
     }
     if (state == RowState::Changed && kind == NameKind::Unlisted) state = RowState::Unlisted;
-    out.push_back({name, name == r.current ? RowState::Unchanged : state, std::move(members)});
+    if (name == r.current) state = RowState::Unchanged;
+    out.push_back({std::move(name), state, std::move(members)});
     members.clear();
-    assigned.insert(out.back().name);
-    assigned.insert(out.back().companions.begin(), out.back().companions.end());
+    assigned.insert(HashedName(out.back().name));
+    for (const std::string& member : out.back().companions) assigned.insert(HashedName(member));
   }
   return out;
 }

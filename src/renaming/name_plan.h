@@ -1,13 +1,15 @@
 #pragma once
 
 #include <string>
-#include <unordered_set>
+#include <string_view>
 #include <vector>
 
+#include "names/name_set.h"
 #include "renaming/label_markup.h"
 
 struct PlanRow {
-  std::string current, wanted;  // wanted: the naming rule's name
+  std::string_view current;  // the row's name, which outlives the plan
+  std::string wanted;        // the naming rule's name
   bool selected = false;
   // Files that take the image's new stem with it; none when null.
   const std::vector<std::string>* companions = nullptr;
@@ -24,7 +26,7 @@ enum class NameKind {
   NotAName,  // empty, "." or "..", or holding '/': it would move the file elsewhere
   Unlisted,  // hidden, or without an image extension: not shown next time
 };
-NameKind name_kind(const std::string& name);
+NameKind name_kind(std::string_view name);
 
 // The names a batch gives, row by row, as the disk will have them: a name
 // that another image of the batch gives up is free; one held by an earlier
@@ -37,7 +39,7 @@ NameKind name_kind(const std::string& name);
 // companions are one group: the suffix is the first under which every
 // member's name is free.
 std::vector<PlannedName> plan_names(const std::vector<PlanRow>& rows,
-                                    const std::unordered_set<std::string>& folder_names);
+                                    const NameSet& folder_names);
 
 // "3 names clash; they get _1, _2 suffixes", and how many new names are
 // not names, or empty for none.

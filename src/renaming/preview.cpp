@@ -46,16 +46,16 @@ void RenamerWindow::update_preview() {
     r.current = row.name;
     r.selected = row.selected;
     if (labels.companions.capacity() > 0) {
-      labels.companions.push_back(companions_of(r.current));
+      labels.companions.push_back(companions_of(row.name));
       const ImageCompanions* c = labels.companions.back();
       if (c && !c->files.own.empty()) r.companions = &c->files.own;
     }
     // Most patterns read no facts: a keystroke then costs no copies of them.
     if (with_facts && r.selected) {
       GtkTreeIter iter = row.iter;
-      r.wanted = rule.next_name(r.current, true, row_facts(Gtk::TreeModel::const_iterator(model, &iter), &rule));
+      r.wanted = rule.next_name(row.name, true, row_facts(Gtk::TreeModel::const_iterator(model, &iter), &rule));
     } else {
-      r.wanted = rule.next_name(r.current, r.selected);
+      r.wanted = rule.next_name(row.name, r.selected);
     }
     plan_rows.push_back(std::move(r));
   }

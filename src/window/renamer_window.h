@@ -23,6 +23,7 @@
 #include "loading/row_mirror.h"
 #include "loading/row_order.h"
 #include "names/companions.h"
+#include "names/name_set.h"
 #include "render/cell_renderer_frame.h"
 #include "render/thumbnail_view.h"
 #include "renaming/name_plan.h"
@@ -182,7 +183,7 @@ private:
   bool on_keep_due();
   void keep_thumbnails_near_view();
   // Every entry of the folder as last listed, for the names a batch leaves.
-  std::unordered_set<std::string> folder_names;
+  NameSet folder_names;
   // By image name, from the same listing: the files that go with it, and
   // the end of its information line that says so.
   struct ImageCompanions {
