@@ -74,6 +74,12 @@ struct Recycled {
 
 }  // namespace
 
+void KnownFiles::index() {
+  items.reserve(items.size() + by_path.size());
+  for (auto& [path, item] : by_path) items.emplace(item.key, std::move(item));
+  by_path.clear();
+}
+
 LoadedItem load_item(const std::string& path, int box, bool refresh, const KnownFiles* known,
                      const std::atomic<bool>& stop) {
   LoadedItem item;

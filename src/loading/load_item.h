@@ -11,6 +11,10 @@
 // the details from here instead of decoding.
 struct KnownFiles {
   std::unordered_map<FileIdentity, LoadedItem, FileIdentityHash> items;
+  // What the window held by path, handed over whole: index() files it by
+  // identity on the loader's thread, not the window's.
+  std::unordered_map<std::string, LoadedItem> by_path;
+  void index();
 };
 
 // One file, as a folder load (details too) or a zoom refresh (the

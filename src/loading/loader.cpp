@@ -26,14 +26,25 @@ void RenamerWindow::on_open_folder_clicked() {
 void RenamerWindow::start_loading_folder(std::string folder) {
   const int size = static_cast<int>(zoom_scale.get_value());
   const int box = size * std::max(1, get_scale_factor());
+  // What the folder shown before held goes with the loader's thread, which
+  // frees it there: 20,000 files' worth held the window for 20-40 ms.
+  struct Leftovers {
+    decltype(loaded_files) files;
+    decltype(folder_names) names;
+    decltype(folder_companions) companions;
+    decltype(load_scan) scan;
+    decltype(load_pending) pending;
+  };
+  auto leftovers = std::make_shared<Leftovers>();
   // The same folder again (after a batch, an undo): what did not change is
   // not read again.
   std::shared_ptr<KnownFiles> known;
   if (folder == current_folder && !loaded_files.empty()) {
     known = std::make_shared<KnownFiles>();
     // Thumbnails let go come back when their rows show, as after a scroll.
-    for (auto& [path, item] : loaded_files) known->items.emplace(item.key, std::move(item));
+    known->by_path = std::move(loaded_files);
   }
+  leftovers->files = std::move(loaded_files);
   loaded_files.clear();
   if (folder != current_folder) no_thumbnail.clear();
   current_folder = folder;
@@ -45,17 +56,21 @@ void RenamerWindow::start_loading_folder(std::string folder) {
   make_store();
   update_preview();
   row_locator.invalidate();
+  leftovers->scan = std::move(load_scan);
   load_scan.reset();
+  leftovers->pending = std::move(load_pending);
   load_pending.clear();
 
+  leftovers->names = std::move(folder_names);
   folder_names.clear();
+  leftovers->companions = std::move(folder_companions);
   folder_companions.clear();
   // The items must be as wide as the thumbnails this load makes.
   thumbnails.set_zoom(size);
   // Listing the folder is a read too: the loader does it, so that a folder
   // that never answers cannot hold the window.
   scan_pending = true;
-  run_loader({}, box, false, folder, std::move(known));
+  run_loader({}, box, false, folder, std::move(known), std::move(leftovers));
 }
 
 void RenamerWindow::apply_scan(const std::shared_ptr<const FolderScan>& listing) {
@@ -99,7 +114,8 @@ void RenamerWindow::announce_folder() {
 }
 
 void RenamerWindow::run_loader(std::vector<std::filesystem::path> files, int thumbnail_size, bool refresh,
-                               std::string folder_to_list, std::shared_ptr<const KnownFiles> known) {
+                               std::string folder_to_list, std::shared_ptr<KnownFiles> known,
+                               std::shared_ptr<void> leftovers) {
   items_total = static_cast<int>(files.size());
   items_done = 0;
   const bool nothing = files.empty() && folder_to_list.empty();
@@ -108,6 +124,7 @@ void RenamerWindow::run_loader(std::vector<std::filesystem::path> files, int thu
   if (files.empty()) progress_bar.hide();
   apply_button.set_sensitive(nothing);
   fetching_thumbnails = false;
-  loader.start(std::move(files), thumbnail_size, refresh, std::move(folder_to_list), std::move(known));
+  loader.start(std::move(files), thumbnail_size, refresh, std::move(folder_to_list), std::move(known),
+               std::move(leftovers));
 }
 

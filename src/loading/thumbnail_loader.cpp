@@ -23,7 +23,7 @@ Loader::Loader(std::function<void()> w) : wake(std::move(w)) {
 Loader::~Loader() { stop(); }
 
 void Loader::start(std::vector<std::filesystem::path> files, int box, bool refresh, std::string folder_to_list,
-                   std::shared_ptr<const KnownFiles> known) {
+                   std::shared_ptr<KnownFiles> known, std::shared_ptr<void> leftovers) {
   init_metadata_library();
   init_image_decoders();
   stop();
@@ -31,7 +31,7 @@ void Loader::start(std::vector<std::filesystem::path> files, int box, bool refre
   link = std::make_shared<LoaderLink>();
   link->loader = this;
   thread = std::thread(&Loader::work, link, std::move(files), box, refresh, run, std::move(folder_to_list),
-                       std::move(known));
+                       std::move(known), std::move(leftovers));
 }
 
 void Loader::stop() {
@@ -104,8 +104,11 @@ bool hand_over(LoaderLink& link, LoadedItem&& item) {
 }  // namespace
 
 void Loader::work(std::shared_ptr<LoaderLink> link, std::vector<std::filesystem::path> files, int box,
-                  bool refresh, unsigned run, std::string folder_to_list, std::shared_ptr<const KnownFiles> known) {
+                  bool refresh, unsigned run, std::string folder_to_list, std::shared_ptr<KnownFiles> known,
+                  std::shared_ptr<void> leftovers) {
+  leftovers.reset();
   bool open = true;
+  if (known) known->index();
   if (!folder_to_list.empty()) {
     LoadedItem listing;
     listing.run = run;
@@ -126,7 +129,7 @@ void Loader::work(std::shared_ptr<LoaderLink> link, std::vector<std::filesystem:
   pool.done.resize(files.size());
   const auto work_on = [&] {
     // Below the window's thread, which must keep drawing while every core decodes.
-    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 5);
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 10);
     for (;;) {
       const std::size_t i = pool.next_file.fetch_add(1);
       if (i >= files.size() || link->stop.load() || !pool.open.load()) return;

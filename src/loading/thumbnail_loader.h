@@ -31,8 +31,9 @@ public:
 
   // Stops the run before, then loads files (or, with folder_to_list, that
   // folder's listing first and then its images) at thumbnails of box.
+  // leftovers is let go on the run's thread.
   void start(std::vector<std::filesystem::path> files, int box, bool refresh, std::string folder_to_list,
-             std::shared_ptr<const KnownFiles> known);
+             std::shared_ptr<KnownFiles> known, std::shared_ptr<void> leftovers = {});
   // Waits for the workers to end their current files, at most 100 ms; a
   // worker stuck in a read is let go and its items are never seen.
   void stop();
@@ -48,7 +49,8 @@ public:
 
 private:
   static void work(std::shared_ptr<LoaderLink> link, std::vector<std::filesystem::path> files, int box,
-                   bool refresh, unsigned run, std::string folder_to_list, std::shared_ptr<const KnownFiles> known);
+                   bool refresh, unsigned run, std::string folder_to_list, std::shared_ptr<KnownFiles> known,
+                   std::shared_ptr<void> leftovers);
 
   std::function<void()> wake;
   Glib::Dispatcher dispatcher;  // built on the window's thread, before any worker

@@ -186,6 +186,7 @@ void RenamerWindow::make_store() {
   grid.unset_model();
   row_deleted.disconnect();
   row_mirror.reset();
+  store_release.add(std::move(list_store));
   // A plain GtkListStore: gtkmm's own store answers every call of the
   // model through its C++ layer, which costs more than the call itself
   // once a folder has thousands of rows.

@@ -22,6 +22,7 @@
 #include "loading/row_locator.h"
 #include "loading/row_mirror.h"
 #include "loading/row_order.h"
+#include "loading/store_release.h"
 #include "names/companions.h"
 #include "names/name_set.h"
 #include "render/cell_renderer_frame.h"
@@ -144,6 +145,7 @@ private:
   Gtk::MenuItem terminal_item;
   ModelColumns columns;
   Glib::RefPtr<Gtk::ListStore> list_store;
+  StoreRelease store_release;  // the stores of folders shown before
   std::unique_ptr<RowMirror> row_mirror;  // the store's names and check boxes
   sigc::connection row_deleted;           // a preview for each row that goes
   // How the grid shows the store (src/render/).
@@ -244,7 +246,8 @@ private:
   void make_store();
   void build_context_menu();
   void run_loader(std::vector<std::filesystem::path> files, int thumbnail_size, bool refresh,
-                  std::string folder_to_list = {}, std::shared_ptr<const KnownFiles> known = {});
+                  std::string folder_to_list = {}, std::shared_ptr<KnownFiles> known = {},
+                  std::shared_ptr<void> leftovers = {});
   void on_loader_wake();
   void on_drain_due();
   void schedule_drain();  // a drain when the last one's spacing allows

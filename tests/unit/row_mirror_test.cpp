@@ -8,6 +8,7 @@
 
 #include "loading/row_mirror.h"
 #include "loading/store_order.h"
+#include "loading/store_release.h"
 
 namespace {
 
@@ -197,4 +198,39 @@ TEST(StoreOrder, AnOrderThatIsNoneOfTheRowsOrMovesNothingChangesAndSendsNothing)
   for (const auto& order : orders) reorder_store(s.store, order);
   EXPECT_EQ(names_in_order(s), before);
   EXPECT_TRUE(seen.orders.empty());
+}
+
+TEST(StoreRelease, LetsAStoreGoASliceOfRowsAtATimeWhileIdle) {
+  const int rows = 2 * StoreRelease::rows_per_slice + 500;
+  Glib::RefPtr<Gtk::ListStore> store = Glib::wrap(gtk_list_store_new(1, G_TYPE_STRING));
+  for (int i = 0; i < rows; ++i)
+    gtk_list_store_insert_with_values(store->gobj(), nullptr, -1, 0, ("row" + std::to_string(i)).c_str(), -1);
+  gpointer held = store->gobj();
+  g_object_add_weak_pointer(G_OBJECT(held), &held);
+  const auto rows_left = [&] { return held ? gtk_tree_model_iter_n_children(GTK_TREE_MODEL(held), nullptr) : -1; };
+  StoreRelease release;
+  release.add(std::move(store));
+  EXPECT_EQ(rows_left(), rows) << "nothing is freed before the window is idle";
+  g_main_context_iteration(nullptr, FALSE);
+  EXPECT_EQ(rows_left(), rows - StoreRelease::rows_per_slice);
+  for (int i = 0; i < 10 && !release.empty(); ++i) g_main_context_iteration(nullptr, FALSE);
+  EXPECT_TRUE(release.empty());
+  EXPECT_EQ(held, nullptr) << "the store is still held";
+  if (held) g_object_remove_weak_pointer(G_OBJECT(held), &held);
+}
+
+TEST(StoreRelease, WhatIsLeftGoesWithIt) {
+  Glib::RefPtr<Gtk::ListStore> store = Glib::wrap(gtk_list_store_new(1, G_TYPE_STRING));
+  for (int i = 0; i < StoreRelease::rows_per_slice + 1; ++i)
+    gtk_list_store_insert_with_values(store->gobj(), nullptr, -1, 0, "row", -1);
+  gpointer held = store->gobj();
+  g_object_add_weak_pointer(G_OBJECT(held), &held);
+  {
+    StoreRelease release;
+    release.add(std::move(store));
+    g_main_context_iteration(nullptr, FALSE);
+  }
+  EXPECT_EQ(held, nullptr);
+  if (held) g_object_remove_weak_pointer(G_OBJECT(held), &held);
+  g_main_context_iteration(nullptr, FALSE);  // no slice is left to run
 }
