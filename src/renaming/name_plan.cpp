@@ -1,5 +1,7 @@
 #include "renaming/name_plan.h"
 
+#include <cstddef>
+#include <memory>
 #include <memory_resource>
 #include <string_view>
 
@@ -29,10 +31,19 @@ std::vector<PlannedName> plan_names(const std::vector<PlanRow>& rows, const Name
   // nodes come from one arena, let go at once, and each name is hashed
   // once for all of them.
   using Names = std::pmr::unordered_set<HashedName, NameHash, NameEqual>;
-  std::pmr::monotonic_buffer_resource arena;
-  Names released(&arena), kept_by_checked(&arena), outside(&arena);
   std::size_t files = 0;
   for (const PlanRow& r : rows) files += 1 + (r.companions ? r.companions->size() : 0);
+  // The arena starts in the buffer of the last plan on this thread, big
+  // enough for every table's nodes and buckets: a new one of megabytes
+  // was mapped, faulted in and unmapped again at every keystroke.
+  thread_local std::unique_ptr<std::byte[]> spare;
+  thread_local std::size_t spare_size = 0;
+  if (const std::size_t want = files * 128 + 4096; spare_size < want) {
+    spare.reset(new std::byte[want]);
+    spare_size = want;
+  }
+  std::pmr::monotonic_buffer_resource arena(spare.get(), spare_size);
+  Names released(&arena), kept_by_checked(&arena), outside(&arena);
   std::vector<NameKind> kinds;
   kinds.reserve(rows.size());
   for (const PlanRow& r : rows)
@@ -98,8 +109,8 @@ std::vector<PlannedName> plan_names(const std::vector<PlanRow>& rows, const Name
       return RowState::Changed;
     };
     // The worst clash of any member of the group under this image name.
-    const auto clash = [&](const std::string& name) {
-      RowState state = clash_of(HashedName(name));
+    const auto clash = [&](const std::string& name, const HashedName& hashed) {
+      RowState state = clash_of(hashed);
       if (!r.companions) return state;
       const std::string current(r.current);
       members.resize(r.companions->size());
@@ -112,19 +123,22 @@ std::vector<PlannedName> plan_names(const std::vector<PlanRow>& rows, const Name
       return state;
     };
     std::string name = r.wanted;
-    RowState state = clash(name);
+    HashedName hashed(name);
+    RowState state = clash(name, hashed);
     if (state != RowState::Changed) {
       const std::string stem = stem_of(r.wanted), extension = extension_of(r.wanted);
       for (int k = 1; k <= max_suffix; ++k) {
         name = stem + "_" + std::to_string(k) + extension;
-        if (clash(name) == RowState::Changed) break;
+        hashed = HashedName(name);
+        if (clash(name, hashed) == RowState::Changed) break;
       }
     }
     if (state == RowState::Changed && kind == NameKind::Unlisted) state = RowState::Unlisted;
     if (name == r.current) state = RowState::Unchanged;
     out.push_back({std::move(name), state, std::move(members)});
     members.clear();
-    assigned.insert(HashedName(out.back().name));
+    hashed.name = out.back().name;  // the same text, now where it stays
+    assigned.insert(hashed);
     for (const std::string& member : out.back().companions) assigned.insert(HashedName(member));
   }
   return out;

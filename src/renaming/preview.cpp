@@ -36,7 +36,9 @@ void RenamerWindow::update_preview() {
   NamingRule rule(naming_settings());
   const bool with_facts = rule.needs_facts();
   PendingLabels labels;
-  std::vector<PlanRow> plan_rows;
+  // Kept from the last preview, with its capacity: megabytes at 20,000 rows.
+  std::vector<PlanRow>& plan_rows = preview_rows;
+  plan_rows.clear();
   const RowMirror::Rows rows = row_mirror->rows();
   plan_rows.reserve(rows.size());
   if (companions_of_any()) labels.companions.reserve(rows.size());
@@ -61,6 +63,7 @@ void RenamerWindow::update_preview() {
   }
   // The labels show the names the batch will really give.
   labels.names = plan_names(plan_rows, folder_names);
+  plan_rows.clear();
   int marked = 0, not_names = 0;
   for (const PlannedName& planned : labels.names) {
     if (planned.state == RowState::Conflict || planned.state == RowState::Taken) ++marked;
