@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <numeric>
+#include <string_view>
+#include <utility>
 
 #include <glib.h>
 
@@ -22,13 +24,35 @@ bool sorts_before(RowOrder order, const SortKey& a, const SortKey& b) {
   return false;
 }
 
-std::vector<int> sorted_order(RowOrder order, const std::vector<const SortKey*>& keys) {
-  std::vector<int> new_order(keys.size());
-  std::iota(new_order.begin(), new_order.end(), 0);
-  std::stable_sort(new_order.begin(), new_order.end(), [&](int a, int b) {
-    return sorts_before(order, *keys[static_cast<std::size_t>(a)], *keys[static_cast<std::size_t>(b)]);
-  });
+namespace {
+
+// Sorts rows by the one part of the key the order compares, copied next to
+// the row's place: a comparison then reads no row.
+template <typename Part, typename Before>
+std::vector<int> sorted_by(const std::vector<const SortKey*>& keys, Part part, Before before) {
+  using Value = decltype(part(*keys.front()));
+  std::vector<std::pair<Value, int>> parts;
+  parts.reserve(keys.size());
+  for (std::size_t i = 0; i < keys.size(); ++i) parts.emplace_back(part(*keys[i]), static_cast<int>(i));
+  std::stable_sort(parts.begin(), parts.end(), [&](const auto& a, const auto& b) { return before(a.first, b.first); });
+  std::vector<int> new_order;
+  new_order.reserve(parts.size());
+  for (const auto& p : parts) new_order.push_back(p.second);
   return new_order;
+}
+
+}  // namespace
+
+std::vector<int> sorted_order(RowOrder order, const std::vector<const SortKey*>& keys) {
+  if (keys.empty() || order == RowOrder::Manual) {
+    std::vector<int> same(keys.size());
+    std::iota(same.begin(), same.end(), 0);
+    return same;
+  }
+  if (order == RowOrder::Name)
+    return sorted_by(keys, [](const SortKey& k) { return std::string_view(k.name_key); }, std::less<>());
+  if (order == RowOrder::Oldest) return sorted_by(keys, [](const SortKey& k) { return k.date; }, std::less<>());
+  return sorted_by(keys, [](const SortKey& k) { return k.date; }, std::greater<>());
 }
 
 std::size_t insert_position(RowOrder order, const SortKey& key, std::size_t count,
