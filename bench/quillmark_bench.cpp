@@ -255,8 +255,10 @@ int child_memory(const std::string& folder, int zoom) {
   RenamerWindow w;
   WindowProbe(w).zoom_scale.set_value(zoom);
   show_window(w);
+  const auto started = std::chrono::steady_clock::now();
   w.start_loading_folder(folder);
   iterate_until([&] { return load_over(w); });
+  const double load_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
   const long loaded_peak = peak_rss_kb();
   // Then down the whole folder in a hundred steps, each shown with its
   // thumbnails, as a user looking through it would.
@@ -273,7 +275,7 @@ int child_memory(const std::string& folder, int zoom) {
     Glib::RefPtr<Gdk::Pixbuf> p = row[WindowProbe(w).columns.col_thumbnail];
     if (p) thumb_bytes += p->get_byte_length();
   }
-  std::printf("%ld %zu %ld\n", peak_rss_kb(), thumb_bytes, loaded_peak);
+  std::printf("%ld %zu %ld %.0f\n", peak_rss_kb(), thumb_bytes, loaded_peak, load_ms);
   return 0;
 }
 

@@ -32,8 +32,10 @@ private:
 
 // What the decodes of every loader thread may hold together. Larger than
 // any one photo's decode at the cache's sizes, it binds only when several
-// large ones (progressive JPEGs, PNGs, TIFFs) meet; one alone still goes.
-constexpr std::uint64_t decodes_at_once_limit = std::uint64_t{256} << 20;
+// large ones meet: progressive JPEGs, PNGs, TIFFs, or 12 MP JPEGs decoded
+// for thumbnails of 1024 (zoom above 512), where fifteen at once held
+// 290 MB. One alone still goes.
+constexpr std::uint64_t decodes_at_once_limit = std::uint64_t{192} << 20;
 
 // The one budget of the loaders, of decodes_at_once_limit.
 DecodeBudget& decode_budget();

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -480,4 +481,27 @@ TEST_F(LoaderTest, ANewLoadLetsTheOldRowsGoWithTheirStore) {
   EXPECT_EQ(p().grid.get_model(), p().list_store);
   w().on_selection_change(false);
   EXPECT_FALSE(rows().at(0).selected);
+}
+
+TEST_F(LoaderTest, AReloadOfTheSameFolderTakesWhatItKnewInsteadOfReadingAgain) {
+  TempDir dir, other;
+  write_jpeg(dir / "a.jpg", {.width = 40, .height = 30});
+  write_jpeg(other / "b.jpg", {.width = 40, .height = 30});
+  load(dir.str());
+  ASSERT_EQ(filenames(), std::vector<std::string>{"a.jpg"});
+  const RowView before = rows().at(0);
+  // The same file to a stat, but nothing a decoder could read.
+  struct stat st {};
+  ASSERT_EQ(::stat((dir / "a.jpg").c_str(), &st), 0);
+  write_file(dir / "a.jpg", std::string(static_cast<std::size_t>(st.st_size), 'x'));
+  const timespec times[2] = {st.st_atim, st.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, (dir / "a.jpg").c_str(), times, 0), 0);
+  load(dir.str());
+  ASSERT_EQ(filenames(), std::vector<std::string>{"a.jpg"}) << "the reload read the file again";
+  EXPECT_EQ(rows().at(0).info, before.info);
+  EXPECT_EQ(rows().at(0).thumb_width, before.thumb_width);
+  // Another folder in between, and the file is read as it now is.
+  load(other.str());
+  load(dir.str());
+  EXPECT_TRUE(filenames().empty());
 }
