@@ -15,11 +15,12 @@ void RenamerWindow::show_labels(PendingLabels labels) {
   pending_labels = std::move(labels);
   pending_labels.written.assign(pending_labels.names.size(), false);
   pending_labels.left = pending_labels.names.size();
-  // What the screen shows is written now; the rest when the window is idle.
+  // What the screen shows is written now; the rest when the window is idle
+  // and no load is adding rows, each of which makes them out of date.
   const ItemRange shown = grid.visible_range();
   write_labels(static_cast<std::size_t>(shown.first),
                std::min(static_cast<std::size_t>(shown.last), pending_labels.names.size()));
-  if (pending_labels.left > 0)
+  if (pending_labels.left > 0 && !load_running())
     labels_due = Glib::signal_idle().connect(sigc::mem_fun(*this, &RenamerWindow::on_labels_due),
                                              Glib::PRIORITY_DEFAULT_IDLE);
 }
@@ -64,8 +65,11 @@ bool RenamerWindow::labels_current() {
 }
 
 bool RenamerWindow::on_labels_due() {
-  if (!labels_current()) return false;
+  // Rows moved since: what moved them works the preview out again, and a
+  // reader of a label before that still gets it right (labels_current).
+  // Working it out here too ran a second preview after every change.
   PendingLabels& p = pending_labels;
+  if (p.left > 0 && p.structure != grid.structure_changes()) return false;
   std::size_t from = p.next;
   while (from < p.names.size() && p.written[from]) ++from;
   const std::size_t to = std::min(p.names.size(), from + labels_per_idle);

@@ -505,3 +505,15 @@ TEST_F(LoaderTest, AReloadOfTheSameFolderTakesWhatItKnewInsteadOfReadingAgain) {
   load(dir.str());
   EXPECT_TRUE(filenames().empty());
 }
+
+TEST_F(LoaderTest, LabelsOffTheScreenAreWrittenOnceTheLoadIsOverWithoutAReader) {
+  TempDir dir;
+  for (int i = 0; i < 40; ++i) write_jpeg(dir / ("p" + std::to_string(100 + i) + ".jpg"), {.width = 40, .height = 30});
+  load(dir.str());
+  // The store as it is: markups() writes what is left first.
+  std::vector<std::string> as_stored;
+  for (const auto& row : p().list_store->children()) as_stored.push_back(row.get_value(p().columns.col_markup));
+  ASSERT_EQ(as_stored.size(), 40u);
+  EXPECT_EQ(as_stored, markups());
+  EXPECT_NE(as_stored.back().find("image_040.jpg"), std::string::npos) << as_stored.back();
+}
