@@ -25,16 +25,20 @@ void RenamerWindow::schedule_drain() {
 
 namespace {
 
-// Rows made in one drain: a warm load queues thousands before the first,
-// and the window must draw between them.
+// Rows made in one drain, taken a slice at a time until the time is up: a
+// warm load queues thousands before the first, and the window must draw
+// between them however slow each row is to make.
 constexpr std::size_t items_per_drain = 1500;
+constexpr std::size_t items_per_slice = 100;
+constexpr auto drain_time = std::chrono::milliseconds(12);
 
 }  // namespace
 
 void RenamerWindow::on_worker_notification() {
   last_drain = std::chrono::steady_clock::now();
-  const std::deque<LoadedItem> items = loader.take(items_per_drain);
-  if (!items.empty()) {
+  std::size_t taken = 0;
+  for (;;) {
+    const std::deque<LoadedItem> items = loader.take(std::min(items_per_slice, items_per_drain - taken));
     for (const LoadedItem& item : items) {
       if (item.scan) {
         apply_scan(item.scan);
@@ -43,6 +47,10 @@ void RenamerWindow::on_worker_notification() {
       apply_loaded_item(item);
       if (!fetching_thumbnails) ++items_done;
     }
+    taken += items.size();
+    if (items.empty() || taken >= items_per_drain || std::chrono::steady_clock::now() - last_drain >= drain_time) break;
+  }
+  if (taken > 0) {
     finish_progress();
     update_preview();
     schedule_keep();
