@@ -257,7 +257,8 @@ int child_memory(const std::string& folder, int zoom) {
   show_window(w);
   const auto started = std::chrono::steady_clock::now();
   w.start_loading_folder(folder);
-  iterate_until([&] { return load_over(w); });
+  // A cold load of 20,000 large photos can take minutes on a busy machine.
+  iterate_until([&] { return load_over(w); }, 3600 * 1000.0);
   const double load_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
   const long loaded_peak = peak_rss_kb();
   // Then down the whole folder in a hundred steps, each shown with its
