@@ -61,3 +61,11 @@ FolderScan scan_folder(const std::string& folder) {
   if (!others.empty()) scan.companions = find_companions(images, others);
   return scan;
 }
+
+void FolderScan::with_tables() {
+  entry_table.reserve(entry_names.size());
+  entry_table.insert(entry_names.begin(), entry_names.end());
+  path_table.reserve(paths.size());
+  for (const auto& p : paths) path_table.insert(p.native());
+  tables = true;
+}

@@ -3,9 +3,11 @@
 #include <filesystem>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "names/companions.h"
+#include "names/name_set.h"
 
 struct FolderScan {
   std::vector<std::filesystem::path> paths;  // in the listing order
@@ -14,6 +16,13 @@ struct FolderScan {
   // By image name: the RAWs and sidecars found beside it in this listing.
   std::unordered_map<std::string, Companions> companions;
   std::string error;                         // plain words; empty when listed
+  // The names and paths as the window looks them up, made on the loader's
+  // thread for the window to take whole (with_tables): 20,000 of each held
+  // the window for 30-50 ms.
+  NameSet entry_table;
+  std::unordered_set<std::string> path_table;
+  bool tables = false;  // made, and not taken yet
+  void with_tables();
 };
 
 // The folder's image files, not recursively, without testing entry types.

@@ -29,5 +29,5 @@ struct LoadedItem {
   // so that the progress of the load reaches its end.
   bool given_up = false;
   // Set on the first item of a folder load only: the folder's listing.
-  std::shared_ptr<const FolderScan> scan;
+  std::shared_ptr<FolderScan> scan;
 };

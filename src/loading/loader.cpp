@@ -73,8 +73,8 @@ void RenamerWindow::start_loading_folder(std::string folder) {
   run_loader({}, box, false, folder, std::move(known), std::move(leftovers));
 }
 
-void RenamerWindow::apply_scan(const std::shared_ptr<const FolderScan>& listing) {
-  const FolderScan& scan = *listing;
+void RenamerWindow::apply_scan(const std::shared_ptr<FolderScan>& listing) {
+  FolderScan& scan = *listing;
   scan_pending = false;
   items_done = 0;
   if (!scan.error.empty()) {
@@ -86,14 +86,26 @@ void RenamerWindow::apply_scan(const std::shared_ptr<const FolderScan>& listing)
     return;
   }
   // The preview's view of names outside the batch: one listing per load.
-  folder_names.reserve(folder_names.size() + scan.entry_names.size());
-  folder_names.insert(scan.entry_names.begin(), scan.entry_names.end());
+  const bool tables = scan.tables;
+  scan.tables = false;
+  if (tables && folder_names.empty()) {
+    folder_names = std::move(scan.entry_table);
+  } else {
+    folder_names.reserve(folder_names.size() + scan.entry_names.size());
+    folder_names.insert(scan.entry_names.begin(), scan.entry_names.end());
+  }
+  scan.entry_table.clear();
   for (const auto& [image, files] : scan.companions)
     folder_companions.emplace(image, ImageCompanions{files, companions_note(image, files)});
   other_files = scan.other_files;
   load_scan = listing;
-  load_pending.reserve(scan.paths.size());
-  for (const auto& p : scan.paths) load_pending.insert(p.native());
+  if (tables && load_pending.empty()) {
+    load_pending = std::move(scan.path_table);
+  } else {
+    load_pending.reserve(load_pending.size() + scan.paths.size());
+    for (const auto& p : scan.paths) load_pending.insert(p.native());
+  }
+  scan.path_table.clear();
   items_total = static_cast<int>(scan.paths.size());
   if (scan.paths.empty()) {
     progress_bar.hide();

@@ -258,7 +258,7 @@ private:
   void show_status(const std::string& text);
   // Reads the history of a folder opened anew into undo_stack.
   void open_journal(const std::string& folder);
-  void apply_scan(const std::shared_ptr<const FolderScan>& scan);
+  void apply_scan(const std::shared_ptr<FolderScan>& scan);
   // Once the rows of a folder opened anew are in: how many images show.
   void announce_folder();
   void show_clash_summary(const std::string& text);
