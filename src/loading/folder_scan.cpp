@@ -25,7 +25,7 @@ FolderScan scan_folder(const std::string& folder) {
   std::vector<std::string> others;
   for (; !ec && it != end; it.increment(ec)) {
     std::string name = it->path().filename().string();
-    scan.entry_names.push_back(name);
+    scan.entry_names.insert(name);
     std::error_code type_error;  // the listing's types: no stat but for links
     if (has_image_extension(it->path())) {
       pictures.push_back({it->path(), has_raw_extension(it->path()), it->is_regular_file(type_error),
@@ -59,13 +59,8 @@ FolderScan scan_folder(const std::string& folder) {
     scan.paths.push_back(std::move(p.path));
   }
   if (!others.empty()) scan.companions = find_companions(images, others);
+  scan.path_set.reserve(scan.paths.size());
+  for (const auto& p : scan.paths) scan.path_set.insert(p.native());
   return scan;
 }
 
-void FolderScan::with_tables() {
-  entry_table.reserve(entry_names.size());
-  entry_table.insert(entry_names.begin(), entry_names.end());
-  path_table.reserve(paths.size());
-  for (const auto& p : paths) path_table.insert(p.native());
-  tables = true;
-}

@@ -11,18 +11,15 @@
 
 struct FolderScan {
   std::vector<std::filesystem::path> paths;  // in the listing order
-  std::vector<std::string> entry_names;      // every entry, images or not
+  // The names and paths as the window looks them up, made with the listing
+  // (on the loader's thread) for the window to take whole: made by the
+  // window, 20,000 of each held it for 30-50 ms.
+  NameSet entry_names;                       // every entry, images or not
+  std::unordered_set<std::string> path_set;  // paths again
   int other_files = 0;                       // files that are not images: not shown
   // By image name: the RAWs and sidecars found beside it in this listing.
   std::unordered_map<std::string, Companions> companions;
   std::string error;                         // plain words; empty when listed
-  // The names and paths as the window looks them up, made on the loader's
-  // thread for the window to take whole (with_tables): 20,000 of each held
-  // the window for 30-50 ms.
-  NameSet entry_table;
-  std::unordered_set<std::string> path_table;
-  bool tables = false;  // made, and not taken yet
-  void with_tables();
 };
 
 // The folder's image files, not recursively, without testing entry types.

@@ -43,8 +43,9 @@ void RenamerWindow::start_loading_folder(std::string folder) {
     known = std::make_shared<KnownFiles>();
     // Thumbnails let go come back when their rows show, as after a scroll.
     known->by_path = std::move(loaded_files);
+  } else {
+    leftovers->files = std::move(loaded_files);
   }
-  leftovers->files = std::move(loaded_files);
   loaded_files.clear();
   if (folder != current_folder) no_thumbnail.clear();
   current_folder = folder;
@@ -57,7 +58,6 @@ void RenamerWindow::start_loading_folder(std::string folder) {
   update_preview();
   row_locator.invalidate();
   leftovers->scan = std::move(load_scan);
-  load_scan.reset();
   leftovers->pending = std::move(load_pending);
   load_pending.clear();
 
@@ -85,27 +85,16 @@ void RenamerWindow::apply_scan(const std::shared_ptr<FolderScan>& listing) {
     show_status(scan.error);
     return;
   }
-  // The preview's view of names outside the batch: one listing per load.
-  const bool tables = scan.tables;
-  scan.tables = false;
-  if (tables && folder_names.empty()) {
-    folder_names = std::move(scan.entry_table);
-  } else {
-    folder_names.reserve(folder_names.size() + scan.entry_names.size());
-    folder_names.insert(scan.entry_names.begin(), scan.entry_names.end());
-  }
-  scan.entry_table.clear();
+  // The preview's view of names outside the batch: one listing per load,
+  // taken whole.
+  folder_names = std::move(scan.entry_names);
+  scan.entry_names.clear();
   for (const auto& [image, files] : scan.companions)
     folder_companions.emplace(image, ImageCompanions{files, companions_note(image, files)});
   other_files = scan.other_files;
   load_scan = listing;
-  if (tables && load_pending.empty()) {
-    load_pending = std::move(scan.path_table);
-  } else {
-    load_pending.reserve(load_pending.size() + scan.paths.size());
-    for (const auto& p : scan.paths) load_pending.insert(p.native());
-  }
-  scan.path_table.clear();
+  load_pending = std::move(scan.path_set);
+  scan.path_set.clear();
   items_total = static_cast<int>(scan.paths.size());
   if (scan.paths.empty()) {
     progress_bar.hide();

@@ -113,7 +113,6 @@ void Loader::work(std::shared_ptr<LoaderLink> link, std::vector<std::filesystem:
     LoadedItem listing;
     listing.run = run;
     listing.scan = std::make_shared<FolderScan>(scan_folder(folder_to_list));
-    listing.scan->with_tables();
     files = listing.scan->paths;
     open = hand_over(*link, std::move(listing));
   }
