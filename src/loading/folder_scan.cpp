@@ -23,9 +23,10 @@ FolderScan scan_folder(const std::string& folder) {
   };
   std::vector<Listed> pictures;
   std::vector<std::string> others;
+  NameSet entry_names;
   for (; !ec && it != end; it.increment(ec)) {
     std::string name = it->path().filename().string();
-    scan.entry_names.insert(name);
+    entry_names.insert(name);
     std::error_code type_error;  // the listing's types: no stat but for links
     if (has_image_extension(it->path())) {
       pictures.push_back({it->path(), has_raw_extension(it->path()), it->is_regular_file(type_error),
@@ -37,7 +38,6 @@ FolderScan scan_folder(const std::string& folder) {
     }
   }
   if (ec) {
-    scan.entry_names.clear();
     scan.error = fill(_("Cannot open the folder \u201c%1\u201d: %2."), {display_text(folder), ec.message()});
     return scan;
   }
@@ -58,6 +58,7 @@ FolderScan scan_folder(const std::string& folder) {
     if (p.regular) images.push_back(std::move(name));
     scan.paths.push_back(std::move(p.path));
   }
+  scan.entry_names = std::move(entry_names);
   if (!others.empty()) scan.companions = find_companions(images, others);
   scan.path_set.reserve(scan.paths.size());
   for (const auto& p : scan.paths) scan.path_set.insert(p.native());

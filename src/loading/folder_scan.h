@@ -14,7 +14,7 @@ struct FolderScan {
   // The names and paths as the window looks them up, made with the listing
   // (on the loader's thread) for the window to take whole: made by the
   // window, 20,000 of each held it for 30-50 ms.
-  NameSet entry_names;                       // every entry, images or not
+  FolderNames entry_names;                   // every entry, images or not
   std::unordered_set<std::string> path_set;  // paths again
   int other_files = 0;                       // files that are not images: not shown
   // By image name: the RAWs and sidecars found beside it in this listing.

@@ -88,7 +88,6 @@ void RenamerWindow::apply_scan(const std::shared_ptr<FolderScan>& listing) {
   // The preview's view of names outside the batch: one listing per load,
   // taken whole.
   folder_names = std::move(scan.entry_names);
-  scan.entry_names.clear();
   for (const auto& [image, files] : scan.companions)
     folder_companions.emplace(image, ImageCompanions{files, companions_note(image, files)});
   other_files = scan.other_files;

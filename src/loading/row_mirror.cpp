@@ -29,14 +29,17 @@ RowMirror::~RowMirror() {
 
 namespace {
 
-// Taken over from GLib's copy, which is freed.
-void take(std::string& to, gchar* text) {
+// Taken over from GLib's copy, which is freed; whether it changed.
+bool take(std::string& to, gchar* text) {
   if (!text) {
+    const bool changed = !to.empty();
     to.clear();
-    return;
+    return changed;
   }
-  if (to != text) to.assign(text);
+  const bool changed = to != text;
+  if (changed) to.assign(text);
   g_free(text);
+  return changed;
 }
 
 }  // namespace
@@ -49,7 +52,10 @@ void RowMirror::read(Row& row, GtkTreeIter* iter) {
   gint64 date = 0;
   gtk_tree_model_get(model, iter, columns.name, &name, columns.selected, &selected, columns.name_key, &name_key,
                      columns.date, &date, -1);
-  take(row.name, name);
+  if (take(row.name, name)) {
+    row.name_hash = HashedName(row.name).hash;
+    row.listed_version = 0;
+  }
   take(row.key.name_key, name_key);
   row.selected = selected;
   row.key.date = date;

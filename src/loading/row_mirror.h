@@ -8,6 +8,7 @@
 #include <gtk/gtk.h>
 
 #include "loading/row_order.h"
+#include "names/name_set.h"
 
 // The rows' file names, check boxes and sort keys, in the store's order,
 // kept in step by the store's own signals: a preview or a sort of
@@ -16,9 +17,26 @@ class RowMirror {
 public:
   struct Row {
     std::string name;
+    std::size_t name_hash = HashedName("").hash;  // as HashedName has it
     GtkTreeIter iter{};  // the store's rows keep their iterators while they live
     bool selected = false;
     SortKey key;  // the name's collation key and the capture date's key
+
+    // Whether the folder lists the name: remembered until either changes,
+    // since a look-up in 20,000 names for every row was a quarter of a
+    // preview, and most of one while a load filled the caches.
+    bool listed_in(const FolderNames& names) const {
+      if (listed_version != names.version()) {
+        listed = names.contains(HashedName(name, name_hash));
+        listed_version = names.version();
+      }
+      return listed;
+    }
+
+  private:
+    friend class RowMirror;
+    mutable std::uint64_t listed_version = 0;
+    mutable bool listed = false;
   };
   // The store's columns of each: a string, a boolean, a string, an int64.
   struct Columns {

@@ -41,7 +41,7 @@ BatchOutcome rename_batch(const std::vector<BatchRow>& rows, const NamingSetting
   plan_rows.reserve(rows.size());
   for (const BatchRow& row : rows)
     plan_rows.push_back({row.filename, rule.next_name(row.filename, row.selected, row.facts), row.selected,
-                         row.companions.empty() ? nullptr : &row.companions});
+                         row.companions.empty() ? nullptr : &row.companions, {}, {}});
   const std::string folder = fs::path(rows.front().path).parent_path().string();
   const std::vector<PlannedName> names = plan_names(plan_rows, entry_names(folder));
   std::vector<MoveGroup> groups;

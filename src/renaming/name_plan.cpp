@@ -25,7 +25,7 @@ NameKind name_kind(std::string_view name) {
   return NameKind::Fine;
 }
 
-std::vector<PlannedName> plan_names(const std::vector<PlanRow>& rows, const NameSet& folder_names) {
+std::vector<PlannedName> plan_names(const std::vector<PlanRow>& rows, const FolderNames& folder_names) {
   // The tables hold views of the rows' names and of the names planned,
   // which stay in place: out never grows past what it reserves. Their
   // nodes come from one arena, let go at once, and each name is hashed
@@ -39,8 +39,9 @@ std::vector<PlannedName> plan_names(const std::vector<PlanRow>& rows, const Name
   thread_local std::unique_ptr<std::byte[]> spare;
   thread_local std::size_t spare_size = 0;
   if (const std::size_t want = files * 128 + 4096; spare_size < want) {
-    spare.reset(new std::byte[want]);
-    spare_size = want;
+    // With room to grow: a load adds rows between plans.
+    spare_size = want + want / 2;
+    spare.reset(new std::byte[spare_size]);
   }
   std::pmr::monotonic_buffer_resource arena(spare.get(), spare_size);
   Names released(&arena), kept_by_checked(&arena), outside(&arena);
@@ -57,14 +58,17 @@ std::vector<PlannedName> plan_names(const std::vector<PlanRow>& rows, const Name
   // A new name meets a row's or a companion's name only where it meets a
   // listed file, and most new names meet none: the listed names join the
   // tables the first time a new name is listed, those not listed at once.
-  std::vector<std::size_t> current_hashes;
-  current_hashes.reserve(rows.size());
+  std::vector<HashedName> currents;
+  currents.reserve(rows.size());
+  std::vector<bool> listed;
+  listed.reserve(rows.size());
   bool listed_in = false;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const PlanRow& r = rows[i];
-    const HashedName current(r.current);
-    current_hashes.push_back(current.hash);
-    if (!folder_names.contains(current)) set_of(i).insert(current);
+    const HashedName& current =
+        currents.emplace_back(r.current_hash ? HashedName(r.current, *r.current_hash) : HashedName(r.current));
+    listed.push_back(r.listed ? *r.listed : folder_names.contains(current));
+    if (!listed.back()) set_of(i).insert(current);
     if (r.companions)
       for (const std::string& c : *r.companions)
         if (const HashedName name(c); !folder_names.contains(name)) set_of(i).insert(name);
@@ -76,9 +80,7 @@ std::vector<PlannedName> plan_names(const std::vector<PlanRow>& rows, const Name
     for (std::size_t i = 0; i < rows.size(); ++i) {
       const PlanRow& r = rows[i];
       Names& set = set_of(i);
-      HashedName current(r.current);
-      current.hash = current_hashes[i];
-      if (folder_names.contains(current)) set.insert(current);
+      if (listed[i]) set.insert(currents[i]);
       if (r.companions)
         for (const std::string& c : *r.companions)
           if (const HashedName name(c); folder_names.contains(name)) set.insert(name);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +15,9 @@ struct PlanRow {
   bool selected = false;
   // Files that take the image's new stem with it; none when null.
   const std::vector<std::string>* companions = nullptr;
+  // What a caller may already know of current; worked out when not given.
+  std::optional<std::size_t> current_hash;
+  std::optional<bool> listed;  // current is among folder_names
 };
 
 struct PlannedName {
@@ -39,7 +44,7 @@ NameKind name_kind(std::string_view name);
 // companions are one group: the suffix is the first under which every
 // member's name is free.
 std::vector<PlannedName> plan_names(const std::vector<PlanRow>& rows,
-                                    const NameSet& folder_names);
+                                    const FolderNames& folder_names);
 
 // "3 names clash; they get _1, _2 suffixes", and how many new names are
 // not names, or empty for none.

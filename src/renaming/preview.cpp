@@ -6,6 +6,12 @@
 #include "renaming/naming_rule.h"
 #include "window/renamer_window.h"
 
+namespace {
+
+constexpr std::size_t row_lookahead = 8;
+
+}  // namespace
+
 NamingSettings RenamerWindow::naming_settings() const {
   NamingSettings settings;
   settings.mode = mode_combo.get_active_row_number() == 1 ? NamingMode::Replace
@@ -43,9 +49,16 @@ void RenamerWindow::update_preview() {
   plan_rows.reserve(rows.size());
   if (companions_of_any()) labels.companions.reserve(rows.size());
   GtkTreeModel* model = GTK_TREE_MODEL(list_store->gobj());
-  for (const RowMirror::Row& row : rows) {
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    // Rows live apart on the heap: asked for ahead, their misses overlap
+    // instead of coming one after another, most of a preview while a load
+    // fills the caches.
+    if (i + row_lookahead < rows.size()) __builtin_prefetch(&rows[i + row_lookahead]);
+    const RowMirror::Row& row = rows[i];
     PlanRow r;
     r.current = row.name;
+    r.current_hash = row.name_hash;
+    r.listed = row.listed_in(folder_names);
     r.selected = row.selected;
     if (labels.companions.capacity() > 0) {
       labels.companions.push_back(companions_of(row.name));

@@ -185,7 +185,7 @@ private:
   bool on_keep_due();
   void keep_thumbnails_near_view();
   // Every entry of the folder as last listed, for the names a batch leaves.
-  NameSet folder_names;
+  FolderNames folder_names;
   std::vector<PlanRow> preview_rows;  // the preview's, kept for their room
   // By image name, from the same listing: the files that go with it, and
   // the end of its information line that says so.

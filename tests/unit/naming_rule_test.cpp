@@ -140,6 +140,55 @@ TEST(NameKind, NamesThatMoveTheFileOrHideIt) {
   for (const auto& [name, kind] : cases) EXPECT_EQ(name_kind(name), kind) << name;
 }
 
+TEST(FolderNames, AnswersAsItsNamesDo) {
+  // Held names pass the filter whatever their hash; most others stop there.
+  NameSet held;
+  for (int i = 0; i < 3000; ++i) held.insert("IMG_" + std::to_string(i * 7) + ".JPG");
+  FolderNames names(held);
+  for (int i = 0; i < 21000; ++i) {
+    const std::string name = "IMG_" + std::to_string(i) + ".JPG";
+    EXPECT_EQ(names.contains(name), held.count(name) > 0) << name;
+  }
+  const std::uint64_t version = names.version();
+  names = NameSet{"a.jpg"};
+  EXPECT_TRUE(names.contains("a.jpg"));
+  EXPECT_FALSE(names.contains("IMG_0.JPG"));
+  EXPECT_NE(names.version(), version);
+  FolderNames moved(std::move(names));
+  EXPECT_TRUE(moved.contains("a.jpg"));
+  EXPECT_FALSE(names.contains("a.jpg"));
+  EXPECT_NE(names.version(), moved.version());
+}
+
+TEST(PlanNames, WhatTheCallerKnowsOfTheRowsNamesChangesNoPlan) {
+  // Hash and listing given by the caller, as the window gives them from
+  // its rows, against the plan working them out itself.
+  struct Case {
+    std::vector<PlanRow> rows;
+    NameSet folder;
+  };
+  const std::vector<Case> cases = {
+      {{{"a.jpg", "b.jpg", true}, {"b.jpg", "c.jpg", false}}, {"a.jpg", "b.jpg"}},
+      {{{"a.jpg", "c.jpg", true}, {"c.jpg", "c.jpg", false}}, {}},  // rows the folder does not list
+      {{{"a.jpg", "x.jpg", true}, {"b.jpg", "a.jpg", true}, {"c.jpg", "a.jpg", true}}, {"a.jpg", "x.jpg"}},
+      {{{"a.jpg", "b.jpg", true}, {"b.jpg", "a.jpg", true}, {"d.jpg", "d_1.jpg", false}}, {"a.jpg", "b.jpg", "d.jpg"}},
+  };
+  for (std::size_t n = 0; n < cases.size(); ++n) {
+    std::vector<PlanRow> told = cases[n].rows;
+    for (PlanRow& r : told) {
+      r.current_hash = HashedName(r.current).hash;
+      r.listed = cases[n].folder.count(std::string(r.current)) > 0;
+    }
+    const std::vector<PlannedName> plain = plan_names(cases[n].rows, cases[n].folder);
+    const std::vector<PlannedName> given = plan_names(told, cases[n].folder);
+    ASSERT_EQ(plain.size(), given.size()) << "case " << n;
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+      EXPECT_EQ(plain[i].name, given[i].name) << "case " << n << ", row " << i;
+      EXPECT_EQ(plain[i].state, given[i].state) << "case " << n << ", row " << i;
+    }
+  }
+}
+
 TEST(PlanNames, ANameThatIsNotANameKeepsTheImageWhereItIs) {
   // b.jpg's wanted name is refused, so b.jpg stays held: a.jpg, wanting it,
   // gets a suffix instead of a clash with a file that never moved.

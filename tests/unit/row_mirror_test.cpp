@@ -37,6 +37,7 @@ void expect_mirrors(Store& s, const RowMirror& mirror, const std::string& after)
     gtk_tree_model_get(s.model(), &iter, 1, &name, 2, &selected, 3, &key, 4, &date, -1);
     const RowMirror::Row& row = mirror.rows()[i];
     EXPECT_EQ(row.name, name ? name : "") << after << ", row " << i;
+    EXPECT_EQ(row.name_hash, HashedName(row.name).hash) << after << ", row " << i;
     EXPECT_EQ(row.key.name_key, key ? key : "") << after << ", row " << i;
     EXPECT_EQ(row.key.date, date) << after << ", row " << i;
     g_free(key);
@@ -155,6 +156,31 @@ struct Reorders {
 };
 
 }  // namespace
+
+TEST(RowMirror, KnowsWhetherTheFolderListsARowsNameUntilEitherChanges) {
+  Store s;
+  gtk_list_store_insert_with_values(s.store, nullptr, -1, 1, "a.jpg", -1);
+  gtk_list_store_insert_with_values(s.store, nullptr, -1, 1, "b.jpg", -1);
+  RowMirror mirror(s.model(), {1, 2, 3, 4});
+  FolderNames names(NameSet{"a.jpg"});
+  const auto listed = [&] {
+    return std::vector<bool>{mirror.rows()[0].listed_in(names), mirror.rows()[1].listed_in(names)};
+  };
+  EXPECT_EQ(listed(), (std::vector<bool>{true, false}));
+  names = NameSet{"b.jpg"};
+  EXPECT_EQ(listed(), (std::vector<bool>{false, true}));
+  GtkTreeIter first = s.nth(0);
+  gtk_list_store_set(s.store, &first, 1, "b.jpg", -1);  // renamed behind the same names
+  EXPECT_EQ(listed(), (std::vector<bool>{true, true}));
+  names.clear();
+  EXPECT_EQ(listed(), (std::vector<bool>{false, false}));
+  // Names taken whole keep what was known of them, and leave none behind.
+  names = NameSet{"a.jpg", "b.jpg"};
+  EXPECT_EQ(listed(), (std::vector<bool>{true, true}));
+  FolderNames taken(std::move(names));
+  EXPECT_EQ(mirror.rows()[0].listed_in(taken), true);
+  EXPECT_EQ(listed(), (std::vector<bool>{false, false}));
+}
 
 TEST(StoreOrder, ReordersAsGtkDoesKeepingEveryRowsIterator) {
   std::mt19937 random(7);

@@ -76,6 +76,13 @@ TEST_F(PreviewTest, NamesHeldOutsideTheBatchAndEqualNewNames) {
   p().folder_names.clear();
   w().update_preview();
   EXPECT_EQ(status_text(), "");
+  // Rows once listed, then not: an unchecked row's name is held all the same.
+  p().folder_names = {"image_001.jpg", "image_002.jpg"};
+  w().update_preview();
+  p().folder_names.clear();
+  w().on_cell_toggled("0");
+  EXPECT_EQ(markups()[1], taken("image_001_1.jpg"));
+  w().on_cell_toggled("0");
   // Two selected rows whose replacement gives one name: the later one is marked.
   p().list_store->clear();
   add_row("k.jpg");
