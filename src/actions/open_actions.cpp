@@ -12,6 +12,7 @@ void RenamerWindow::on_item_activated(const Gtk::TreePath& path) {
 
 void RenamerWindow::on_open_with_clicked() {
   std::string file_path;
+  flush_checks();
   for (const auto& row : list_store->children()) {
     if (row.get_value(columns.col_selected)) {
       file_path = row.get_value(columns.col_path);

@@ -1,5 +1,6 @@
 #include "loading/row_mirror.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -57,16 +58,55 @@ void RowMirror::read(Row& row, GtkTreeIter* iter) {
     row.listed_version = 0;
   }
   take(row.key.name_key, name_key);
-  row.selected = selected;
+  if (!row.selected_unwritten) row.selected = selected;  // the store's value is older
   row.key.date = date;
 }
 
 void RowMirror::set_selected(std::size_t row, bool value) {
   if (row >= mirrored.size() || !GTK_IS_LIST_STORE(model)) return;
   Row& r = *mirrored[row];
-  GtkTreeIter iter = r.iter;
   r.selected = value;
-  change_other_columns([&] { gtk_list_store_set(GTK_LIST_STORE(model), &iter, columns.selected, gboolean(value), -1); });
+  write_selected(r);
+}
+
+void RowMirror::write_selected(Row& r) {
+  if (r.selected_unwritten) {
+    r.selected_unwritten = false;
+    --unwritten;
+  }
+  GtkTreeIter iter = r.iter;
+  change_other_columns(
+      [&] { gtk_list_store_set(GTK_LIST_STORE(model), &iter, columns.selected, gboolean(r.selected), -1); });
+}
+
+void RowMirror::set_selected_later(std::size_t row, bool value) {
+  if (row >= mirrored.size() || !GTK_IS_LIST_STORE(model)) return;
+  Row& r = *mirrored[row];
+  r.selected = value;
+  if (!r.selected_unwritten) {
+    r.selected_unwritten = true;
+    ++unwritten;
+  }
+}
+
+void RowMirror::write_selected(std::size_t from, std::size_t to) {
+  to = std::min(to, mirrored.size());
+  for (std::size_t i = from; i < to && unwritten > 0; ++i)
+    if (mirrored[i]->selected_unwritten) write_selected(*mirrored[i]);
+}
+
+void RowMirror::write_some_selected(std::size_t most) {
+  // From where the last call stopped, then from the top for rows that moved
+  // above it since.
+  for (int pass = 0; pass < 2 && most > 0 && unwritten > 0; ++pass) {
+    std::size_t i = pass == 0 ? std::min(next_unwritten, mirrored.size()) : 0;
+    for (; i < mirrored.size() && most > 0 && unwritten > 0; ++i) {
+      if (!mirrored[i]->selected_unwritten) continue;
+      write_selected(*mirrored[i]);
+      --most;
+    }
+    next_unwritten = i;
+  }
 }
 
 void RowMirror::on_inserted(GtkTreeModel*, GtkTreePath* path, GtkTreeIter* iter, gpointer data) {
@@ -86,7 +126,9 @@ void RowMirror::on_changed(GtkTreeModel*, GtkTreePath* path, GtkTreeIter* iter, 
 void RowMirror::on_deleted(GtkTreeModel*, GtkTreePath* path, gpointer data) {
   auto* self = static_cast<RowMirror*>(data);
   const int at = index_of(path);
-  if (at >= 0 && static_cast<std::size_t>(at) < self->mirrored.size()) self->mirrored.erase(self->mirrored.begin() + at);
+  if (at < 0 || static_cast<std::size_t>(at) >= self->mirrored.size()) return;
+  if (self->mirrored[at]->selected_unwritten) --self->unwritten;
+  self->mirrored.erase(self->mirrored.begin() + at);
 }
 
 void RowMirror::on_reordered(GtkTreeModel*, GtkTreePath* path, GtkTreeIter*, gint* new_order, gpointer data) {

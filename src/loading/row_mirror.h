@@ -37,6 +37,7 @@ public:
     friend class RowMirror;
     mutable std::uint64_t listed_version = 0;
     mutable bool listed = false;
+    bool selected_unwritten = false;  // the store's check box still shows the other value
   };
   // The store's columns of each: a string, a boolean, a string, an int64.
   struct Columns {
@@ -75,6 +76,17 @@ public:
 
   // Sets a row's check box in the store (a GtkListStore), with no read back.
   void set_selected(std::size_t row, bool value);
+  // Sets it here now and in the store later: thousands of check boxes off
+  // the screen cost 0.5 us each in the store. Until written, the mirror's
+  // value holds over the store's; whatever reads the store's column writes
+  // them first. Set with the store's other column writes suspended.
+  void set_selected_later(std::size_t row, bool value);
+  // Writes the check boxes set later of rows [from, to); of at most most
+  // rows, the first not written yet; or of all of them.
+  void write_selected(std::size_t from, std::size_t to);
+  void write_some_selected(std::size_t most);
+  void write_all_selected() { write_selected(0, mirrored.size()); }
+  std::size_t selected_unwritten() const { return unwritten; }
   // Runs change, which writes other columns only: rows it changes need no
   // read back. Thousands of labels or thumbnails are written that way.
   template <typename Change>
@@ -92,10 +104,13 @@ private:
   static void on_reordered(GtkTreeModel* model, GtkTreePath* path, GtkTreeIter* iter, gint* new_order,
                            gpointer self);
   void read(Row& row, GtkTreeIter* iter);
+  void write_selected(Row& row);
 
   GtkTreeModel* model;
   Columns columns;
   Rows::Held mirrored;
   gulong handlers[4] = {};
   bool reading = true;
+  std::size_t unwritten = 0;  // rows whose check box is set later
+  std::size_t next_unwritten = 0;  // where the last write of some stopped
 };

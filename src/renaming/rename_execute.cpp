@@ -12,6 +12,7 @@ void RenamerWindow::on_rename_execute() {
   }
   // Return reaches us before the spin button: a number typed there counts.
   start_number_spin.update();
+  flush_checks();
   std::vector<BatchRow> rows;
   rows.reserve(list_store->children().size());
   for (const auto& row : list_store->children()) {

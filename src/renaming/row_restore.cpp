@@ -13,6 +13,7 @@ void RenamerWindow::remember_rows(const UndoStep& step, bool undone) {
       moved[a.old_path] = a.new_path;
   }
   rows_to_restore.clear();
+  flush_checks();
   int index = 0;
   for (const auto& row : list_store->children()) {
     std::string path = row.get_value(columns.col_path);

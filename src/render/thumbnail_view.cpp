@@ -23,7 +23,10 @@ void ThumbnailView::attach(const Glib::RefPtr<Gtk::ListStore>& store, int z) {
                           const Box& box, Gtk::CellRendererState flags) { paint(cr, row, box, flags); });
   grid.set_reader({[this](const Gtk::TreeModel::const_iterator& row) { return text_for(row); },
                    [this](const Gtk::TreeModel::const_iterator& row) { return check_name_for(row); },
-                   [this](const Gtk::TreeModel::const_iterator& row) { return row->get_value(columns.selected); }});
+                   [this](const Gtk::TreeModel::const_iterator& row) {
+                     if (flush) flush();
+                     return row->get_value(columns.selected);
+                   }});
   grid.set_tooltip_source([this](const Gtk::TreeModel::const_iterator& row) { return tooltip_for(row); });
   grid.set_width_follower([this](int) { set_zoom(zoom); });
   grid.set_model(store);

@@ -51,8 +51,8 @@ public:
   std::string text_for(const Gtk::TreeModel::const_iterator& row);
   std::string check_name_for(const Gtk::TreeModel::const_iterator& row) const;
 
-  // Called before a label is read for anyone but the screen: labels off the
-  // screen may not be written yet.
+  // Called before a label or a check box is read for anyone but the screen:
+  // those off the screen may not be written yet.
   void set_label_flusher(std::function<void()> flusher) { flush = std::move(flusher); }
 
   // Draws a row's item in box: the renderers get its thumbnail, check box

@@ -176,9 +176,18 @@ void RenamerWindow::build_grid() {
   // Rows coming into view, and anyone reading labels, get them written.
   grid.signal_view_moved().connect([this] {
     if (pending_labels.left > 0) show_pending_labels();
+    if (row_mirror->selected_unwritten() > 0) {
+      const ItemRange shown = grid.visible_range();
+      thumbnails.update_checks([&] {
+        row_mirror->write_selected(static_cast<std::size_t>(shown.first), static_cast<std::size_t>(shown.last));
+      });
+    }
     schedule_keep();
   });
-  thumbnails.set_label_flusher([this] { if (pending_labels.left > 0 && !writing_labels) flush_labels(); });
+  thumbnails.set_label_flusher([this] {
+    if (pending_labels.left > 0 && !writing_labels) flush_labels();
+    flush_checks();
+  });
   scrolled_window.add(grid);
 }
 

@@ -84,6 +84,8 @@ public:
   void update_preview();
   // Writes every label the last preview left for later.
   void flush_labels();
+  // Writes every check box Select All / None left for later.
+  void flush_checks();
   void on_mode_changed();
   void on_rename_execute();
   void on_undo_clicked();
@@ -211,6 +213,10 @@ private:
     std::size_t left = 0, next = 0;
     unsigned structure = 0;  // the grid's count of structural changes then
   };
+  // Check boxes set off the screen reach the store while the window is
+  // idle, as labels do; the mirror has them at once.
+  sigc::connection checks_due;
+  bool on_checks_due();
   PendingLabels pending_labels;
   bool writing_labels = false;
   sigc::connection labels_due;

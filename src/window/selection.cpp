@@ -1,21 +1,57 @@
+#include <string>
+
+#include <glibmm/main.h>
+
 #include "window/renamer_window.h"
 
+namespace {
+
+// Check boxes written to the store in one go while the window is idle: a
+// millisecond or so.
+constexpr std::size_t checks_per_idle = 2000;
+
+}  // namespace
+
 void RenamerWindow::on_selection_change(bool value) {
+  // What the screen shows is written now, and everything when assistive
+  // technology reads the rows; the rest when the window is idle.
+  const ItemRange shown = grid.visible_range();
+  const bool all_now = grid.has_accessible();
   thumbnails.update_checks([&] {
     const RowMirror::Rows rows = row_mirror->rows();
-    for (std::size_t i = 0; i < rows.size(); ++i)
-      if (rows[i].selected != value) row_mirror->set_selected(i, value);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      if (rows[i].selected == value) continue;
+      const bool on_screen = static_cast<int>(i) >= shown.first && static_cast<int>(i) < shown.last;
+      if (all_now || on_screen)
+        row_mirror->set_selected(i, value);
+      else
+        row_mirror->set_selected_later(i, value);
+    }
   });
+  if (row_mirror->selected_unwritten() > 0 && !checks_due.connected())
+    checks_due = Glib::signal_idle().connect(sigc::mem_fun(*this, &RenamerWindow::on_checks_due),
+                                             Glib::PRIORITY_DEFAULT_IDLE);
   update_preview();
+}
+
+bool RenamerWindow::on_checks_due() {
+  thumbnails.update_checks([&] { row_mirror->write_some_selected(checks_per_idle); });
+  return row_mirror->selected_unwritten() > 0;
+}
+
+void RenamerWindow::flush_checks() {
+  checks_due.disconnect();
+  if (row_mirror->selected_unwritten() > 0) thumbnails.update_checks([&] { row_mirror->write_all_selected(); });
 }
 
 void RenamerWindow::on_cell_toggled(const Glib::ustring& path) {
   // The flat list's paths are row numbers; anything else names no row.
-  if (path.empty() || path.raw().find_first_not_of("0123456789") != std::string::npos) return;
-  auto iter = list_store->get_iter(Gtk::TreePath(path));
-  if (!iter) return;
-  const bool selected = (*iter)[columns.col_selected];
-  thumbnails.update_checks([&] { (*iter)[columns.col_selected] = !selected; });
+  if (path.empty() || path.size() > 9 || path.raw().find_first_not_of("0123456789") != std::string::npos) return;
+  const std::size_t row = std::stoul(path.raw());
+  const RowMirror::Rows rows = row_mirror->rows();
+  if (row >= rows.size()) return;
+  const bool selected = rows[row].selected;  // the store's may not be written yet
+  thumbnails.update_checks([&] { row_mirror->set_selected(row, !selected); });
   update_preview();
 }
 

@@ -182,6 +182,49 @@ TEST(RowMirror, KnowsWhetherTheFolderListsARowsNameUntilEitherChanges) {
   EXPECT_EQ(listed(), (std::vector<bool>{false, false}));
 }
 
+TEST(RowMirror, CheckBoxesSetLaterHoldOverTheStoreUntilWritten) {
+  Store s;
+  for (int i = 0; i < 6; ++i)
+    gtk_list_store_insert_with_values(s.store, nullptr, -1, 1, ("r" + std::to_string(i)).c_str(), 2, TRUE, -1);
+  RowMirror mirror(s.model(), {1, 2, 3, 4});
+  const auto stored = [&](int i) {
+    GtkTreeIter iter = s.nth(i);
+    gboolean selected = FALSE;
+    gtk_tree_model_get(s.model(), &iter, 2, &selected, -1);
+    return bool(selected);
+  };
+  for (std::size_t i = 0; i < 6; ++i) mirror.set_selected_later(i, false);
+  mirror.set_selected_later(0, false);  // twice is once
+  EXPECT_EQ(mirror.selected_unwritten(), 6u);
+  EXPECT_TRUE(stored(0));
+  // Another column changes: the store's old check box is not read back.
+  GtkTreeIter second = s.nth(1);
+  gtk_list_store_set(s.store, &second, 1, "renamed", -1);
+  EXPECT_FALSE(mirror.rows()[1].selected);
+  EXPECT_EQ(mirror.rows()[1].name, "renamed");
+  // The flag goes with its row when rows move or go.
+  gint reversed[6] = {5, 4, 3, 2, 1, 0};
+  gtk_list_store_reorder(s.store, reversed);
+  EXPECT_EQ(mirror.rows()[4].name, "renamed");
+  GtkTreeIter gone = s.nth(5);
+  gtk_list_store_remove(s.store, &gone);
+  EXPECT_EQ(mirror.selected_unwritten(), 5u);
+  mirror.write_selected(3, 5);
+  EXPECT_FALSE(stored(3));
+  EXPECT_FALSE(stored(4));
+  EXPECT_TRUE(stored(2));
+  mirror.write_some_selected(2);
+  EXPECT_EQ(mirror.selected_unwritten(), 1u);
+  mirror.write_some_selected(2);
+  EXPECT_EQ(mirror.selected_unwritten(), 0u);
+  expect_mirrors(s, mirror, "all written");
+  // A check box set now clears what was set later.
+  mirror.set_selected_later(0, true);
+  mirror.set_selected(0, true);
+  EXPECT_EQ(mirror.selected_unwritten(), 0u);
+  EXPECT_TRUE(stored(0));
+}
+
 TEST(StoreOrder, ReordersAsGtkDoesKeepingEveryRowsIterator) {
   std::mt19937 random(7);
   for (int n : {2, 3, 50, 1000}) {

@@ -203,6 +203,48 @@ TEST_F(GridTest, LabelsOffTheScreenAreWrittenWhenIdleOrWhenShown) {
   for (int i : {0, 30, 58}) EXPECT_NE(stored(i).find("yy_" + std::to_string(i + 1) + ".jpg"), std::string::npos) << i;
 }
 
+// Select All / None writes the check boxes the screen shows; the rest
+// follow while the window is idle, or at once when scrolled to, read, or
+// renamed by: a batch must take the boxes as the user left them.
+TEST_F(GridTest, CheckBoxesOffTheScreenAreWrittenWhenIdleOrWhenNeeded) {
+  open(60);
+  auto& c = p().columns;
+  const auto stored = [&](int i) { return p().list_store->children()[static_cast<unsigned>(i)].get_value(c.col_selected); };
+  const int off = 59, near_off = 57;
+  ASSERT_LT(p().grid.visible_range().last, near_off);
+  w().on_selection_change(false);
+  EXPECT_FALSE(stored(0));
+  EXPECT_TRUE(stored(off));  // not yet
+  w().on_cell_toggled(std::to_string(off));  // from what the user sees, not from the store
+  EXPECT_TRUE(stored(off));
+  EXPECT_TRUE(stored(near_off));
+  p().grid.scroll_to(near_off);
+  EXPECT_FALSE(stored(near_off));
+  // Checked off the screen as well, then renamed before the window was idle.
+  w().on_selection_change(true);
+  w().on_selection_change(false);
+  w().on_cell_toggled(std::to_string(off));
+  w().on_cell_toggled("0");
+  // Read from the store itself: rows() would write what is left.
+  const auto stored_name = [&](int i) {
+    return p().list_store->children()[static_cast<unsigned>(i)].get_value(c.col_filename);
+  };
+  const std::string first = stored_name(0), last = stored_name(off);
+  w().on_rename_execute();
+  WAIT_FOR(load_finished());
+  std::vector<std::string> renamed;
+  for (const auto& r : rows())
+    if (r.filename.rfind("image_", 0) == 0) renamed.push_back(r.filename);
+  EXPECT_EQ(renamed, (std::vector<std::string>{"image_001.jpg", "image_002.jpg"}));
+  EXPECT_FALSE(std::filesystem::exists(dir / first));
+  EXPECT_FALSE(std::filesystem::exists(dir / last));
+  // Left alone, the window writes the rest itself.
+  w().on_selection_change(true);
+  EXPECT_FALSE(stored(off));
+  drain_main_loop();
+  for (const auto& row : p().list_store->children()) EXPECT_TRUE(row.get_value(c.col_selected));
+}
+
 // What a screen reader gets, read in the process: the same objects the
 // accessibility bus serves.
 TEST_F(GridTest, AssistiveTechnologyReadsEveryItemItsCheckBoxAndItsActions) {

@@ -24,8 +24,10 @@ bool send_key(Gtk::Widget& target, unsigned keyval, unsigned state) {
 }
 
 std::vector<RowView> WindowTest::rows() {
-  // As the store holds them once the window has written every label.
+  // As the store holds them once the window has written every label and
+  // check box.
   w().flush_labels();
+  w().flush_checks();
   std::vector<RowView> out;
   auto& c = p().columns;
   for (const auto& row : p().list_store->children()) {
