@@ -45,6 +45,10 @@ double until_painted(RenamerWindow& w, const std::function<void()>& change) {
   return elapsed;
 }
 
+void until_idle() {
+  const auto start = Clock::now();
+  while (g_main_context_pending(nullptr) && ms_since(start) < 2000) g_main_context_iteration(nullptr, FALSE);
+}
 
 void show_window(RenamerWindow& w) {
   w.show();

@@ -29,3 +29,6 @@ struct LoadTimes {
 LoadTimes timed_load_with_blocks(RenamerWindow& w, const std::string& folder);
 // Runs change, then the main loop until the icon view has painted a frame.
 double until_painted(RenamerWindow& w, const std::function<void()>& change);
+// Runs what the window left for when it is idle, as it would while the
+// user moves to the next action.
+void until_idle();

@@ -80,6 +80,7 @@ int child_interactive(const std::string& work, const std::vector<int>& sizes, in
         w.on_selection_change(false);
         const std::size_t step = p.list_store->children().size() / 10;
         for (std::size_t i = 0; i < 10; ++i) w.on_cell_toggled(std::to_string(i * step));
+        until_idle();
         times.push_back(until_painted(w, [&] { w.on_delete_selected(); }));
       }
       std::printf("trash-ten %d %.3f\n", n, median(times));
@@ -91,6 +92,7 @@ int child_interactive(const std::string& work, const std::vector<int>& sizes, in
     const auto timed = [&](const char* action, const std::function<void(int)>& change) {
       std::vector<double> times;
       for (int r = 0; r < runs + 1; ++r) {
+        until_idle();
         const double t = until_painted(w, [&] { change(r); });
         if (r > 0) times.push_back(t);  // the first warms up
       }
