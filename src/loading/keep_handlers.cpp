@@ -17,6 +17,12 @@ bool RenamerWindow::on_keep_due() {
   return false;
 }
 
+namespace {
+
+constexpr int rows_per_sweep = 2000;
+
+}  // namespace
+
 void RenamerWindow::keep_thumbnails_near_view() {
   keep_due.disconnect();
   const int rows = static_cast<int>(list_store->children().size());
@@ -29,18 +35,49 @@ void RenamerWindow::keep_thumbnails_near_view() {
   // or a drop that shifts the rows a little then reads nothing.
   const std::size_t screens = 3 * static_cast<std::size_t>(std::max(1, shown.last - shown.first));
   const ItemRange fetch = kept_rows(shown, rows, std::min(capacity, screens));
-  GtkTreeModel* model = GTK_TREE_MODEL(list_store->gobj());
   std::vector<std::filesystem::path> wanted;
+  keep_rows(fetch.first, fetch.last, keep, fetch, &wanted);
+  // Only rows outside keep have anything to let go.
+  keep_sweep_next = 0;
+  if (keep.last - keep.first < rows && !keep_sweep.connected())
+    keep_sweep = Glib::signal_idle().connect(sigc::mem_fun(*this, &RenamerWindow::on_keep_sweep),
+                                             Glib::PRIORITY_DEFAULT_IDLE);
+  // A load of the folder brings thumbnails itself and must not be stopped
+  // for these; they are looked for once it is over.
+  if (wanted.empty() || load_running()) return;
+  row_locator.invalidate();
+  fetching_thumbnails = true;
+  loader.start(std::move(wanted), box, true, {}, {});
+}
+
+bool RenamerWindow::on_keep_sweep() {
+  // The rows may have moved since the last slice: the ranges are worked
+  // out again, and a row missed now is met by the next sweep.
+  const int rows = static_cast<int>(list_store->children().size());
+  const ItemRange keep =
+      kept_rows(grid.visible_range(), rows, thumbnails_in_budget(thumbnails.pixel_box(), thumbnail_memory_budget));
+  int from = keep_sweep_next;
+  if (from >= keep.first && from < keep.last) from = keep.last;
+  int to = std::min(rows, from + rows_per_sweep);
+  if (from < keep.first) to = std::min(to, keep.first);
+  if (from < to) keep_rows(from, to, keep, {}, nullptr);
+  keep_sweep_next = to;
+  return to < rows;
+}
+
+void RenamerWindow::keep_rows(int from, int to, ItemRange keep, ItemRange fetch,
+                              std::vector<std::filesystem::path>* wanted) {
+  GtkTreeModel* model = GTK_TREE_MODEL(list_store->gobj());
+  GtkTreeIter iter;
+  if (from >= to || !gtk_tree_model_iter_nth_child(model, &iter, nullptr, from)) return;
   grid.change_quietly([&] {
-    GtkTreeIter iter;
-    int i = 0;
-    for (bool more = gtk_tree_model_get_iter_first(model, &iter); more;
-         more = gtk_tree_model_iter_next(model, &iter), ++i) {
+    int i = from;
+    for (bool more = true; more && i < to; more = gtk_tree_model_iter_next(model, &iter), ++i) {
       GdkPixbuf* pixbuf = nullptr;
       gtk_tree_model_get(model, &iter, columns.col_thumbnail.index(), &pixbuf, -1);
       if (pixbuf) g_object_unref(pixbuf);
       // Most rows are as they should be: their paths are read only for the others.
-      if (pixbuf ? i >= keep.first && i < keep.last : i < fetch.first || i >= fetch.last) continue;
+      if (pixbuf ? i >= keep.first && i < keep.last : !wanted || i < fetch.first || i >= fetch.last) continue;
       gchar* path = nullptr;
       gtk_tree_model_get(model, &iter, columns.col_path.index(), &path, -1);
       if (!path) continue;
@@ -50,15 +87,9 @@ void RenamerWindow::keep_thumbnails_near_view() {
             [&] { gtk_list_store_set(list_store->gobj(), &iter, columns.col_thumbnail.index(), nullptr, -1); });
         if (auto known = loaded_files.find(path); known != loaded_files.end()) known->second.thumbnail.reset();
       } else if (!no_thumbnail.count(path)) {
-        wanted.emplace_back(path);
+        wanted->emplace_back(path);
       }
       g_free(path);
     }
   });
-  // A load of the folder brings thumbnails itself and must not be stopped
-  // for these; they are looked for once it is over.
-  if (wanted.empty() || load_running()) return;
-  row_locator.invalidate();
-  fetching_thumbnails = true;
-  loader.start(std::move(wanted), box, true, {}, {});
 }

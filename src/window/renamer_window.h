@@ -186,6 +186,14 @@ private:
   void schedule_keep();
   bool on_keep_due();
   void keep_thumbnails_near_view();
+  // The rows far from the screen are let go a slice at a time while the
+  // window is idle: looking at 20,000 rows took 10 ms in one go.
+  sigc::connection keep_sweep;
+  int keep_sweep_next = 0;
+  bool on_keep_sweep();
+  // Lets go of the thumbnails of rows [from, to) outside keep and, given
+  // wanted, lists the rows inside fetch that lack one.
+  void keep_rows(int from, int to, ItemRange keep, ItemRange fetch, std::vector<std::filesystem::path>* wanted);
   // Every entry of the folder as last listed, for the names a batch leaves.
   FolderNames folder_names;
   std::vector<PlanRow> preview_rows;  // the preview's, kept for their room
@@ -234,6 +242,7 @@ private:
   // draws between them however large the folder.
   std::chrono::steady_clock::time_point last_drain{};
   std::chrono::steady_clock::duration last_drain_cost{};
+  std::chrono::steady_clock::duration last_preview_cost{};
   bool drain_scheduled = false;
 
   NamingSettings naming_settings() const;
