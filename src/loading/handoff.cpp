@@ -30,12 +30,16 @@ namespace {
 // between them however slow each row is to make.
 constexpr std::size_t items_per_drain = 1500;
 constexpr std::size_t items_per_slice = 100;
+// Rows and the preview after them together, which at 20,000 rows takes
+// most of it: the rows get what the last preview left, and at least a few.
 constexpr auto drain_time = std::chrono::milliseconds(12);
+constexpr auto least_rows_time = std::chrono::milliseconds(3);
 
 }  // namespace
 
 void RenamerWindow::on_worker_notification() {
   last_drain = std::chrono::steady_clock::now();
+  const auto rows_time = std::max<std::chrono::steady_clock::duration>(least_rows_time, drain_time - last_preview_cost);
   std::size_t taken = 0;
   for (;;) {
     const std::deque<LoadedItem> items = loader.take(std::min(items_per_slice, items_per_drain - taken));
@@ -48,11 +52,13 @@ void RenamerWindow::on_worker_notification() {
       if (!fetching_thumbnails) ++items_done;
     }
     taken += items.size();
-    if (items.empty() || taken >= items_per_drain || std::chrono::steady_clock::now() - last_drain >= drain_time) break;
+    if (items.empty() || taken >= items_per_drain || std::chrono::steady_clock::now() - last_drain >= rows_time) break;
   }
   if (taken > 0) {
     finish_progress();
+    const auto preview_start = std::chrono::steady_clock::now();
     update_preview();
+    last_preview_cost = std::chrono::steady_clock::now() - preview_start;
     schedule_keep();
     last_drain_cost = std::chrono::steady_clock::now() - last_drain;
   }
