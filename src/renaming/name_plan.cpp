@@ -14,6 +14,7 @@ namespace {
 
 // Far more than any folder needs; a bound all the same.
 constexpr int max_suffix = 100000;
+constexpr std::size_t name_lookahead = 8;
 
 }  // namespace
 
@@ -92,6 +93,12 @@ std::vector<PlannedName> plan_names(const std::vector<PlanRow>& rows, const Fold
   out.reserve(rows.size());
   std::vector<std::string> members;
   for (std::size_t i = 0; i < rows.size(); ++i) {
+    // The rows' names live apart on the heap: those copied below are asked
+    // for ahead, so that their misses overlap.
+    if (i + name_lookahead < rows.size()) {
+      const PlanRow& ahead = rows[i + name_lookahead];
+      if (!ahead.selected || ahead.wanted.size() == ahead.current.size()) __builtin_prefetch(ahead.current.data());
+    }
     const PlanRow& r = rows[i];
     if (!r.selected || r.wanted == r.current) {
       out.push_back({std::string(r.current), RowState::Unchanged, {}});

@@ -11,7 +11,7 @@
 
 struct PlanRow {
   std::string_view current;  // the row's name, which outlives the plan
-  std::string wanted;        // the naming rule's name
+  std::string wanted;        // the naming rule's name; not read for a row left out
   bool selected = false;
   // Files that take the image's new stem with it; none when null.
   const std::vector<std::string>* companions = nullptr;

@@ -69,9 +69,9 @@ void RenamerWindow::update_preview() {
     if (with_facts && r.selected) {
       GtkTreeIter iter = row.iter;
       r.wanted = rule.next_name(row.name, true, row_facts(Gtk::TreeModel::const_iterator(model, &iter), &rule));
-    } else {
-      r.wanted = rule.next_name(row.name, r.selected);
-    }
+    } else if (r.selected) {
+      r.wanted = rule.next_name(row.name, true);
+    }  // a row left out keeps its name, which the plan reads from current
     plan_rows.push_back(std::move(r));
   }
   // The labels show the names the batch will really give.
