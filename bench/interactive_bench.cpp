@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 
 #include "bench_util.h"
@@ -99,23 +100,47 @@ int child_interactive(const std::string& work, const std::vector<int>& sizes, in
       std::printf("%s %d %.3f\n", action, n, median(times));
       std::fflush(stdout);
     };
-    timed("keystroke", [&](int r) { p.pattern_entry.set_text(r % 2 ? "trip_####" : "day_####"); });
-    timed("check-one-box", [&](int) { w.on_cell_toggled("0"); });
-    timed("select-all-or-none", [&](int r) { w.on_selection_change(r % 2 == 0); });
-    timed("sort", [&](int r) { p.sort_combo.set_active(r % 2 ? 1 : 3); });
-    p.sort_combo.set_active(0);
-    timed("drag-one-row", [&](int r) {
+    const auto keystroke = [&](int r) { p.pattern_entry.set_text(r % 2 ? "trip_####" : "day_####"); };
+    const auto check = [&](int) { w.on_cell_toggled("0"); };
+    const auto select = [&](int r) { w.on_selection_change(r % 2 == 0); };
+    const auto sort = [&](int r) { p.sort_combo.set_active(r % 2 ? 1 : 3); };
+    const auto drag = [&](int r) {
       auto rows = p.list_store->children();
       // What a drop does to the store: the row leaves its place and lands in another.
       auto from = rows[static_cast<unsigned>(r % 2 ? n / 2 : 0)];
       auto to = rows[static_cast<unsigned>(r % 2 ? 0 : n / 2)];
       p.list_store->move(from, to);
       w.update_preview();
-    });
+    };
+    timed("keystroke", keystroke);
+    timed("check-one-box", check);
+    timed("select-all-or-none", select);
+    timed("sort", sort);
+    p.sort_combo.set_active(0);
+    timed("drag-one-row", drag);
     timed("zoom", [&](int r) {
       p.zoom_scale.set_value(r % 2 ? 220 : 200);
       iterate_until([&] { return load_over(w); });
     });
+    // The handlers alone, without the frame, the least of twenty from an
+    // idle window: a host that takes cores back only ever adds time.
+    const auto least = [&](const char* action, const std::function<void(int)>& change) {
+      double best = 1e9;
+      for (int r = 0; r < 20; ++r) {
+        until_idle();
+        const auto start = Clock::now();
+        change(r);
+        best = std::min(best, ms_since(start));
+      }
+      std::printf("%s-handler-least %d %.3f\n", action, n, best);
+      std::fflush(stdout);
+    };
+    least("keystroke", keystroke);
+    least("check-one-box", check);
+    least("select-all-or-none", select);
+    least("sort", sort);
+    p.sort_combo.set_active(0);
+    least("drag-one-row", drag);
   }
   return 0;
 }
@@ -172,7 +197,7 @@ void bench_interactive(const std::string& work, const std::string& self, const s
       std::system("gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus --method "
                   "org.freedesktop.DBus.Properties.Set org.a11y.Status IsEnabled '<false>' >/dev/null");
     }
-    std::printf("\nInteractive figures, %s, to the painted frame\n",
+    std::printf("\nInteractive figures, %s, to the painted frame (\"handler-least\": the handler alone, least of 20)\n",
                 assistive ? "with a client of the accessibility bus" : "with the accessibility bridge off");
     for (const std::string& action : order) {
       const auto& by_rows = figures[action];
