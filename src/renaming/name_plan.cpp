@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <memory>
 #include <memory_resource>
+#include <vector>
 #include <string_view>
 
 #include "names/companions.h"
@@ -27,6 +28,12 @@ NameKind name_kind(std::string_view name) {
 }
 
 std::vector<PlannedName> plan_names(const std::vector<PlanRow>& rows, const FolderNames& folder_names) {
+  std::vector<PlannedName> out;
+  plan_names(rows, folder_names, out);
+  return out;
+}
+
+void plan_names(const std::vector<PlanRow>& rows, const FolderNames& folder_names, std::vector<PlannedName>& out) {
   // The tables hold views of the rows' names and of the names planned,
   // which stay in place: out never grows past what it reserves. Their
   // nodes come from one arena, let go at once, and each name is hashed
@@ -39,14 +46,14 @@ std::vector<PlannedName> plan_names(const std::vector<PlanRow>& rows, const Fold
   // was mapped, faulted in and unmapped again at every keystroke.
   thread_local std::unique_ptr<std::byte[]> spare;
   thread_local std::size_t spare_size = 0;
-  if (const std::size_t want = files * 128 + 4096; spare_size < want) {
+  if (const std::size_t want = files * 128 + rows.size() * 40 + 4096; spare_size < want) {
     // With room to grow: a load adds rows between plans.
     spare_size = want + want / 2;
     spare.reset(new std::byte[spare_size]);
   }
   std::pmr::monotonic_buffer_resource arena(spare.get(), spare_size);
   Names released(&arena), kept_by_checked(&arena), outside(&arena);
-  std::vector<NameKind> kinds;
+  std::pmr::vector<NameKind> kinds(&arena);
   kinds.reserve(rows.size());
   for (const PlanRow& r : rows)
     kinds.push_back(r.selected && r.wanted != r.current ? name_kind(r.wanted) : NameKind::Fine);
@@ -59,9 +66,9 @@ std::vector<PlannedName> plan_names(const std::vector<PlanRow>& rows, const Fold
   // A new name meets a row's or a companion's name only where it meets a
   // listed file, and most new names meet none: the listed names join the
   // tables the first time a new name is listed, those not listed at once.
-  std::vector<HashedName> currents;
+  std::pmr::vector<HashedName> currents(&arena);
   currents.reserve(rows.size());
-  std::vector<bool> listed;
+  std::pmr::vector<bool> listed(&arena);
   listed.reserve(rows.size());
   bool listed_in = false;
   for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -89,7 +96,7 @@ std::vector<PlannedName> plan_names(const std::vector<PlanRow>& rows, const Fold
   };
   Names assigned(&arena);
   assigned.reserve(files);
-  std::vector<PlannedName> out;
+  out.clear();
   out.reserve(rows.size());
   std::vector<std::string> members;
   for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -150,7 +157,6 @@ std::vector<PlannedName> plan_names(const std::vector<PlanRow>& rows, const Fold
     assigned.insert(hashed);
     for (const std::string& member : out.back().companions) assigned.insert(HashedName(member));
   }
-  return out;
 }
 
 std::string clash_summary(int marked, int not_names) {

@@ -45,6 +45,8 @@ NameKind name_kind(std::string_view name);
 // member's name is free.
 std::vector<PlannedName> plan_names(const std::vector<PlanRow>& rows,
                                     const FolderNames& folder_names);
+// The same into out, whose room is used again.
+void plan_names(const std::vector<PlanRow>& rows, const FolderNames& folder_names, std::vector<PlannedName>& out);
 
 // "3 names clash; they get _1, _2 suffixes", and how many new names are
 // not names, or empty for none.

@@ -75,7 +75,11 @@ void RenamerWindow::update_preview() {
     plan_rows.push_back(std::move(r));
   }
   // The labels show the names the batch will really give.
-  labels.names = plan_names(plan_rows, folder_names);
+  // Into the last labels' room: megabytes at 20,000 rows, mapped afresh
+  // while a load grows the folder, and unmapped on every core it ran on.
+  labels.names = std::move(pending_labels.names);
+  pending_labels = {};
+  plan_names(plan_rows, folder_names, labels.names);
   plan_rows.clear();
   int marked = 0, not_names = 0;
   for (const PlannedName& planned : labels.names) {
