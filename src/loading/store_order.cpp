@@ -41,8 +41,20 @@ void reorder_store(GtkListStore* store, const std::vector<int>& new_order) {
   nodes.reserve(new_order.size());
   for (GSequenceIter* node = begin; !g_sequence_iter_is_end(node); node = g_sequence_iter_next(node))
     nodes.push_back(node);
+  // To the end in their new order. Rows that stay together (a photo
+  // folder's names and dates mostly agree; a batch's rows come back where
+  // they were) go as one range: one split and one join of the tree.
   GSequenceIter* end = g_sequence_get_end_iter(sequence);
-  for (int old_place : new_order) g_sequence_move(nodes[static_cast<std::size_t>(old_place)], end);
+  for (std::size_t i = 0; i < new_order.size();) {
+    std::size_t last = i;
+    while (last + 1 < new_order.size() && new_order[last + 1] == new_order[last] + 1) ++last;
+    GSequenceIter* first_node = nodes[static_cast<std::size_t>(new_order[i])];
+    if (last == i)
+      g_sequence_move(first_node, end);
+    else
+      g_sequence_move_range(end, first_node, g_sequence_iter_next(nodes[static_cast<std::size_t>(new_order[last])]));
+    i = last + 1;
+  }
   GtkTreePath* path = gtk_tree_path_new();
   gtk_tree_model_rows_reordered(model, path, nullptr, const_cast<int*>(new_order.data()));
   gtk_tree_path_free(path);

@@ -227,7 +227,33 @@ TEST(RowMirror, CheckBoxesSetLaterHoldOverTheStoreUntilWritten) {
 
 TEST(StoreOrder, ReordersAsGtkDoesKeepingEveryRowsIterator) {
   std::mt19937 random(7);
-  for (int n : {2, 3, 50, 1000}) {
+  // Shuffled rows one by one, then runs of rows kept together, then reversed.
+  const auto order_for = [&](int n, int kind) {
+    std::vector<int> order(static_cast<std::size_t>(n));
+    std::iota(order.begin(), order.end(), 0);
+    if (kind == 2) {
+      std::reverse(order.begin(), order.end());
+      return order;
+    }
+    std::rotate(order.begin(), order.begin() + 1, order.end());  // never the order it has
+    if (n <= 3) return order;
+    if (kind == 0) {
+      std::shuffle(order.begin(), order.end(), random);
+      return order;
+    }
+    std::vector<std::vector<int>> runs;
+    for (std::size_t i = 0; i < order.size();) {
+      const std::size_t length = std::uniform_int_distribution<std::size_t>(1, 12)(random);
+      runs.emplace_back(order.begin() + static_cast<long>(i), order.begin() + static_cast<long>(std::min(order.size(), i + length)));
+      i += length;
+    }
+    std::shuffle(runs.begin(), runs.end(), random);
+    order.clear();
+    for (const auto& run : runs) order.insert(order.end(), run.begin(), run.end());
+    return order;
+  };
+  for (int n : {2, 3, 50, 1000})
+  for (int kind : {0, 1, 2}) {
     Store ours, gtks;
     for (int i = 0; i < n; ++i)
       for (Store* s : {&ours, &gtks})
@@ -235,24 +261,21 @@ TEST(StoreOrder, ReordersAsGtkDoesKeepingEveryRowsIterator) {
     Reorders seen_ours, seen_gtks;
     g_signal_connect(ours.store, "rows-reordered", G_CALLBACK(Reorders::on_reordered), &seen_ours);
     g_signal_connect(gtks.store, "rows-reordered", G_CALLBACK(Reorders::on_reordered), &seen_gtks);
-    std::vector<int> order(static_cast<std::size_t>(n));
-    std::iota(order.begin(), order.end(), 0);
-    std::rotate(order.begin(), order.begin() + 1, order.end());  // never the order it has
-    if (n > 3) std::shuffle(order.begin(), order.end(), random);
+    std::vector<int> order = order_for(n, kind);
     const int held_row = n / 2;
     GtkTreeIter held = ours.nth(held_row);
     reorder_store(ours.store, order);
     gtk_list_store_reorder(gtks.store, order.data());
-    EXPECT_EQ(names_in_order(ours), names_in_order(gtks)) << n << " rows";
-    EXPECT_EQ(seen_ours.orders, seen_gtks.orders) << n << " rows";
-    ASSERT_TRUE(gtk_list_store_iter_is_valid(ours.store, &held)) << n << " rows";
+    EXPECT_EQ(names_in_order(ours), names_in_order(gtks)) << n << " rows, order " << kind;
+    EXPECT_EQ(seen_ours.orders, seen_gtks.orders) << n << " rows, order " << kind;
+    ASSERT_TRUE(gtk_list_store_iter_is_valid(ours.store, &held)) << n << " rows, order " << kind;
     gchar* name = nullptr;
     gtk_tree_model_get(ours.model(), &held, 1, &name, -1);
-    EXPECT_EQ(std::string(name), "row" + std::to_string(held_row)) << n << " rows";
+    EXPECT_EQ(std::string(name), "row" + std::to_string(held_row)) << n << " rows, order " << kind;
     g_free(name);
     const auto at = std::find(order.begin(), order.end(), held_row) - order.begin();
     GtkTreePath* path = gtk_tree_model_get_path(ours.model(), &held);
-    EXPECT_EQ(gtk_tree_path_get_indices(path)[0], at) << n << " rows";
+    EXPECT_EQ(gtk_tree_path_get_indices(path)[0], at) << n << " rows, order " << kind;
     gtk_tree_path_free(path);
   }
 }
