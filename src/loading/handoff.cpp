@@ -1,5 +1,8 @@
 #include <algorithm>
 
+#include <gdk/gdk.h>
+#include <glibmm/main.h>
+
 #include "loading/info_line.h"
 #include "loading/thumbnail_keep.h"
 #include "window/renamer_window.h"
@@ -30,16 +33,14 @@ namespace {
 // between them however slow each row is to make.
 constexpr std::size_t items_per_drain = 1500;
 constexpr std::size_t items_per_slice = 100;
-// Rows and the preview after them together, which at 20,000 rows takes
-// most of it: the rows get what the last preview left, and at least a few.
-constexpr auto drain_time = std::chrono::milliseconds(12);
-constexpr auto least_rows_time = std::chrono::milliseconds(3);
+constexpr auto drain_time = std::chrono::milliseconds(10);
+// After a frame that is due, before other work of the window's.
+constexpr int drained_preview_priority = GDK_PRIORITY_REDRAW + 10;
 
 }  // namespace
 
 void RenamerWindow::on_worker_notification() {
   last_drain = std::chrono::steady_clock::now();
-  const auto rows_time = std::max<std::chrono::steady_clock::duration>(least_rows_time, drain_time - last_preview_cost);
   std::size_t taken = 0;
   for (;;) {
     const std::deque<LoadedItem> items = loader.take(std::min(items_per_slice, items_per_drain - taken));
@@ -52,19 +53,27 @@ void RenamerWindow::on_worker_notification() {
       if (!fetching_thumbnails) ++items_done;
     }
     taken += items.size();
-    if (items.empty() || taken >= items_per_drain || std::chrono::steady_clock::now() - last_drain >= rows_time) break;
+    if (items.empty() || taken >= items_per_drain || std::chrono::steady_clock::now() - last_drain >= drain_time) break;
   }
   if (taken > 0) {
     finish_progress();
-    const auto preview_start = std::chrono::steady_clock::now();
-    update_preview();
-    last_preview_cost = std::chrono::steady_clock::now() - preview_start;
     schedule_keep();
     last_drain_cost = std::chrono::steady_clock::now() - last_drain;
+    if (!drained_preview.connected())
+      drained_preview = Glib::signal_idle().connect(sigc::mem_fun(*this, &RenamerWindow::on_drained_preview),
+                                                    drained_preview_priority);
   }
   // What this drain left wakes no one: the loader wakes the window only
   // for a queue it finds empty.
   if (!loader.queue_empty()) schedule_drain();
+}
+
+bool RenamerWindow::on_drained_preview() {
+  const auto start = std::chrono::steady_clock::now();
+  update_preview();
+  // The next drain waits for both.
+  last_drain_cost += std::chrono::steady_clock::now() - start;
+  return false;
 }
 
 void RenamerWindow::on_drain_due() {

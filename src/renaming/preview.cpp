@@ -39,6 +39,7 @@ PhotoFacts RenamerWindow::row_facts(const Gtk::TreeModel::const_iterator& row,
 
 void RenamerWindow::update_preview() {
   if (preview_suspended) return;
+  drained_preview.disconnect();
   NamingRule rule(naming_settings());
   const bool with_facts = rule.needs_facts();
   PendingLabels labels;

@@ -242,8 +242,12 @@ private:
   // draws between them however large the folder.
   std::chrono::steady_clock::time_point last_drain{};
   std::chrono::steady_clock::duration last_drain_cost{};
-  std::chrono::steady_clock::duration last_preview_cost{};
   bool drain_scheduled = false;
+  // The preview of a drain's rows runs once the window has drawn them, if
+  // a frame is due: rows and preview in one go overran a frame at 20,000
+  // rows. Any other preview takes its place.
+  sigc::connection drained_preview;
+  bool on_drained_preview();
 
   NamingSettings naming_settings() const;
   // What order compares of a row.
