@@ -11,7 +11,56 @@ bool is_permutation_of_rows(const std::vector<int>& order) {
   return true;
 }
 
+// The store's sequence, when its iterators are its nodes as GTK lays a
+// list store out and it does not sort itself; null otherwise.
+GSequence* store_sequence(GtkListStore* store, int rows) {
+  GtkTreeModel* model = GTK_TREE_MODEL(store);
+  GtkTreeIter first;
+  gint column = 0;
+  GtkSortType sort_type = GTK_SORT_ASCENDING;
+  if (!gtk_tree_model_get_iter_first(model, &first)) return nullptr;
+  auto* begin = static_cast<GSequenceIter*>(first.user_data);
+  GSequence* sequence = begin ? g_sequence_iter_get_sequence(begin) : nullptr;
+  if (!sequence || g_sequence_get_begin_iter(sequence) != begin || g_sequence_get_length(sequence) != rows ||
+      gtk_tree_sortable_get_sort_column_id(GTK_TREE_SORTABLE(store), &column, &sort_type))
+    return nullptr;
+  return sequence;
+}
+
+void send_reordered(GtkListStore* store, const std::vector<int>& new_order) {
+  GtkTreePath* path = gtk_tree_path_new();
+  gtk_tree_model_rows_reordered(GTK_TREE_MODEL(store), path, nullptr, const_cast<int*>(new_order.data()));
+  gtk_tree_path_free(path);
+}
+
 }  // namespace
+
+void move_row(GtkListStore* store, int from, int before) {
+  GtkTreeModel* model = GTK_TREE_MODEL(store);
+  const int rows = gtk_tree_model_iter_n_children(model, nullptr);
+  if (from < 0 || from >= rows || before < 0 || before > rows || before == from || before == from + 1) return;
+  GtkTreeIter source, target;
+  gtk_tree_model_iter_nth_child(model, &source, nullptr, from);
+  const bool to_end = before == rows;
+  if (!to_end) gtk_tree_model_iter_nth_child(model, &target, nullptr, before);
+  GSequence* sequence = store_sequence(store, rows);
+  if (!sequence) {
+    gtk_list_store_move_before(store, &source, to_end ? nullptr : &target);
+    return;
+  }
+  g_sequence_move(static_cast<GSequenceIter*>(source.user_data),
+                  to_end ? g_sequence_get_end_iter(sequence) : static_cast<GSequenceIter*>(target.user_data));
+  // new_order[new place] = old place: the rows between shift by one.
+  std::vector<int> new_order(static_cast<std::size_t>(rows));
+  for (int i = 0; i < rows; ++i) new_order[static_cast<std::size_t>(i)] = i;
+  const int landed = before > from ? before - 1 : before;
+  if (landed > from)
+    for (int i = from; i < landed; ++i) new_order[static_cast<std::size_t>(i)] = i + 1;
+  else
+    for (int i = from; i > landed; --i) new_order[static_cast<std::size_t>(i)] = i - 1;
+  new_order[static_cast<std::size_t>(landed)] = from;
+  send_reordered(store, new_order);
+}
 
 void reorder_store(GtkListStore* store, const std::vector<int>& new_order) {
   GtkTreeModel* model = GTK_TREE_MODEL(store);
@@ -26,20 +75,15 @@ void reorder_store(GtkListStore* store, const std::vector<int>& new_order) {
   // says so), so the nodes are moved to their places instead, a quarter of
   // the cost. A store that is not laid out so, or sorts itself, is left to
   // GTK.
-  GtkTreeIter first;
-  gint column = 0;
-  GtkSortType sort_type = GTK_SORT_ASCENDING;
-  gtk_tree_model_get_iter_first(model, &first);
-  auto* begin = static_cast<GSequenceIter*>(first.user_data);
-  GSequence* sequence = begin ? g_sequence_iter_get_sequence(begin) : nullptr;
-  if (!sequence || g_sequence_get_begin_iter(sequence) != begin || g_sequence_get_length(sequence) != rows ||
-      gtk_tree_sortable_get_sort_column_id(GTK_TREE_SORTABLE(store), &column, &sort_type)) {
+  GSequence* sequence = store_sequence(store, rows);
+  if (!sequence) {
     gtk_list_store_reorder(store, const_cast<int*>(new_order.data()));
     return;
   }
   std::vector<GSequenceIter*> nodes;
   nodes.reserve(new_order.size());
-  for (GSequenceIter* node = begin; !g_sequence_iter_is_end(node); node = g_sequence_iter_next(node))
+  for (GSequenceIter* node = g_sequence_get_begin_iter(sequence); !g_sequence_iter_is_end(node);
+       node = g_sequence_iter_next(node))
     nodes.push_back(node);
   // To the end in their new order. Rows that stay together (a photo
   // folder's names and dates mostly agree; a batch's rows come back where
@@ -55,7 +99,5 @@ void reorder_store(GtkListStore* store, const std::vector<int>& new_order) {
       g_sequence_move_range(end, first_node, g_sequence_iter_next(nodes[static_cast<std::size_t>(new_order[last])]));
     i = last + 1;
   }
-  GtkTreePath* path = gtk_tree_path_new();
-  gtk_tree_model_rows_reordered(model, path, nullptr, const_cast<int*>(new_order.data()));
-  gtk_tree_path_free(path);
+  send_reordered(store, new_order);
 }

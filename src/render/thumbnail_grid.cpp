@@ -1,5 +1,7 @@
 #include "render/thumbnail_grid.h"
 
+#include "loading/store_order.h"
+
 #include <algorithm>
 
 #include <gdk/gdkkeysyms.h>
@@ -345,9 +347,7 @@ void ThumbnailGrid::end_drag(bool drop_it) {
   int id = 0;
   Gtk::SortType order;
   if (model->get_sort_column_id(id, order)) return;  // a sorted store keeps its order
-  const Gtk::TreeModel::iterator source = row_at(from);
-  const Gtk::TreeModel::iterator before = to < rows ? row_at(to) : model->children().end();
-  model->move(source, before);
+  move_row(model->gobj(), from, to);
   move_cursor_to(to > from ? to - 1 : to);
   moved.emit();
 }

@@ -280,6 +280,42 @@ TEST(StoreOrder, ReordersAsGtkDoesKeepingEveryRowsIterator) {
   }
 }
 
+TEST(StoreOrder, MovesARowAsGtkDoesKeepingEveryRowsIterator) {
+  struct Move {
+    int from, before;
+  };
+  for (const Move m : {Move{0, 5}, Move{5, 0}, Move{2, 9}, Move{9, 3}, Move{3, 10}, Move{0, 10}, Move{8, 7},
+                       Move{4, 6}, Move{6, 4}}) {
+    Store ours, gtks;
+    for (int i = 0; i < 10; ++i)
+      for (Store* s : {&ours, &gtks})
+        gtk_list_store_insert_with_values(s->store, nullptr, -1, 1, ("row" + std::to_string(i)).c_str(), -1);
+    Reorders seen_ours, seen_gtks;
+    g_signal_connect(ours.store, "rows-reordered", G_CALLBACK(Reorders::on_reordered), &seen_ours);
+    g_signal_connect(gtks.store, "rows-reordered", G_CALLBACK(Reorders::on_reordered), &seen_gtks);
+    GtkTreeIter held = ours.nth(m.from);
+    move_row(ours.store, m.from, m.before);
+    GtkTreeIter source = gtks.nth(m.from), target;
+    const bool to_end = m.before == 10;
+    if (!to_end) target = gtks.nth(m.before);
+    gtk_list_store_move_before(gtks.store, &source, to_end ? nullptr : &target);
+    const std::string what = std::to_string(m.from) + " before " + std::to_string(m.before);
+    EXPECT_EQ(names_in_order(ours), names_in_order(gtks)) << what;
+    EXPECT_EQ(seen_ours.orders, seen_gtks.orders) << what;
+    ASSERT_TRUE(gtk_list_store_iter_is_valid(ours.store, &held)) << what;
+    GtkTreePath* path = gtk_tree_model_get_path(ours.model(), &held);
+    EXPECT_EQ(gtk_tree_path_get_indices(path)[0], m.before > m.from ? m.before - 1 : m.before) << what;
+    gtk_tree_path_free(path);
+  }
+  // Nowhere to go: nothing moves, nothing is sent.
+  Store s;
+  for (int i = 0; i < 3; ++i) gtk_list_store_insert_with_values(s.store, nullptr, -1, 1, "r", -1);
+  Reorders seen;
+  g_signal_connect(s.store, "rows-reordered", G_CALLBACK(Reorders::on_reordered), &seen);
+  for (const Move m : {Move{1, 1}, Move{1, 2}, Move{-1, 0}, Move{0, 4}, Move{3, 0}}) move_row(s.store, m.from, m.before);
+  EXPECT_TRUE(seen.orders.empty());
+}
+
 TEST(StoreOrder, AnOrderThatIsNoneOfTheRowsOrMovesNothingChangesAndSendsNothing) {
   Store s;
   for (int i = 0; i < 4; ++i) gtk_list_store_insert_with_values(s.store, nullptr, -1, 1, ("row" + std::to_string(i)).c_str(), -1);
