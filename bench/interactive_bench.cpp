@@ -15,6 +15,7 @@
 #include "corpus.h"
 #include "metadata/capture_time.h"
 #include "loading/row_order.h"
+#include "loading/store_order.h"
 #include "support/window_probe.h"
 
 namespace fs = std::filesystem;
@@ -105,11 +106,8 @@ int child_interactive(const std::string& work, const std::vector<int>& sizes, in
     const auto select = [&](int r) { w.on_selection_change(r % 2 == 0); };
     const auto sort = [&](int r) { p.sort_combo.set_active(r % 2 ? 1 : 3); };
     const auto drag = [&](int r) {
-      auto rows = p.list_store->children();
       // What a drop does to the store: the row leaves its place and lands in another.
-      auto from = rows[static_cast<unsigned>(r % 2 ? n / 2 : 0)];
-      auto to = rows[static_cast<unsigned>(r % 2 ? 0 : n / 2)];
-      p.list_store->move(from, to);
+      move_row(p.list_store->gobj(), r % 2 ? n / 2 : 0, r % 2 ? 0 : n / 2);
       w.update_preview();
     };
     timed("keystroke", keystroke);
