@@ -65,9 +65,6 @@ public:
     return (filter.empty() || may_hold(name.hash)) && set.contains(name);
   }
   bool contains(std::string_view name) const { return contains(HashedName(name)); }
-  const NameSet& names() const { return set; }
-  std::size_t size() const { return set.size(); }
-  bool empty() const { return set.empty(); }
   std::uint64_t version() const { return version_; }
 
 private:
