@@ -1,6 +1,8 @@
 #include "renaming/name_plan.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <memory_resource>
 #include <vector>
@@ -16,6 +18,54 @@ namespace {
 // Far more than any folder needs; a bound all the same.
 constexpr int max_suffix = 100000;
 constexpr std::size_t name_lookahead = 8;
+
+// Names with their hashes, in one flat table from the plan's arena: a
+// node-based set made a node per name and linked it, a third of a plan.
+class NameTable {
+public:
+  explicit NameTable(std::pmr::memory_resource* arena) : slots(arena) {}
+
+  void reserve(std::size_t names) {
+    if (names * 2 > slots.size()) grow(names * 2);
+  }
+  void insert(const HashedName& name) {
+    if ((count + 1) * 2 > slots.size()) grow(std::max<std::size_t>(16, slots.size() * 2));
+    Slot& slot = find(name);
+    if (slot.used) return;
+    slot = {name.name.data(), name.hash, static_cast<std::uint32_t>(name.name.size()), true};
+    ++count;
+  }
+  bool contains(const HashedName& name) const { return count > 0 && find(name).used; }
+
+private:
+  struct Slot {
+    const char* data = nullptr;
+    std::size_t hash = 0;
+    std::uint32_t size = 0;
+    bool used = false;
+  };
+  // Linear probing in a table at most half full: the name's slot, or the
+  // free one where it would go.
+  Slot& find(const HashedName& name) const {
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t at = name.hash & mask;; at = (at + 1) & mask) {
+      Slot& slot = const_cast<Slot&>(slots[at]);
+      if (!slot.used || (slot.hash == name.hash && std::string_view(slot.data, slot.size) == name.name))
+        return slot;
+    }
+  }
+  void grow(std::size_t wanted) {
+    std::size_t size = 16;
+    while (size < wanted) size *= 2;
+    std::pmr::vector<Slot> old(size, slots.get_allocator());
+    old.swap(slots);
+    for (const Slot& slot : old)
+      if (slot.used) find(HashedName(std::string_view(slot.data, slot.size), slot.hash)) = slot;
+  }
+
+  std::pmr::vector<Slot> slots;
+  std::size_t count = 0;
+};
 
 }  // namespace
 
@@ -36,17 +86,17 @@ std::vector<PlannedName> plan_names(const std::vector<PlanRow>& rows, const Fold
 void plan_names(const std::vector<PlanRow>& rows, const FolderNames& folder_names, std::vector<PlannedName>& out) {
   // The tables hold views of the rows' names and of the names planned,
   // which stay in place: out never grows past what it reserves. Their
-  // nodes come from one arena, let go at once, and each name is hashed
+  // slots come from one arena, let go at once, and each name is hashed
   // once for all of them.
-  using Names = std::pmr::unordered_set<HashedName, NameHash, NameEqual>;
+  using Names = NameTable;
   std::size_t files = 0;
   for (const PlanRow& r : rows) files += 1 + (r.companions ? r.companions->size() : 0);
   // The arena starts in the buffer of the last plan on this thread, big
-  // enough for every table's nodes and buckets: a new one of megabytes
+  // enough for every table's slots: a new one of megabytes
   // was mapped, faulted in and unmapped again at every keystroke.
   thread_local std::unique_ptr<std::byte[]> spare;
   thread_local std::size_t spare_size = 0;
-  if (const std::size_t want = files * 128 + rows.size() * 40 + 4096; spare_size < want) {
+  if (const std::size_t want = files * 256 + rows.size() * 40 + 4096; spare_size < want) {
     // With room to grow: a load adds rows between plans.
     spare_size = want + want / 2;
     spare.reset(new std::byte[spare_size]);
@@ -96,9 +146,14 @@ void plan_names(const std::vector<PlanRow>& rows, const FolderNames& folder_name
   };
   Names assigned(&arena);
   assigned.reserve(files);
-  out.clear();
+  // The last plan's entries are written over, their strings' room kept:
+  // freeing every name and making it again was a third of a plan.
+  if (out.size() > rows.size()) out.resize(rows.size());
   out.reserve(rows.size());
-  std::vector<std::string> members;
+  const auto entry = [&](std::size_t i) -> PlannedName& {
+    if (i == out.size()) out.emplace_back();
+    return out[i];
+  };
   for (std::size_t i = 0; i < rows.size(); ++i) {
     // The rows' names live apart on the heap: those copied below are asked
     // for ahead, so that their misses overlap.
@@ -107,13 +162,19 @@ void plan_names(const std::vector<PlanRow>& rows, const FolderNames& folder_name
       if (!ahead.selected || ahead.wanted.size() == ahead.current.size()) __builtin_prefetch(ahead.current.data());
     }
     const PlanRow& r = rows[i];
+    PlannedName& planned = entry(i);
+    std::vector<std::string>& members = planned.companions;
     if (!r.selected || r.wanted == r.current) {
-      out.push_back({std::string(r.current), RowState::Unchanged, {}});
+      planned.name.assign(r.current);
+      planned.state = RowState::Unchanged;
+      members.clear();
       continue;
     }
     const NameKind kind = kinds[i];
     if (kind == NameKind::NotAName) {  // the image keeps its name
-      out.push_back({r.wanted, RowState::NotAName, {}});
+      planned.name.assign(r.wanted);
+      planned.state = RowState::NotAName;
+      members.clear();
       continue;
     }
     const auto clash_of = [&](const HashedName& name) {
@@ -138,7 +199,9 @@ void plan_names(const std::vector<PlanRow>& rows, const FolderNames& folder_name
       }
       return state;
     };
-    std::string name = r.wanted;
+    if (!r.companions) members.clear();
+    std::string& name = planned.name;
+    name.assign(r.wanted);
     HashedName hashed(name);
     RowState state = clash(name, hashed);
     if (state != RowState::Changed) {
@@ -151,11 +214,9 @@ void plan_names(const std::vector<PlanRow>& rows, const FolderNames& folder_name
     }
     if (state == RowState::Changed && kind == NameKind::Unlisted) state = RowState::Unlisted;
     if (name == r.current) state = RowState::Unchanged;
-    out.push_back({std::move(name), state, std::move(members)});
-    members.clear();
-    hashed.name = out.back().name;  // the same text, now where it stays
-    assigned.insert(hashed);
-    for (const std::string& member : out.back().companions) assigned.insert(HashedName(member));
+    planned.state = state;
+    assigned.insert(hashed);  // the name's own text, where it stays
+    for (const std::string& member : members) assigned.insert(HashedName(member));
   }
 }
 

@@ -189,6 +189,75 @@ TEST(PlanNames, WhatTheCallerKnowsOfTheRowsNamesChangesNoPlan) {
   }
 }
 
+TEST(PlanNames, ManyRowsFindEachOthersNames) {
+  // Enough names that the tables grow many times over.
+  std::vector<PlanRow> rows;
+  NameSet folder;
+  std::vector<std::string> names;
+  for (int i = 0; i < 5000; ++i) names.push_back("f" + std::to_string(i) + ".jpg");
+  for (int i = 0; i < 5000; ++i) {
+    folder.insert(names[static_cast<std::size_t>(i)]);
+    // Each wants the next one's name, but every tenth keeps its own: left
+    // out, or checked with its name as the new one. The row before it then
+    // finds that name taken, or clashing.
+    const std::string& name = names[static_cast<std::size_t>(i)];
+    if (i % 20 == 19)
+      rows.push_back({name, name, true});
+    else
+      rows.push_back({name, "f" + std::to_string(i + 1) + ".jpg", i % 10 != 9});
+  }
+  for (int i = 0; i < 300; ++i) rows.push_back({"", "x.jpg", true});
+  for (int i = 0; i < 300; ++i) names.push_back("y" + std::to_string(i) + ".jpg");
+  for (int i = 0; i < 300; ++i) rows[static_cast<std::size_t>(5000 + i)].current = names[static_cast<std::size_t>(5000 + i)];
+  const std::vector<PlannedName> plan = plan_names(rows, FolderNames(folder));
+  ASSERT_EQ(plan.size(), rows.size());
+  for (int i = 0; i < 5000; ++i) {
+    const PlannedName& p = plan[static_cast<std::size_t>(i)];
+    if (i % 10 == 9) {
+      EXPECT_EQ(p.state, RowState::Unchanged) << i;
+    } else if (i % 10 == 8) {
+      EXPECT_EQ(p.name, "f" + std::to_string(i + 1) + "_1.jpg") << i;
+      EXPECT_EQ(p.state, i % 20 == 18 ? RowState::Conflict : RowState::Taken) << i;
+    } else {
+      EXPECT_EQ(p.name, "f" + std::to_string(i + 1) + ".jpg") << i;
+      EXPECT_EQ(p.state, RowState::Changed) << i;
+    }
+  }
+  for (int i = 0; i < 300; ++i) {
+    const PlannedName& p = plan[static_cast<std::size_t>(5000 + i)];
+    EXPECT_EQ(p.name, i == 0 ? std::string("x.jpg") : "x_" + std::to_string(i) + ".jpg") << i;
+    EXPECT_EQ(p.state, i == 0 ? RowState::Changed : RowState::Conflict) << i;
+  }
+}
+
+TEST(PlanNames, APlanWrittenOverTheLastIsAFreshPlan) {
+  // The window plans into the last plan's entries: nothing of it may stay.
+  const std::vector<std::string> raw_a = {"a.CR2", "a.xmp"}, raw_b = {"b.CR2"};
+  const std::vector<std::vector<PlanRow>> plans = {
+      {{"a.jpg", "b.jpg", true, &raw_a}, {"b.jpg", "c.jpg", true, &raw_b}, {"c.jpg", "b.jpg", true}},
+      {{"a.jpg", "a.jpg", true}, {"b.jpg", "../b", true}},
+      {{"a.jpg", "z.jpg", true}, {"b.jpg", "z.jpg", true, &raw_b}, {"c.jpg", "c.jpg", false},
+       {"d.jpg", "d.png", true}},
+      {{"a.jpg", "q.jpg", true, &raw_a}},
+      {},
+      {{"b.jpg", "c.jpg", true}, {"c.jpg", "b.jpg", true}},
+  };
+  const NameSet folder = {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "a.CR2", "a.xmp", "b.CR2", "z.CR2"};
+  std::vector<PlannedName> reused;
+  for (std::size_t n = 0; n < plans.size(); ++n)
+    for (std::size_t last = 0; last < plans.size(); ++last) {
+      plan_names(plans[last], folder, reused);
+      plan_names(plans[n], folder, reused);
+      const std::vector<PlannedName> fresh = plan_names(plans[n], folder);
+      ASSERT_EQ(reused.size(), fresh.size()) << n << " after " << last;
+      for (std::size_t i = 0; i < fresh.size(); ++i) {
+        EXPECT_EQ(reused[i].name, fresh[i].name) << n << " after " << last << ", row " << i;
+        EXPECT_EQ(reused[i].state, fresh[i].state) << n << " after " << last << ", row " << i;
+        EXPECT_EQ(reused[i].companions, fresh[i].companions) << n << " after " << last << ", row " << i;
+      }
+    }
+}
+
 TEST(PlanNames, ANameThatIsNotANameKeepsTheImageWhereItIs) {
   // b.jpg's wanted name is refused, so b.jpg stays held: a.jpg, wanting it,
   // gets a suffix instead of a clash with a file that never moved.
