@@ -416,7 +416,8 @@ void ThumbnailGrid::on_row_inserted(int index) {
   if (accessible) grid_accessible_inserted(accessible, index);
   schedule_configure();
   const ItemRange range = visible_range();
-  if (index < range.last || range.last - range.first < rows) queue_draw();
+  // A row past the screen redraws nothing: a load appends thousands.
+  if (index < range.last) queue_draw();
 }
 
 void ThumbnailGrid::on_row_deleted(int index) {

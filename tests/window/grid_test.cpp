@@ -184,6 +184,27 @@ TEST_F(GridTest, AZoomKeepsTheItemInViewAndAScrollShowsOtherItems) {
 
 // A keystroke writes the labels the screen shows; the rest follow while
 // the window is idle, or at once when scrolled to or read.
+TEST_F(GridTest, ARowAddedPastTheScreenRedrawsNothing) {
+  open(60);
+  Glib::RefPtr<Gdk::Window> window = p().grid.get_window();
+  const auto redraw_asked = [&] {
+    cairo_region_t* area = gdk_window_get_update_area(window->gobj());
+    if (area) cairo_region_destroy(area);
+    return area != nullptr;
+  };
+  redraw_asked();
+  ASSERT_LT(p().grid.visible_range().last, 60);
+  const auto add = [&](int at, const std::string& name) {
+    GtkTreeIter iter;
+    gtk_list_store_insert_with_values(p().list_store->gobj(), &iter, at, p().columns.col_filename.index(), name.c_str(),
+                                      -1);
+  };
+  add(-1, "z.jpg");
+  EXPECT_FALSE(redraw_asked());
+  add(0, "a.jpg");
+  EXPECT_TRUE(redraw_asked());
+}
+
 TEST_F(GridTest, LabelsOffTheScreenAreWrittenWhenIdleOrWhenShown) {
   open(60);
   auto& c = p().columns;
