@@ -391,18 +391,29 @@ bool ThumbnailGrid::on_tooltip(int x, int y, bool keyboard, const Glib::RefPtr<G
 }
 
 void ThumbnailGrid::change_quietly(const std::function<void()>& change) {
-  const bool was = quiet;
+  const bool was = quiet, shown_before = quiet_shown_changed;
   quiet = true;
+  quiet_shown_changed = false;
   change();
   quiet = was;
+  const bool shown_changed = quiet_shown_changed;
+  quiet_shown_changed = shown_before || shown_changed;
+  // Rows off the screen redraw nothing: the keeper lets their thumbnails
+  // go after every few drains of a load.
+  if (!shown_changed) return;
   queue_draw();
   if (accessible && !quiet) grid_accessible_refresh(accessible, visible_range());
 }
 
 void ThumbnailGrid::on_row_changed(int index) {
-  if (quiet || index < 0) return;
+  if (index < 0) return;
   const ItemRange range = visible_range();
-  if (index >= range.first && index < range.last) queue_draw();
+  const bool shown = index >= range.first && index < range.last;
+  if (quiet) {
+    quiet_shown_changed = quiet_shown_changed || shown;
+    return;
+  }
+  if (shown) queue_draw();
   if (accessible) grid_accessible_refresh(accessible, {index, index + 1});
 }
 

@@ -132,6 +132,7 @@ private:
   Tooltip tooltip_text;
   int cursor = -1, selected = -1;
   bool quiet = false;
+  bool quiet_shown_changed = false;  // a row on the screen changed while quiet
   AtkObject* accessible = nullptr;  // once assistive technology asked for it
 
   // A drag: the row pressed, where, and where it would land.

@@ -184,7 +184,9 @@ TEST_F(GridTest, AZoomKeepsTheItemInViewAndAScrollShowsOtherItems) {
 
 // A keystroke writes the labels the screen shows; the rest follow while
 // the window is idle, or at once when scrolled to or read.
-TEST_F(GridTest, ARowAddedPastTheScreenRedrawsNothing) {
+TEST_F(GridTest, ChangesPastTheScreenRedrawNothing) {
+  // A load appends rows and lets thumbnails far away go, drain after
+  // drain: none of it may redraw what shows.
   open(60);
   Glib::RefPtr<Gdk::Window> window = p().grid.get_window();
   const auto redraw_asked = [&] {
@@ -193,14 +195,21 @@ TEST_F(GridTest, ARowAddedPastTheScreenRedrawsNothing) {
     return area != nullptr;
   };
   redraw_asked();
-  ASSERT_LT(p().grid.visible_range().last, 60);
+  ASSERT_LT(p().grid.visible_range().last, 59);
   const auto add = [&](int at, const std::string& name) {
     GtkTreeIter iter;
     gtk_list_store_insert_with_values(p().list_store->gobj(), &iter, at, p().columns.col_filename.index(), name.c_str(),
                                       -1);
   };
+  const auto change_quietly = [&](unsigned row) {
+    p().grid.change_quietly([&] { p().list_store->children()[row].set_value(p().columns.col_info, std::string("x")); });
+  };
   add(-1, "z.jpg");
   EXPECT_FALSE(redraw_asked());
+  change_quietly(59);
+  EXPECT_FALSE(redraw_asked());
+  change_quietly(0);
+  EXPECT_TRUE(redraw_asked());
   add(0, "a.jpg");
   EXPECT_TRUE(redraw_asked());
 }
