@@ -103,7 +103,11 @@ int child_interactive(const std::string& work, const std::vector<int>& sizes, in
     };
     const auto keystroke = [&](int r) { p.pattern_entry.set_text(r % 2 ? "trip_####" : "day_####"); };
     const auto check = [&](int) { w.on_cell_toggled("0"); };
-    const auto select = [&](int r) { w.on_selection_change(r % 2 == 0); };
+    // The other of Select All and Select None from what the first row shows:
+    // each run changes rows on the screen, whatever ran before.
+    const auto select = [&](int) {
+      w.on_selection_change(!p.list_store->children()[0].get_value(p.columns.col_selected));
+    };
     const auto sort = [&](int r) { p.sort_combo.set_active(r % 2 ? 1 : 3); };
     const auto drag = [&](int r) {
       // What a drop does to the store: the row leaves its place and lands in another.
