@@ -3,6 +3,7 @@
 #include <gdk/gdk.h>
 #include <glibmm/main.h>
 
+#include "loading/frame_slot.h"
 #include "loading/info_line.h"
 #include "loading/thumbnail_keep.h"
 #include "window/renamer_window.h"
@@ -10,7 +11,7 @@
 void RenamerWindow::on_loader_wake() {
   const auto now = std::chrono::steady_clock::now();
   if (now >= last_drain + ThumbnailView::drain_interval(last_drain_cost)) {
-    on_worker_notification();
+    drain_around_frames();
     return;
   }
   schedule_drain();
@@ -33,13 +34,61 @@ namespace {
 // between them however slow each row is to make.
 constexpr std::size_t items_per_drain = 1500;
 constexpr std::size_t items_per_slice = 100;
-constexpr auto drain_time = std::chrono::milliseconds(10);
+constexpr auto drain_time = std::chrono::microseconds(10000);
+// A drain with less room than this before a frame waits for the frame.
+constexpr auto least_drain = std::chrono::microseconds(3000);
 // After a frame that is due, before other work of the window's.
 constexpr int drained_preview_priority = GDK_PRIORITY_REDRAW + 10;
 
 }  // namespace
 
-void RenamerWindow::on_worker_notification() {
+void RenamerWindow::watch_frames() {
+  unwatch_frames();
+  watched_clock = gtk_widget_get_frame_clock(GTK_WIDGET(gobj()));
+  if (watched_clock)
+    frame_watch = g_signal_connect(watched_clock, "after-paint", G_CALLBACK(&RenamerWindow::on_after_paint), this);
+}
+
+void RenamerWindow::unwatch_frames() {
+  if (watched_clock && frame_watch) g_signal_handler_disconnect(watched_clock, frame_watch);
+  watched_clock = nullptr;
+  frame_watch = 0;
+  frames = {};
+}
+
+void RenamerWindow::on_after_paint(GdkFrameClock* clock, gpointer self) {
+  FrameTimes& frames = static_cast<RenamerWindow*>(self)->frames;
+  frames.last_frame = gdk_frame_clock_get_frame_time(clock);
+  frames.painted = g_get_monotonic_time();
+  gint64 interval = 0;
+  gdk_frame_clock_get_refresh_info(clock, frames.last_frame, &interval, nullptr);
+  frames.interval = interval;
+}
+
+void RenamerWindow::drain_around_frames() {
+  const FrameSlot slot = frame_slot(g_get_monotonic_time(), frames, drain_time, least_drain);
+  if (slot.wait.count() == 0) {
+    drain(slot.room);
+    return;
+  }
+  if (drain_scheduled) return;  // one is on its way
+  // Just below the frame's own priority: a frame then due goes first.
+  drain_scheduled = true;
+  Glib::signal_timeout().connect_once(sigc::mem_fun(*this, &RenamerWindow::on_drain_after_frame),
+                                      static_cast<unsigned>((slot.wait.count() + 999) / 1000),
+                                      GDK_PRIORITY_REDRAW + 1);
+}
+
+void RenamerWindow::on_drain_after_frame() {
+  drain_scheduled = false;
+  // No second wait: a frame that did not come is not coming.
+  const FrameSlot slot = frame_slot(g_get_monotonic_time(), frames, drain_time, least_drain);
+  drain(slot.wait.count() == 0 ? std::chrono::steady_clock::duration(slot.room) : drain_time);
+}
+
+void RenamerWindow::on_worker_notification() { drain(drain_time); }
+
+void RenamerWindow::drain(std::chrono::steady_clock::duration room) {
   last_drain = std::chrono::steady_clock::now();
   std::size_t taken = 0;
   for (;;) {
@@ -53,15 +102,17 @@ void RenamerWindow::on_worker_notification() {
       if (!fetching_thumbnails) ++items_done;
     }
     taken += items.size();
-    if (items.empty() || taken >= items_per_drain || std::chrono::steady_clock::now() - last_drain >= drain_time) break;
+    if (items.empty() || taken >= items_per_drain || std::chrono::steady_clock::now() - last_drain >= room) break;
   }
   if (taken > 0) {
     finish_progress();
     schedule_keep();
     last_drain_cost = std::chrono::steady_clock::now() - last_drain;
-    if (!drained_preview.connected())
+    if (!drained_preview.connected()) {
+      preview_waited = false;
       drained_preview = Glib::signal_idle().connect(sigc::mem_fun(*this, &RenamerWindow::on_drained_preview),
                                                     drained_preview_priority);
+    }
   }
   // What this drain left wakes no one: the loader wakes the window only
   // for a queue it finds empty.
@@ -69,16 +120,30 @@ void RenamerWindow::on_worker_notification() {
 }
 
 bool RenamerWindow::on_drained_preview() {
+  // A preview of thousands of rows takes most of a frame's room while a
+  // load keeps every core busy: one that would run into the next frame
+  // goes after it, once.
+  const auto cost = std::chrono::duration_cast<std::chrono::microseconds>(last_preview_cost);
+  const FrameSlot slot = frame_slot(g_get_monotonic_time(), frames, cost, cost);
+  if (slot.wait.count() > 0 && !preview_waited) {
+    preview_waited = true;
+    drained_preview = Glib::signal_timeout().connect(sigc::mem_fun(*this, &RenamerWindow::on_drained_preview),
+                                                     static_cast<unsigned>((slot.wait.count() + 999) / 1000),
+                                                     drained_preview_priority);
+    return false;
+  }
+  preview_waited = false;
   const auto start = std::chrono::steady_clock::now();
   update_preview();
+  last_preview_cost = std::chrono::steady_clock::now() - start;
   // The next drain waits for both.
-  last_drain_cost += std::chrono::steady_clock::now() - start;
+  last_drain_cost += last_preview_cost;
   return false;
 }
 
 void RenamerWindow::on_drain_due() {
   drain_scheduled = false;
-  on_worker_notification();
+  drain_around_frames();
 }
 
 void RenamerWindow::apply_loaded_item(const LoadedItem& item) {

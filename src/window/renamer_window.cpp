@@ -29,6 +29,8 @@ RenamerWindow::RenamerWindow()
   main_box.pack_end(status_bar, Gtk::PACK_SHRINK, 0);
   signal_key_press_event().connect(sigc::mem_fun(*this, &RenamerWindow::on_window_key_press),
                                    false);
+  signal_realize().connect(sigc::mem_fun(*this, &RenamerWindow::watch_frames));
+  signal_unrealize().connect(sigc::mem_fun(*this, &RenamerWindow::unwatch_frames));
 
   show_all_children(true);
   progress_bar.hide();

@@ -16,6 +16,7 @@
 #include <gtkmm.h>
 
 #include "journal/rename_journal.h"
+#include "loading/frame_slot.h"
 #include "loading/loaded_item.h"
 #include "loading/load_item.h"
 #include "loading/thumbnail_loader.h"
@@ -248,6 +249,8 @@ private:
   // rows. Any other preview takes its place.
   sigc::connection drained_preview;
   bool on_drained_preview();
+  std::chrono::steady_clock::duration last_preview_cost{};
+  bool preview_waited = false;  // for the frame, once
 
   NamingSettings naming_settings() const;
   // What order compares of a row.
@@ -271,6 +274,17 @@ private:
   void on_loader_wake();
   void on_drain_due();
   void schedule_drain();  // a drain when the last one's spacing allows
+  // A drain that would run into the next frame waits for it, or stops
+  // before it: the frames of a load come on time.
+  void drain_around_frames();
+  void on_drain_after_frame();
+  void drain(std::chrono::steady_clock::duration room);
+  FrameTimes frames;  // the window's last
+  GdkFrameClock* watched_clock = nullptr;
+  gulong frame_watch = 0;
+  void watch_frames();
+  void unwatch_frames();
+  static void on_after_paint(GdkFrameClock* clock, gpointer self);
   void apply_loaded_item(const LoadedItem& item);
   void finish_progress();
   void resume_pending_load();

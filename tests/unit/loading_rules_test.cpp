@@ -7,6 +7,7 @@
 #include "loading/row_order.h"
 #include "loading/decode_budget.h"
 #include "loading/folder_scan.h"
+#include "loading/frame_slot.h"
 #include "names/image_names.h"
 #include "loading/info_line.h"
 
@@ -118,4 +119,35 @@ TEST(RowOrderRule, SortsStablyAndPlacesNewRowsAfterTheirEquals) {
   EXPECT_EQ(at(RowOrder::Name, key("z.jpg", 0)), 4u);
   EXPECT_EQ(at(RowOrder::Oldest, key("x", 15)), 1u);
   EXPECT_EQ(at(RowOrder::Manual, key("0.jpg", 0)), 4u);  // the end
+}
+
+TEST(FrameSlot, WorkEndsBeforeTheNextFrameOrWaitsForIt) {
+  // Frames 16,667 µs apart; the last one's time is 100,000 and it was done
+  // by 105,000. Work of at most 10 ms, not started in less than 3 ms.
+  using us = std::chrono::microseconds;
+  const FrameTimes frames{100000, 105000, 16667};
+  struct Case {
+    std::int64_t now;
+    FrameTimes frames;
+    long long wait, room;
+  };
+  const std::vector<Case> cases = {
+      {105000, frames, 0, 10000},            // right after the frame: all it asks for
+      {110000, frames, 0, 5667},             // ends a millisecond before the next
+      {113000, frames, 4667, 10000},         // too little room: just after the frame, all of it
+      {117000, frames, 1000, 10000},         // the frame is late: it comes first
+      {200000, frames, 0, 10000},            // no frame for long: nothing to wait for
+      {120000, {100000, 118000, 16667}, 1000, 10000},  // a long frame, just done: the next is due at once
+      {105000, {}, 0, 10000},                // no frame yet
+      {105000, {100000, 105000, 0}, 0, 10000},  // no interval known
+  };
+  for (const Case& c : cases) {
+    const FrameSlot slot = frame_slot(c.now, c.frames, us(10000), us(3000));
+    EXPECT_EQ(slot.wait.count(), c.wait) << "at " << c.now;
+    EXPECT_EQ(slot.room.count(), c.room) << "at " << c.now;
+  }
+  // Work that needs more than half the frames' spacing starts after a frame.
+  EXPECT_EQ(frame_slot(105000, frames, us(12000), us(12000)).wait.count(), 0);
+  EXPECT_EQ(frame_slot(105000, frames, us(12000), us(12000)).room.count(), 10667);
+  EXPECT_GT(frame_slot(109000, frames, us(12000), us(12000)).wait.count(), 0);
 }
