@@ -39,6 +39,10 @@ constexpr auto drain_time = std::chrono::microseconds(10000);
 constexpr auto least_drain = std::chrono::microseconds(3000);
 // After a frame that is due, before other work of the window's.
 constexpr int drained_preview_priority = GDK_PRIORITY_REDRAW + 10;
+// How far apart the previews of drains whose rows all land past the
+// screen come: each plans the whole folder, and at 20,000 rows under a
+// load on every core it can take a frame's room.
+constexpr auto offscreen_preview_spacing = std::chrono::milliseconds(250);
 
 }  // namespace
 
@@ -90,6 +94,7 @@ void RenamerWindow::on_worker_notification() { drain(drain_time); }
 
 void RenamerWindow::drain(std::chrono::steady_clock::duration room) {
   last_drain = std::chrono::steady_clock::now();
+  drain_reached_screen = false;
   std::size_t taken = 0;
   for (;;) {
     const std::deque<LoadedItem> items = loader.take(std::min(items_per_slice, items_per_drain - taken));
@@ -108,10 +113,22 @@ void RenamerWindow::drain(std::chrono::steady_clock::duration room) {
     finish_progress();
     schedule_keep();
     last_drain_cost = std::chrono::steady_clock::now() - last_drain;
+    // Rows past the screen change no label on it but by a clash, and the
+    // batch waits for the load: their preview may wait a little, and the
+    // last drain's comes at once.
+    const auto now = std::chrono::steady_clock::now();
+    const auto due = last_drained_preview + offscreen_preview_spacing;
+    const bool spaced = !drain_reached_screen && load_running() && now < due;
+    if (drained_preview.connected() && preview_spaced && !spaced) drained_preview.disconnect();
     if (!drained_preview.connected()) {
       preview_waited = false;
-      drained_preview = Glib::signal_idle().connect(sigc::mem_fun(*this, &RenamerWindow::on_drained_preview),
-                                                    drained_preview_priority);
+      preview_spaced = spaced;
+      const auto slot = sigc::mem_fun(*this, &RenamerWindow::on_drained_preview);
+      drained_preview =
+          spaced ? Glib::signal_timeout().connect(
+                       slot, static_cast<unsigned>(std::chrono::ceil<std::chrono::milliseconds>(due - now).count()),
+                       drained_preview_priority)
+                 : Glib::signal_idle().connect(slot, drained_preview_priority);
     }
   }
   // What this drain left wakes no one: the loader wakes the window only
@@ -133,9 +150,11 @@ bool RenamerWindow::on_drained_preview() {
     return false;
   }
   preview_waited = false;
+  preview_spaced = false;
   const auto start = std::chrono::steady_clock::now();
   update_preview();
-  last_preview_cost = std::chrono::steady_clock::now() - start;
+  last_drained_preview = std::chrono::steady_clock::now();
+  last_preview_cost = last_drained_preview - start;
   // The next drain waits for both.
   last_drain_cost += last_preview_cost;
   return false;
@@ -193,6 +212,7 @@ void RenamerWindow::apply_loaded_item(const LoadedItem& item) {
                                     columns.col_subsec.index(), item.subsec.c_str(),
                                     columns.col_camera.index(), item.camera.c_str(),
                                     columns.col_make.index(), item.make.c_str(), -1);
+  if ((position < 0 ? rows - 1 : position) < grid.visible_range().last) drain_reached_screen = true;
 }
 
 void RenamerWindow::finish_progress() {

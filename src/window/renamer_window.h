@@ -251,6 +251,11 @@ private:
   bool on_drained_preview();
   std::chrono::steady_clock::duration last_preview_cost{};
   bool preview_waited = false;  // for the frame, once
+  // Whether the last drain put a row on the screen; the preview of one
+  // that did not waits until some time after the last.
+  bool drain_reached_screen = false;
+  bool preview_spaced = false;
+  std::chrono::steady_clock::time_point last_drained_preview{};
 
   NamingSettings naming_settings() const;
   // What order compares of a row.

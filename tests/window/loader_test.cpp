@@ -353,6 +353,59 @@ TEST_F(LoaderTest, HandOffTakesOnlyTheCurrentRunsItems) {
   EXPECT_EQ(p().items_done, 0);
 }
 
+TEST_F(LoaderTest, RowsPastTheScreenWaitALittleForTheirPreviewAndTheLastDrainsDoNot) {
+  // "_1" becomes "_2": each pair of rows makes a clash, which the status
+  // bar counts as the last preview saw it.
+  auto item = [&](const std::string& name) {
+    LoadedItem i;
+    i.filename = name;
+    i.file_path = "/nonexistent/" + name;
+    i.date_text = "File Date";
+    i.width = 10;
+    i.height = 5;
+    i.run = p().loader.run();
+    return i;
+  };
+  const auto clashes = [](int n) { return std::to_string(n) + " names clash; they get _1, _2 suffixes"; };
+  w().set_default_size(900, 700);
+  w().show();
+  p().mode_combo.set_active(1);
+  p().find_entry.set_text("_1");
+  p().replace_entry.set_text("_2");
+  p().items_total = 85;
+  for (int n = 0; n < 79; ++n) p().loader.push(item("p" + std::to_string(n / 2) + (n % 2 ? "_2.jpg" : "_1.jpg")));
+  p().loader.push(item("zz.jpg"));
+  w().on_worker_notification();
+  drain_main_loop();
+  const auto seen = std::chrono::steady_clock::now();
+  ASSERT_LT(p().grid.visible_range().last, 80);
+  EXPECT_EQ(status_text(), clashes(39));
+  p().loader.push(item("p39_2.jpg"));
+  w().on_worker_notification();
+  drain_main_loop();
+  if (std::chrono::steady_clock::now() - seen < std::chrono::milliseconds(200)) {
+    EXPECT_EQ(status_text(), clashes(39));
+  }
+  WAIT_FOR(status_text() == clashes(40));
+  // Rows that land on the screen show their labels at once.
+  p().sort_combo.set_active(1);
+  const auto spaced = std::chrono::steady_clock::now();
+  p().loader.push(item("a_1.jpg"));
+  p().loader.push(item("a_2.jpg"));
+  w().on_worker_notification();
+  drain_main_loop();
+  // Read without the fixture's rows(), which writes every label first.
+  ASSERT_EQ(p().list_store->children()[0].get_value(p().columns.col_filename), "a_1.jpg");
+  if (std::chrono::steady_clock::now() - spaced < std::chrono::milliseconds(200)) {
+    EXPECT_EQ(status_text(), clashes(41));
+  }
+  p().loader.push(item("y_1.jpg"));
+  p().loader.push(item("y_2.jpg"));
+  w().on_worker_notification();  // the load's last
+  drain_main_loop();
+  EXPECT_EQ(status_text(), clashes(42));
+}
+
 TEST_F(LoaderTest, AFolderOpenedSaysWhatItShowsAndWhatItLeavesOut) {
   EXPECT_TRUE(p().placeholder_label.get_visible());
   EXPECT_EQ(p().placeholder_label.get_text(), "Open a folder of photos to begin");
