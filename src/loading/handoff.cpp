@@ -48,13 +48,19 @@ constexpr auto offscreen_preview_spacing = std::chrono::milliseconds(250);
 
 void RenamerWindow::watch_frames() {
   unwatch_frames();
+  // Held while watched: the clock may go before the window's unrealize
+  // handlers run.
   watched_clock = gtk_widget_get_frame_clock(GTK_WIDGET(gobj()));
-  if (watched_clock)
-    frame_watch = g_signal_connect(watched_clock, "after-paint", G_CALLBACK(&RenamerWindow::on_after_paint), this);
+  if (!watched_clock) return;
+  g_object_ref(watched_clock);
+  frame_watch = g_signal_connect(watched_clock, "after-paint", G_CALLBACK(&RenamerWindow::on_after_paint), this);
 }
 
 void RenamerWindow::unwatch_frames() {
-  if (watched_clock && frame_watch) g_signal_handler_disconnect(watched_clock, frame_watch);
+  if (watched_clock) {
+    g_signal_handler_disconnect(watched_clock, frame_watch);
+    g_object_unref(watched_clock);
+  }
   watched_clock = nullptr;
   frame_watch = 0;
   frames = {};
@@ -117,7 +123,7 @@ void RenamerWindow::drain(std::chrono::steady_clock::duration room) {
     // batch waits for the load: their preview may wait a little, and the
     // last drain's comes at once.
     const auto now = std::chrono::steady_clock::now();
-    const auto due = last_drained_preview + offscreen_preview_spacing;
+    const auto due = last_preview_at + offscreen_preview_spacing;
     const bool spaced = !drain_reached_screen && load_running() && now < due;
     if (drained_preview.connected() && preview_spaced && !spaced) drained_preview.disconnect();
     if (!drained_preview.connected()) {
@@ -153,8 +159,7 @@ bool RenamerWindow::on_drained_preview() {
   preview_spaced = false;
   const auto start = std::chrono::steady_clock::now();
   update_preview();
-  last_drained_preview = std::chrono::steady_clock::now();
-  last_preview_cost = last_drained_preview - start;
+  last_preview_cost = last_preview_at - start;
   // The next drain waits for both.
   last_drain_cost += last_preview_cost;
   return false;

@@ -90,6 +90,7 @@ void RenamerWindow::update_preview() {
   labels.structure = grid.structure_changes();
   show_labels(std::move(labels));
   show_clash_summary(clash_summary(marked, not_names));
+  last_preview_at = std::chrono::steady_clock::now();
 }
 
 bool RenamerWindow::companions_of_any() const {

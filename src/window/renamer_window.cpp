@@ -37,6 +37,7 @@ RenamerWindow::RenamerWindow()
 }
 
 RenamerWindow::~RenamerWindow() {
+  unwatch_frames();
   loader.stop();
   if (thumbnail_mover.joinable()) thumbnail_mover.join();
 }

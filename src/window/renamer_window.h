@@ -252,10 +252,10 @@ private:
   std::chrono::steady_clock::duration last_preview_cost{};
   bool preview_waited = false;  // for the frame, once
   // Whether the last drain put a row on the screen; the preview of one
-  // that did not waits until some time after the last.
+  // that did not waits until some time after the last preview.
   bool drain_reached_screen = false;
   bool preview_spaced = false;
-  std::chrono::steady_clock::time_point last_drained_preview{};
+  std::chrono::steady_clock::time_point last_preview_at{};
 
   NamingSettings naming_settings() const;
   // What order compares of a row.
