@@ -103,7 +103,7 @@ void RenamerWindow::drain(std::chrono::steady_clock::duration room) {
   drain_reached_screen = false;
   std::size_t taken = 0;
   for (;;) {
-    const std::deque<LoadedItem> items = loader.take(std::min(items_per_slice, items_per_drain - taken));
+    std::deque<LoadedItem> items = loader.take(std::min(items_per_slice, items_per_drain - taken));
     for (const LoadedItem& item : items) {
       if (item.scan) {
         apply_scan(item.scan);
@@ -113,7 +113,9 @@ void RenamerWindow::drain(std::chrono::steady_clock::duration room) {
       if (!fetching_thumbnails) ++items_done;
     }
     taken += items.size();
-    if (items.empty() || taken >= items_per_drain || std::chrono::steady_clock::now() - last_drain >= room) break;
+    const bool none = items.empty();
+    loader.dispose(std::move(items));
+    if (none || taken >= items_per_drain || std::chrono::steady_clock::now() - last_drain >= room) break;
   }
   if (taken > 0) {
     finish_progress();

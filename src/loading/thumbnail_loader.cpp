@@ -20,7 +20,39 @@ Loader::Loader(std::function<void()> w) : wake(std::move(w)) {
   dispatcher.connect([this] { wake(); });
 }
 
-Loader::~Loader() { stop(); }
+Loader::~Loader() {
+  stop();
+  {
+    std::lock_guard<std::mutex> lock(dispose_mutex);
+    disposer_ends = true;
+  }
+  dispose_wake.notify_one();
+  if (disposer.joinable()) disposer.join();
+}
+
+void Loader::dispose(std::deque<LoadedItem> used) {
+  if (used.empty()) return;
+  {
+    std::lock_guard<std::mutex> lock(dispose_mutex);
+    to_dispose.push_back(std::move(used));
+  }
+  if (!disposer.joinable()) disposer = std::thread(&Loader::disposer_loop, this);
+  dispose_wake.notify_one();
+}
+
+void Loader::disposer_loop() {
+  std::unique_lock<std::mutex> lock(dispose_mutex);
+  for (;;) {
+    dispose_wake.wait(lock, [&] { return disposer_ends || !to_dispose.empty(); });
+    std::vector<std::deque<LoadedItem>> batch;
+    batch.swap(to_dispose);
+    const bool ends = disposer_ends;
+    lock.unlock();
+    batch.clear();
+    lock.lock();
+    if (ends && to_dispose.empty()) return;
+  }
+}
 
 void Loader::start(std::vector<std::filesystem::path> files, int box, bool refresh, std::string folder_to_list,
                    std::shared_ptr<KnownFiles> known, std::shared_ptr<void> leftovers) {
@@ -57,24 +89,29 @@ void Loader::stop() {
 
 std::deque<LoadedItem> Loader::take(std::size_t most) {
   std::deque<LoadedItem> taken;
-  {
-    // Only the swap (or the moves of at most most) happens under the lock,
-    // so workers never wait for the window's store or preview.
-    std::lock_guard<std::mutex> lock(queue_mutex);
-    if (queue.size() <= most) {
-      taken.swap(queue);
-    } else {
-      taken.insert(taken.end(), std::make_move_iterator(queue.begin()), std::make_move_iterator(queue.begin() + static_cast<std::ptrdiff_t>(most)));
-      queue.erase(queue.begin(), queue.begin() + static_cast<std::ptrdiff_t>(most));
+  const unsigned run = current_run.load();
+  for (std::size_t looked = 0; looked < most;) {
+    if (next_ready >= ready.size()) {
+      // Only the swap happens under the lock, so workers never wait for
+      // the window's store or preview; the husk and its blocks, the
+      // workers' memory, go to the disposer.
+      dispose(std::move(ready));
+      ready = {};
+      next_ready = 0;
+      std::lock_guard<std::mutex> lock(queue_mutex);
+      ready.swap(queue);
+    }
+    if (ready.empty()) break;
+    for (; looked < most && next_ready < ready.size(); ++looked) {
+      LoadedItem& item = ready[next_ready++];
+      if (item.run == run) taken.push_back(std::move(item));
     }
   }
-  const unsigned run = current_run.load();
-  taken.erase(std::remove_if(taken.begin(), taken.end(), [&](const LoadedItem& i) { return i.run != run; }),
-              taken.end());
   return taken;
 }
 
 bool Loader::queue_empty() const {
+  if (next_ready < ready.size()) return false;
   std::lock_guard<std::mutex> lock(queue_mutex);
   return queue.empty();
 }

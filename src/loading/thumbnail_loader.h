@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -42,6 +43,11 @@ public:
   // of the first most queued; the rest stay for the next take.
   std::deque<LoadedItem> take(std::size_t most = SIZE_MAX);
   bool queue_empty() const;
+  // Lets go of items taken, on a thread of the loader's. What the workers
+  // made lives in their heaps: freed on the window's thread, it waited for
+  // the heaps' locks while the workers decoded, tens of milliseconds a
+  // drain.
+  void dispose(std::deque<LoadedItem> used);
   // Queues an item as a worker does (from any thread).
   void push(LoadedItem item);
   unsigned run() const { return current_run.load(); }
@@ -56,6 +62,16 @@ private:
   Glib::Dispatcher dispatcher;  // built on the window's thread, before any worker
   mutable std::mutex queue_mutex;
   std::deque<LoadedItem> queue;
+  // Taken from queue whole and handed out from next on, on the window's
+  // thread; the husk goes to the disposer once all of it is handed out.
+  std::deque<LoadedItem> ready;
+  std::size_t next_ready = 0;
+  void disposer_loop();
+  std::mutex dispose_mutex;
+  std::condition_variable dispose_wake;
+  std::vector<std::deque<LoadedItem>> to_dispose;
+  bool disposer_ends = false;
+  std::thread disposer;
   std::atomic<unsigned> current_run{0};
   std::shared_ptr<LoaderLink> link;
   std::thread thread;  // lists, then works with the others and joins them

@@ -1,13 +1,20 @@
 #include "support/main_loop.h"
 
+#include <cstdlib>
 #include <thread>
 
 #include <glibmm/main.h>
 #include <gtk/gtk.h>
 
 bool run_until(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+  // A sanitizer's build runs several times slower: it sets the scale.
+  static const long scale = [] {
+    const char* text = std::getenv("QUILLMARK_TIMEOUT_SCALE");
+    const long value = text ? std::strtol(text, nullptr, 10) : 1;
+    return value > 0 ? value : 1;
+  }();
   auto context = Glib::MainContext::get_default();
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  const auto deadline = std::chrono::steady_clock::now() + timeout * scale;
   while (!condition()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     if (!context->iteration(false)) std::this_thread::sleep_for(std::chrono::milliseconds(2));

@@ -517,6 +517,77 @@ TEST(LoaderQueue, ADrainTakesAtMostWhatItAsksForInTheOrderQueued) {
   EXPECT_TRUE(loader.queue_empty());
 }
 
+namespace {
+
+// Where a thumbnail was finalised.
+struct Finalised {
+  explicit Finalised(const Glib::RefPtr<Gdk::Pixbuf>& pixbuf) {
+    g_object_weak_ref(
+        G_OBJECT(pixbuf->gobj()),
+        +[](gpointer data, GObject*) {
+          auto* f = static_cast<Finalised*>(data);
+          std::lock_guard<std::mutex> lock(f->mutex);
+          f->where = std::this_thread::get_id();
+          f->gone = true;
+        },
+        this);
+  }
+  bool elsewhere() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return gone && where != std::this_thread::get_id();
+  }
+  bool finalised() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return gone;
+  }
+  std::mutex mutex;
+  std::thread::id where;
+  bool gone = false;
+};
+
+LoadedItem item_with_thumbnail(unsigned run) {
+  LoadedItem item;
+  item.run = run;
+  item.file_path = "/nonexistent/t.jpg";
+  item.filename = "t.jpg";
+  item.thumbnail = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, 64, 48);
+  return item;
+}
+
+}  // namespace
+
+TEST(LoaderQueue, WhatTheWindowTookIsLetGoOnAnotherThread) {
+  // The workers' memory, freed on the window's thread, waited for their
+  // heaps' locks: a thumbnail taken and used is finalised elsewhere.
+  std::unique_ptr<Finalised> seen;
+  {
+    Loader loader{[] {}};
+    LoadedItem item = item_with_thumbnail(loader.run());
+    seen = std::make_unique<Finalised>(item.thumbnail);
+    loader.push(std::move(item));
+    std::deque<LoadedItem> taken = loader.take();
+    ASSERT_EQ(taken.size(), 1u);
+    loader.dispose(std::move(taken));
+  }  // the loader ends after its disposer has let go of everything
+  EXPECT_TRUE(seen->elsewhere());
+}
+
+TEST_F(LoaderTest, ADrainLetsGoOfWhatItTookOnAnotherThread) {
+  // One item of another run, which the drain drops, and one given up on,
+  // which makes no row: nothing but the drain holds either.
+  LoadedItem old_run = item_with_thumbnail(p().loader.run() + 7);
+  LoadedItem given_up = item_with_thumbnail(p().loader.run());
+  given_up.given_up = true;
+  Finalised dropped(old_run.thumbnail), used(given_up.thumbnail);
+  p().items_total = 1;
+  p().loader.push(std::move(old_run));
+  p().loader.push(std::move(given_up));
+  w().on_worker_notification();
+  WAIT_FOR(dropped.finalised() && used.finalised());
+  EXPECT_TRUE(dropped.elsewhere());
+  EXPECT_TRUE(used.elsewhere());
+}
+
 TEST_F(LoaderTest, ANewLoadLetsTheOldRowsGoWithTheirStore) {
   TempDir first, second;
   write_jpeg(first / "a.jpg", {.width = 40, .height = 30});
