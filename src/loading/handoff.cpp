@@ -44,6 +44,11 @@ constexpr int drained_preview_priority = GDK_PRIORITY_REDRAW + 10;
 // load on every core it can take a frame's room.
 constexpr auto offscreen_preview_spacing = std::chrono::milliseconds(250);
 
+// A timeout's whole milliseconds, never short of the wait.
+unsigned timeout_ms(std::chrono::microseconds wait) {
+  return static_cast<unsigned>(std::chrono::ceil<std::chrono::milliseconds>(wait).count());
+}
+
 }  // namespace
 
 void RenamerWindow::watch_frames() {
@@ -85,8 +90,7 @@ void RenamerWindow::drain_around_frames() {
   // Just below the frame's own priority: a frame then due goes first.
   drain_scheduled = true;
   Glib::signal_timeout().connect_once(sigc::mem_fun(*this, &RenamerWindow::on_drain_after_frame),
-                                      static_cast<unsigned>((slot.wait.count() + 999) / 1000),
-                                      GDK_PRIORITY_REDRAW + 1);
+                                      timeout_ms(slot.wait), GDK_PRIORITY_REDRAW + 1);
 }
 
 void RenamerWindow::on_drain_after_frame() {
@@ -134,8 +138,7 @@ void RenamerWindow::drain(std::chrono::steady_clock::duration room) {
       const auto slot = sigc::mem_fun(*this, &RenamerWindow::on_drained_preview);
       drained_preview =
           spaced ? Glib::signal_timeout().connect(
-                       slot, static_cast<unsigned>(std::chrono::ceil<std::chrono::milliseconds>(due - now).count()),
-                       drained_preview_priority)
+                       slot, timeout_ms(std::chrono::ceil<std::chrono::microseconds>(due - now)), drained_preview_priority)
                  : Glib::signal_idle().connect(slot, drained_preview_priority);
     }
   }
@@ -153,15 +156,14 @@ bool RenamerWindow::on_drained_preview() {
   if (slot.wait.count() > 0 && !preview_waited) {
     preview_waited = true;
     drained_preview = Glib::signal_timeout().connect(sigc::mem_fun(*this, &RenamerWindow::on_drained_preview),
-                                                     static_cast<unsigned>((slot.wait.count() + 999) / 1000),
-                                                     drained_preview_priority);
+                                                     timeout_ms(slot.wait), drained_preview_priority);
     return false;
   }
   preview_waited = false;
   preview_spaced = false;
   const auto start = std::chrono::steady_clock::now();
   update_preview();
-  last_preview_cost = last_preview_at - start;
+  last_preview_cost = std::chrono::steady_clock::now() - start;
   // The next drain waits for both.
   last_drain_cost += last_preview_cost;
   return false;

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <memory>
 #include <memory_resource>
-#include <vector>
 #include <string_view>
+#include <vector>
 
 #include "names/companions.h"
 #include "names/i18n.h"
@@ -30,12 +30,12 @@ public:
   }
   void insert(const HashedName& name) {
     if ((count + 1) * 2 > slots.size()) grow(std::max<std::size_t>(16, slots.size() * 2));
-    Slot& slot = find(name);
+    Slot& slot = slots[place_of(name)];
     if (slot.used) return;
     slot = {name.name.data(), name.hash, static_cast<std::uint32_t>(name.name.size()), true};
     ++count;
   }
-  bool contains(const HashedName& name) const { return count > 0 && find(name).used; }
+  bool contains(const HashedName& name) const { return count > 0 && slots[place_of(name)].used; }
 
 private:
   struct Slot {
@@ -46,12 +46,11 @@ private:
   };
   // Linear probing in a table at most half full: the name's slot, or the
   // free one where it would go.
-  Slot& find(const HashedName& name) const {
+  std::size_t place_of(const HashedName& name) const {
     const std::size_t mask = slots.size() - 1;
     for (std::size_t at = name.hash & mask;; at = (at + 1) & mask) {
-      Slot& slot = const_cast<Slot&>(slots[at]);
-      if (!slot.used || (slot.hash == name.hash && std::string_view(slot.data, slot.size) == name.name))
-        return slot;
+      const Slot& slot = slots[at];
+      if (!slot.used || (slot.hash == name.hash && std::string_view(slot.data, slot.size) == name.name)) return at;
     }
   }
   void grow(std::size_t wanted) {
@@ -60,7 +59,7 @@ private:
     std::pmr::vector<Slot> old(size, slots.get_allocator());
     old.swap(slots);
     for (const Slot& slot : old)
-      if (slot.used) find(HashedName(std::string_view(slot.data, slot.size), slot.hash)) = slot;
+      if (slot.used) slots[place_of(HashedName(std::string_view(slot.data, slot.size), slot.hash))] = slot;
   }
 
   std::pmr::vector<Slot> slots;
@@ -88,7 +87,6 @@ void plan_names(const std::vector<PlanRow>& rows, const FolderNames& folder_name
   // which stay in place: out never grows past what it reserves. Their
   // slots come from one arena, let go at once, and each name is hashed
   // once for all of them.
-  using Names = NameTable;
   std::size_t files = 0;
   for (const PlanRow& r : rows) files += 1 + (r.companions ? r.companions->size() : 0);
   // The arena starts in the buffer of the last plan on this thread, big
@@ -102,12 +100,12 @@ void plan_names(const std::vector<PlanRow>& rows, const FolderNames& folder_name
     spare.reset(new std::byte[spare_size]);
   }
   std::pmr::monotonic_buffer_resource arena(spare.get(), spare_size);
-  Names released(&arena), kept_by_checked(&arena), outside(&arena);
+  NameTable released(&arena), kept_by_checked(&arena), outside(&arena);
   std::pmr::vector<NameKind> kinds(&arena);
   kinds.reserve(rows.size());
   for (const PlanRow& r : rows)
     kinds.push_back(r.selected && r.wanted != r.current ? name_kind(r.wanted) : NameKind::Fine);
-  const auto set_of = [&](std::size_t row) -> Names& {
+  const auto set_of = [&](std::size_t row) -> NameTable& {
     const PlanRow& r = rows[row];
     if (!r.selected) return outside;
     if (r.wanted == r.current || kinds[row] == NameKind::NotAName) return kept_by_checked;
@@ -137,14 +135,14 @@ void plan_names(const std::vector<PlanRow>& rows, const FolderNames& folder_name
     released.reserve(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
       const PlanRow& r = rows[i];
-      Names& set = set_of(i);
+      NameTable& set = set_of(i);
       if (listed[i]) set.insert(currents[i]);
       if (r.companions)
         for (const std::string& c : *r.companions)
           if (const HashedName name(c); folder_names.contains(name)) set.insert(name);
     }
   };
-  Names assigned(&arena);
+  NameTable assigned(&arena);
   assigned.reserve(files);
   // The last plan's entries are written over, their strings' room kept:
   // freeing every name and making it again was a third of a plan.
