@@ -367,6 +367,10 @@ TEST_F(LoaderTest, RowsPastTheScreenWaitALittleForTheirPreviewAndTheLastDrainsDo
     return i;
   };
   const auto clashes = [](int n) { return std::to_string(n) + " names clash; they get _1, _2 suffixes"; };
+  // Within a frame's wait or two: well before the spaced preview's 250 ms.
+  const auto soon = [&](int n) {
+    return run_until([&] { return status_text() == clashes(n); }, std::chrono::milliseconds(150));
+  };
   w().set_default_size(900, 700);
   w().show();
   p().mode_combo.set_active(1);
@@ -379,7 +383,7 @@ TEST_F(LoaderTest, RowsPastTheScreenWaitALittleForTheirPreviewAndTheLastDrainsDo
   drain_main_loop();
   const auto seen = std::chrono::steady_clock::now();
   ASSERT_LT(p().grid.visible_range().last, 80);
-  EXPECT_EQ(status_text(), clashes(39));
+  EXPECT_TRUE(soon(39));
   p().loader.push(item("p39_2.jpg"));
   w().on_worker_notification();
   drain_main_loop();
@@ -387,23 +391,19 @@ TEST_F(LoaderTest, RowsPastTheScreenWaitALittleForTheirPreviewAndTheLastDrainsDo
     EXPECT_EQ(status_text(), clashes(39));
   }
   WAIT_FOR(status_text() == clashes(40));
-  // Rows that land on the screen show their labels at once.
+  // Rows that land on the screen show their labels soon, however recent
+  // the last preview (the sort's).
   p().sort_combo.set_active(1);
-  const auto spaced = std::chrono::steady_clock::now();
   p().loader.push(item("a_1.jpg"));
   p().loader.push(item("a_2.jpg"));
   w().on_worker_notification();
-  drain_main_loop();
   // Read without the fixture's rows(), which writes every label first.
   ASSERT_EQ(p().list_store->children()[0].get_value(p().columns.col_filename), "a_1.jpg");
-  if (std::chrono::steady_clock::now() - spaced < std::chrono::milliseconds(200)) {
-    EXPECT_EQ(status_text(), clashes(41));
-  }
+  EXPECT_TRUE(soon(41));
   p().loader.push(item("y_1.jpg"));
   p().loader.push(item("y_2.jpg"));
   w().on_worker_notification();  // the load's last
-  drain_main_loop();
-  EXPECT_EQ(status_text(), clashes(42));
+  EXPECT_TRUE(soon(42));
 }
 
 TEST_F(LoaderTest, AFolderOpenedSaysWhatItShowsAndWhatItLeavesOut) {
