@@ -81,6 +81,10 @@ void RenamerWindow::on_after_paint(GdkFrameClock* clock, gpointer self) {
 }
 
 void RenamerWindow::drain_around_frames() {
+  if (planner.busy()) {
+    drain_after_plan = true;
+    return;
+  }
   const FrameSlot slot = frame_slot(g_get_monotonic_time(), frames, drain_time, least_drain);
   if (slot.wait.count() == 0) {
     drain(slot.room);
@@ -162,7 +166,12 @@ bool RenamerWindow::on_drained_preview() {
   preview_waited = false;
   preview_spaced = false;
   const auto start = std::chrono::steady_clock::now();
-  update_preview();
+  // Planned apart while a load adds rows; the labels a finished load
+  // leaves are there with its last rows.
+  if (load_running())
+    plan_preview_apart();
+  else
+    update_preview();
   last_preview_cost = std::chrono::steady_clock::now() - start;
   // The next drain waits for both.
   last_drain_cost += last_preview_cost;

@@ -61,6 +61,7 @@ void RenamerWindow::start_loading_folder(std::string folder) {
   leftovers->pending = std::move(load_pending);
   load_pending.clear();
 
+  forget_planned_preview();
   leftovers->names = std::move(folder_names);
   folder_names.clear();
   leftovers->companions = std::move(folder_companions);
@@ -87,6 +88,7 @@ void RenamerWindow::apply_scan(const std::shared_ptr<FolderScan>& listing) {
   }
   // The preview's view of names outside the batch: one listing per load,
   // taken whole.
+  forget_planned_preview();
   folder_names = std::move(scan.entry_names);
   for (const auto& [image, files] : scan.companions)
     folder_companions.emplace(image, ImageCompanions{files, companions_note(image, files)});

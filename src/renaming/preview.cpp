@@ -1,5 +1,5 @@
 #include <filesystem>
-#include <unordered_set>
+#include <optional>
 
 #include "renaming/label_markup.h"
 #include "renaming/name_plan.h"
@@ -37,18 +37,21 @@ PhotoFacts RenamerWindow::row_facts(const Gtk::TreeModel::const_iterator& row,
   return facts;
 }
 
-void RenamerWindow::update_preview() {
-  if (preview_suspended) return;
-  drained_preview.disconnect();
-  NamingRule rule(naming_settings());
+void RenamerWindow::fill_preview_input(PreviewInput& input, std::vector<const ImageCompanions*>& companions,
+                                      bool copied) {
+  input.settings = naming_settings();
+  const NamingRule rule(input.settings);
   const bool with_facts = rule.needs_facts();
-  PendingLabels labels;
-  // Kept from the last preview, with its capacity: megabytes at 20,000 rows.
-  std::vector<PlanRow>& plan_rows = preview_rows;
-  plan_rows.clear();
   const RowMirror::Rows rows = row_mirror->rows();
-  plan_rows.reserve(rows.size());
-  if (companions_of_any()) labels.companions.reserve(rows.size());
+  input.rows.clear();
+  input.names.clear();
+  input.facts.clear();
+  // Reserved whole: rows point into them.
+  input.rows.reserve(rows.size());
+  if (copied) input.names.reserve(rows.size());
+  if (with_facts) input.facts.reserve(rows.size());
+  companions.clear();
+  if (companions_of_any()) companions.reserve(rows.size());
   GtkTreeModel* model = GTK_TREE_MODEL(list_store->gobj());
   for (std::size_t i = 0; i < rows.size(); ++i) {
     // Rows live apart on the heap: asked for ahead, their misses overlap
@@ -56,41 +59,87 @@ void RenamerWindow::update_preview() {
     // fills the caches.
     if (i + row_lookahead < rows.size()) __builtin_prefetch(&rows[i + row_lookahead]);
     const RowMirror::Row& row = rows[i];
-    PlanRow r;
-    r.current = row.name;
-    r.current_hash = row.name_hash;
+    PreviewRow r;
+    r.name = copied ? &input.names.emplace_back(row.name) : &row.name;
+    r.hash = row.name_hash;
     r.listed = row.listed_in(folder_names);
     r.selected = row.selected;
-    if (labels.companions.capacity() > 0) {
-      labels.companions.push_back(companions_of(row.name));
-      const ImageCompanions* c = labels.companions.back();
+    if (companions.capacity() > 0) {
+      companions.push_back(companions_of(row.name));
+      const ImageCompanions* c = companions.back();
       if (c && !c->files.own.empty()) r.companions = &c->files.own;
     }
     // Most patterns read no facts: a keystroke then costs no copies of them.
     if (with_facts && r.selected) {
       GtkTreeIter iter = row.iter;
-      r.wanted = rule.next_name(row.name, true, row_facts(Gtk::TreeModel::const_iterator(model, &iter), &rule));
-    } else if (r.selected) {
-      r.wanted = rule.next_name(row.name, true);
-    }  // a row left out keeps its name, which the plan reads from current
-    plan_rows.push_back(std::move(r));
+      r.facts = &input.facts.emplace_back(row_facts(Gtk::TreeModel::const_iterator(model, &iter), &rule));
+    }
+    input.rows.push_back(r);
   }
+}
+
+void RenamerWindow::update_preview() {
+  if (preview_suspended) return;
+  drained_preview.disconnect();
+  ++preview_ticket;  // whatever is planned apart is out of date
+  PendingLabels labels;
+  fill_preview_input(preview_input, labels.companions, false);
   // The labels show the names the batch will really give.
   // Into the last labels' room: megabytes at 20,000 rows, mapped afresh
   // while a load grows the folder, and unmapped on every core it ran on.
   labels.names = std::move(pending_labels.names);
   pending_labels = {};
-  plan_names(plan_rows, folder_names, labels.names);
-  plan_rows.clear();
+  plan_preview(preview_input, folder_names, preview_rows, labels.names);
+  preview_input.rows.clear();  // they point at the rows' own names
+  labels.structure = grid.structure_changes();
+  show_preview(std::move(labels));
+}
+
+void RenamerWindow::show_preview(PendingLabels labels) {
   int marked = 0, not_names = 0;
   for (const PlannedName& planned : labels.names) {
     if (planned.state == RowState::Conflict || planned.state == RowState::Taken) ++marked;
     if (planned.state == RowState::NotAName) ++not_names;
   }
-  labels.structure = grid.structure_changes();
   show_labels(std::move(labels));
   show_clash_summary(clash_summary(marked, not_names));
   last_preview_at = std::chrono::steady_clock::now();
+}
+
+void RenamerWindow::plan_preview_apart() {
+  if (preview_suspended) return;
+  PreviewInput input = planner.room_for_input();  // the planner's from now on
+  fill_preview_input(input, planned_companions, true);
+  planned_structure = grid.structure_changes();
+  planner.plan(++preview_ticket, std::move(input), folder_names);
+}
+
+void RenamerWindow::on_preview_planned() {
+  if (std::optional<PreviewPlanner::Result> result = planner.take()) {
+    if (result->ticket != preview_ticket) {
+      planner.give_back(std::move(result->names));  // a preview came since
+    } else if (planned_structure != grid.structure_changes()) {
+      planner.give_back(std::move(result->names));  // for rows that moved since
+      plan_preview_apart();
+    } else {
+      PendingLabels labels;
+      labels.names = std::move(result->names);
+      labels.companions = std::move(planned_companions);
+      labels.structure = planned_structure;
+      planner.give_back(std::move(pending_labels.names));
+      pending_labels = {};
+      show_preview(std::move(labels));
+    }
+  }
+  if (drain_after_plan && !planner.busy()) {
+    drain_after_plan = false;
+    drain_around_frames();
+  }
+}
+
+void RenamerWindow::forget_planned_preview() {
+  planner.wait();
+  ++preview_ticket;
 }
 
 bool RenamerWindow::companions_of_any() const {

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <memory>
@@ -30,6 +31,7 @@
 #include "render/thumbnail_view.h"
 #include "renaming/name_plan.h"
 #include "renaming/naming_rule.h"
+#include "renaming/preview_planner.h"
 #include "renaming/undo_step.h"
 
 // The one window: it owns every widget, the store, the loader and the undo
@@ -205,6 +207,25 @@ private:
     std::string note;
   };
   std::unordered_map<std::string, ImageCompanions> folder_companions;
+  // The previews of a load's drains are planned apart, from copies of the
+  // rows' names; folder_names and folder_companions are read there as they
+  // are, so whatever changes them waits for the planner first. Declared
+  // after them: it is gone, its thread joined, before they are.
+  PreviewPlanner planner{[this] { on_preview_planned(); }};
+  PreviewInput preview_input;  // the window's own previews', kept for its room
+  // Every preview counts one up: a plan made apart before the last is out
+  // of date, as is one planned for rows that moved since (planned_structure).
+  std::uint64_t preview_ticket = 0;
+  unsigned planned_structure = 0;
+  std::vector<const ImageCompanions*> planned_companions;
+  // A drain due while a plan is made apart waits for it: each drain's rows
+  // would put the plan out of date before it came.
+  bool drain_after_plan = false;
+  void fill_preview_input(PreviewInput& input, std::vector<const ImageCompanions*>& companions, bool copied);
+  void plan_preview_apart();
+  void on_preview_planned();
+  // Before folder_names or folder_companions change.
+  void forget_planned_preview();
   // An image's companions while the check box says they go with it.
   const ImageCompanions* companions_of(const std::string& image) const;
   bool companions_of_any() const;
@@ -230,6 +251,8 @@ private:
   bool writing_labels = false;
   sigc::connection labels_due;
   void show_labels(PendingLabels labels);
+  // The labels, with the count of clashes in the status bar.
+  void show_preview(PendingLabels labels);
   void write_labels(std::size_t from, std::size_t to);
   // Writes those of the rows now shown, the rest staying for later.
   void show_pending_labels();

@@ -1,0 +1,32 @@
+#include "renaming/preview_plan.h"
+
+namespace {
+
+constexpr std::size_t row_lookahead = 8;
+
+}  // namespace
+
+void plan_preview(const PreviewInput& input, const FolderNames& folder_names, std::vector<PlanRow>& scratch,
+                  std::vector<PlannedName>& out) {
+  NamingRule rule(input.settings);
+  scratch.clear();
+  scratch.reserve(input.rows.size());
+  const std::vector<PreviewRow>& rows = input.rows;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    // The names live apart on the heap: asked for ahead, their misses
+    // overlap instead of coming one after another.
+    if (i + row_lookahead < rows.size()) __builtin_prefetch(rows[i + row_lookahead].name);
+    const PreviewRow& row = rows[i];
+    PlanRow r;
+    r.current = *row.name;
+    r.current_hash = row.hash;
+    r.listed = row.listed;
+    r.selected = row.selected;
+    r.companions = row.companions;
+    // A row left out keeps its name, which the plan reads from current.
+    if (row.selected) r.wanted = row.facts ? rule.next_name(*row.name, true, *row.facts) : rule.next_name(*row.name, true);
+    scratch.push_back(std::move(r));
+  }
+  plan_names(scratch, folder_names, out);
+  scratch.clear();
+}

@@ -1,0 +1,109 @@
+#include <string>
+#include <vector>
+
+#include "renaming/preview_planner.h"
+#include "window/window_fixture.h"
+
+namespace {
+
+PreviewInput replace_input(const std::vector<std::string>& names, const std::string& replacement) {
+  PreviewInput input;
+  input.settings.mode = NamingMode::Replace;
+  input.settings.find = "_1";
+  input.settings.replacement = replacement;
+  input.names = names;
+  for (const std::string& name : input.names)
+    input.rows.push_back({&name, HashedName(name).hash, name == "b_1.jpg", true, nullptr, nullptr});
+  return input;
+}
+
+}  // namespace
+
+TEST(PreviewPlanner, PlansTheNewestJobAsTheWindowWould) {
+  const FolderNames folder{"b_1.jpg", "b_y.jpg"};
+  PreviewPlanner planner{[] {}};
+  planner.plan(1, replace_input({"a_1.jpg", "b_1.jpg"}, "_x"), folder);
+  planner.plan(2, replace_input({"a_1.jpg", "b_1.jpg"}, "_y"), folder);
+  planner.wait();
+  std::optional<PreviewPlanner::Result> result = planner.take();
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->ticket, 2u);  // the first, done or not, gave way
+  ASSERT_EQ(result->names.size(), 2u);
+  EXPECT_EQ(result->names[0].name, "a_y.jpg");
+  EXPECT_EQ(result->names[1].name, "b_y_1.jpg");  // the folder holds b_y.jpg
+  EXPECT_EQ(result->names[1].state, RowState::Taken);
+  EXPECT_FALSE(planner.take());
+  EXPECT_FALSE(planner.busy());
+  // Its room comes back and is written over.
+  planner.give_back(std::move(result->names));
+  planner.plan(3, replace_input({"c_1.jpg"}, "_z"), folder);
+  planner.wait();
+  result = planner.take();
+  ASSERT_TRUE(result);
+  ASSERT_EQ(result->names.size(), 1u);
+  EXPECT_EQ(result->names[0].name, "c_z.jpg");
+  EXPECT_EQ(result->names[0].state, RowState::Changed);
+}
+
+using PlannedPreviewTest = WindowTest;
+
+TEST_F(PlannedPreviewTest, ALoadsLabelsArePlannedApartAndNeverShownOnRowsThatMovedSince) {
+  auto item = [&](const std::string& name) {
+    LoadedItem i;
+    i.filename = name;
+    i.file_path = "/nonexistent/" + name;
+    i.date_text = "File Date";
+    i.width = 10;
+    i.height = 5;
+    i.run = p().loader.run();
+    return i;
+  };
+  // Every label written on the screen names its own row's new name.
+  const auto labels_right = [&] {
+    const ItemRange shown = p().grid.visible_range();
+    const auto rows = p().list_store->children();
+    for (int i = shown.first; i < std::min<int>(shown.last, static_cast<int>(rows.size())); ++i) {
+      const std::string name = rows[i].get_value(p().columns.col_filename);
+      const std::string markup = rows[i].get_value(p().columns.col_markup);
+      const std::string wanted = name.substr(0, name.size() - 6) + "_x.jpg";
+      if (!markup.empty() && markup.find(wanted) == std::string::npos) {
+        ADD_FAILURE() << "row " << i << " (" << name << ") shows " << markup;
+        return false;
+      }
+    }
+    return true;
+  };
+  const auto label = [&](int i) { return std::string(p().list_store->children()[i].get_value(p().columns.col_markup)); };
+  w().set_default_size(900, 700);
+  w().show();
+  p().sort_combo.set_active(1);
+  p().mode_combo.set_active(1);
+  p().find_entry.set_text("_1");
+  p().replace_entry.set_text("_x");
+  p().items_total = 42;
+  for (int n = 0; n < 40; ++n) p().loader.push(item("p" + std::to_string(100 + n) + "_1.jpg"));
+  w().on_worker_notification();
+  // The drain's preview goes to the planner, whose result the window takes
+  // on a later pass of the main loop: seen in between, it is planned apart.
+  bool apart = false;
+  ASSERT_TRUE(run_until([&] {
+    if (p().planner.busy() && label(0).empty()) apart = true;
+    return apart || !label(0).empty();
+  }));
+  ASSERT_TRUE(apart) << "planned on the window's thread";
+  // A row lands on top once the plan is done but not yet taken: that plan
+  // is for rows that have moved since, and must not be shown.
+  p().planner.wait();
+  p().loader.push(item("a_1.jpg"));
+  w().on_worker_notification();
+  ASSERT_EQ(p().list_store->children()[0].get_value(p().columns.col_filename), "a_1.jpg");
+  EXPECT_TRUE(run_until([&] { return !labels_right() || (!p().planner.busy() && !label(0).empty() && !label(1).empty()); }));
+  EXPECT_TRUE(labels_right());
+  // The load's last rows leave every label right, planned at once.
+  p().loader.push(item("z_1.jpg"));
+  w().on_worker_notification();
+  EXPECT_FALSE(w().load_running());
+  drain_main_loop();
+  EXPECT_TRUE(labels_right());
+  EXPECT_NE(label(0).find("a_x.jpg"), std::string::npos);
+}
