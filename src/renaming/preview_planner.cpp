@@ -36,7 +36,7 @@ std::optional<PreviewPlanner::Result> PreviewPlanner::take() {
 
 void PreviewPlanner::wait() {
   std::unique_lock<std::mutex> lock(mutex);
-  idle.wait(lock, [&] { return !job && !planning; });
+  idle.wait(lock, [&] { return !job && !planning && !announcing; });
 }
 
 bool PreviewPlanner::busy() const {
@@ -77,12 +77,15 @@ void PreviewPlanner::work() {
       std::swap(used, input_room);
       replaced = std::move(done);
       done = Result{next.ticket, std::move(names)};
+      // Not busy from here on but by another job: ready may come at once.
+      planning = false;
+      announcing = true;
     }
     dispatcher.emit();
     {
       // Only now: who waited may count on ready coming.
       const std::lock_guard<std::mutex> lock(mutex);
-      planning = false;
+      announcing = false;
     }
     idle.notify_all();
   }

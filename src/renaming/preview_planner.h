@@ -35,7 +35,8 @@ public:
   std::optional<Result> take();
   // Until no plan runs or waits to: before what a plan reads changes.
   void wait();
-  // Whether a plan runs or waits to, or is done and not taken.
+  // Whether a plan runs or waits to, or is done and not taken. Once ready
+  // has run and the plan is taken, not busy unless another was asked for.
   bool busy() const;
   // Room for the next plan's names.
   void give_back(std::vector<PlannedName> room);
@@ -57,6 +58,7 @@ private:
   };
   std::optional<Job> job;
   bool planning = false;
+  bool announcing = false;  // done, ready not yet sent
   std::optional<Result> done;
   std::vector<PlannedName> room;
   PreviewInput input_room;

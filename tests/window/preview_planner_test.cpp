@@ -1,3 +1,5 @@
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,26 @@ TEST(PreviewPlanner, PlansTheNewestJobAsTheWindowWould) {
   ASSERT_EQ(result->names.size(), 1u);
   EXPECT_EQ(result->names[0].name, "c_z.jpg");
   EXPECT_EQ(result->names[0].state, RowState::Changed);
+}
+
+TEST(PreviewPlanner, OnceItsPlanIsTakenItIsNotBusy) {
+  // The window holds its drains while the planner is busy, and lets them
+  // go when it has taken the plan: busy then would hold them for good.
+  const FolderNames folder;
+  std::optional<PreviewPlanner::Result> taken;
+  std::vector<bool> busy_after;
+  PreviewPlanner* planner = nullptr;
+  PreviewPlanner p{[&] {
+    if (auto result = planner->take()) taken = std::move(result);
+    busy_after.push_back(planner->busy());
+  }};
+  planner = &p;
+  for (std::uint64_t ticket = 1; ticket <= 50; ++ticket) {
+    taken.reset();
+    p.plan(ticket, replace_input({"a_1.jpg"}, "_x"), folder);
+    ASSERT_TRUE(run_until([&] { return taken && taken->ticket == ticket; }));
+    ASSERT_FALSE(busy_after.back()) << "busy after plan " << ticket;
+  }
 }
 
 using PlannedPreviewTest = WindowTest;
