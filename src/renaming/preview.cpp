@@ -4,6 +4,7 @@
 #include "renaming/label_markup.h"
 #include "renaming/name_plan.h"
 #include "renaming/naming_rule.h"
+#include "renaming/preview_plan.h"
 #include "window/renamer_window.h"
 
 namespace {
@@ -37,22 +38,15 @@ PhotoFacts RenamerWindow::row_facts(const Gtk::TreeModel::const_iterator& row,
   return facts;
 }
 
-void RenamerWindow::fill_preview_input(PreviewInput& input, std::vector<const ImageCompanions*>& companions,
-                                      bool copied) {
-  input.settings = naming_settings();
-  const NamingRule rule(input.settings);
+template <typename Use>
+void RenamerWindow::each_preview_row(const NamingRule& rule, std::vector<const ImageCompanions*>& companions,
+                                     Use&& use) {
   const bool with_facts = rule.needs_facts();
   const RowMirror::Rows rows = row_mirror->rows();
-  input.rows.clear();
-  input.names.clear();
-  input.facts.clear();
-  // Reserved whole: rows point into them.
-  input.rows.reserve(rows.size());
-  if (copied) input.names.reserve(rows.size());
-  if (with_facts) input.facts.reserve(rows.size());
   companions.clear();
   if (companions_of_any()) companions.reserve(rows.size());
   GtkTreeModel* model = GTK_TREE_MODEL(list_store->gobj());
+  PhotoFacts facts;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     // Rows live apart on the heap: asked for ahead, their misses overlap
     // instead of coming one after another, most of a preview while a load
@@ -60,7 +54,7 @@ void RenamerWindow::fill_preview_input(PreviewInput& input, std::vector<const Im
     if (i + row_lookahead < rows.size()) __builtin_prefetch(&rows[i + row_lookahead]);
     const RowMirror::Row& row = rows[i];
     PreviewRow r;
-    r.name = copied ? &input.names.emplace_back(row.name) : &row.name;
+    r.name = &row.name;
     r.hash = row.name_hash;
     r.listed = row.listed_in(folder_names);
     r.selected = row.selected;
@@ -72,9 +66,10 @@ void RenamerWindow::fill_preview_input(PreviewInput& input, std::vector<const Im
     // Most patterns read no facts: a keystroke then costs no copies of them.
     if (with_facts && r.selected) {
       GtkTreeIter iter = row.iter;
-      r.facts = &input.facts.emplace_back(row_facts(Gtk::TreeModel::const_iterator(model, &iter), &rule));
+      facts = row_facts(Gtk::TreeModel::const_iterator(model, &iter), &rule);
+      r.facts = &facts;
     }
-    input.rows.push_back(r);
+    use(r);
   }
 }
 
@@ -82,15 +77,20 @@ void RenamerWindow::update_preview() {
   if (preview_suspended) return;
   drained_preview.disconnect();
   ++preview_ticket;  // whatever is planned apart is out of date
+  NamingRule rule(naming_settings());
   PendingLabels labels;
-  fill_preview_input(preview_input, labels.companions, false);
+  // Kept from the last preview, with its capacity: megabytes at 20,000 rows.
+  std::vector<PlanRow>& plan_rows = preview_rows;
+  plan_rows.clear();
+  plan_rows.reserve(row_mirror->rows().size());
+  each_preview_row(rule, labels.companions, [&](const PreviewRow& row) { plan_rows.push_back(plan_row(rule, row)); });
   // The labels show the names the batch will really give.
   // Into the last labels' room: megabytes at 20,000 rows, mapped afresh
   // while a load grows the folder, and unmapped on every core it ran on.
   labels.names = std::move(pending_labels.names);
   pending_labels = {};
-  plan_preview(preview_input, folder_names, preview_rows, labels.names);
-  preview_input.rows.clear();  // they point at the rows' own names
+  plan_names(plan_rows, folder_names, labels.names);
+  plan_rows.clear();
   labels.structure = grid.structure_changes();
   show_preview(std::move(labels));
 }
@@ -109,7 +109,22 @@ void RenamerWindow::show_preview(PendingLabels labels) {
 void RenamerWindow::plan_preview_apart() {
   if (preview_suspended) return;
   PreviewInput input = planner.room_for_input();  // the planner's from now on
-  fill_preview_input(input, planned_companions, true);
+  input.settings = naming_settings();
+  const NamingRule rule(input.settings);
+  const std::size_t rows = row_mirror->rows().size();
+  input.rows.clear();
+  input.names.clear();
+  input.facts.clear();
+  // Reserved whole: rows point into them.
+  input.rows.reserve(rows);
+  input.names.reserve(rows);
+  input.facts.reserve(rule.needs_facts() ? rows : 0);
+  each_preview_row(rule, planned_companions, [&](const PreviewRow& row) {
+    PreviewRow copied = row;
+    copied.name = &input.names.emplace_back(*row.name);
+    if (row.facts) copied.facts = &input.facts.emplace_back(*row.facts);
+    input.rows.push_back(copied);
+  });
   planned_structure = grid.structure_changes();
   planner.plan(++preview_ticket, std::move(input), folder_names);
 }

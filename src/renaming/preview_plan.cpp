@@ -6,6 +6,18 @@ constexpr std::size_t row_lookahead = 8;
 
 }  // namespace
 
+PlanRow plan_row(NamingRule& rule, const PreviewRow& row) {
+  PlanRow r;
+  r.current = *row.name;
+  r.current_hash = row.hash;
+  r.listed = row.listed;
+  r.selected = row.selected;
+  r.companions = row.companions;
+  // A row left out keeps its name, which the plan reads from current.
+  if (row.selected) r.wanted = row.facts ? rule.next_name(*row.name, true, *row.facts) : rule.next_name(*row.name, true);
+  return r;
+}
+
 void plan_preview(const PreviewInput& input, const FolderNames& folder_names, std::vector<PlanRow>& scratch,
                   std::vector<PlannedName>& out) {
   NamingRule rule(input.settings);
@@ -16,16 +28,7 @@ void plan_preview(const PreviewInput& input, const FolderNames& folder_names, st
     // The names live apart on the heap: asked for ahead, their misses
     // overlap instead of coming one after another.
     if (i + row_lookahead < rows.size()) __builtin_prefetch(rows[i + row_lookahead].name);
-    const PreviewRow& row = rows[i];
-    PlanRow r;
-    r.current = *row.name;
-    r.current_hash = row.hash;
-    r.listed = row.listed;
-    r.selected = row.selected;
-    r.companions = row.companions;
-    // A row left out keeps its name, which the plan reads from current.
-    if (row.selected) r.wanted = row.facts ? rule.next_name(*row.name, true, *row.facts) : rule.next_name(*row.name, true);
-    scratch.push_back(std::move(r));
+    scratch.push_back(plan_row(rule, rows[i]));
   }
   plan_names(scratch, folder_names, out);
   scratch.clear();

@@ -27,6 +27,9 @@ struct PreviewInput {
   std::vector<PhotoFacts> facts;   // likewise
 };
 
+// The row as the plan reads it, with the rule's name when it is checked.
+PlanRow plan_row(NamingRule& rule, const PreviewRow& row);
+
 // The labels' names: the naming rule's name for each row, then the name a
 // batch would really give it. scratch keeps its room for the next plan, and
 // out is written over.

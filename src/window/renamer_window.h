@@ -212,7 +212,6 @@ private:
   // are, so whatever changes them waits for the planner first. Declared
   // after them: it is gone, its thread joined, before they are.
   PreviewPlanner planner{[this] { on_preview_planned(); }};
-  PreviewInput preview_input;  // the window's own previews', kept for its room
   // Every preview counts one up: a plan made apart before the last is out
   // of date, as is one planned for rows that moved since (planned_structure).
   std::uint64_t preview_ticket = 0;
@@ -221,7 +220,10 @@ private:
   // A drain due while a plan is made apart waits for it: each drain's rows
   // would put the plan out of date before it came.
   bool drain_after_plan = false;
-  void fill_preview_input(PreviewInput& input, std::vector<const ImageCompanions*>& companions, bool copied);
+  // Each row as a preview reads it, in order, to use: its facts and
+  // companions as the rule and the check box want them.
+  template <typename Use>
+  void each_preview_row(const NamingRule& rule, std::vector<const ImageCompanions*>& companions, Use&& use);
   void plan_preview_apart();
   void on_preview_planned();
   // Before folder_names or folder_companions change.
