@@ -137,7 +137,9 @@ int child_interactive(const std::string& work, const std::vector<int>& sizes, in
       std::printf("%s-handler-least %d %.3f\n", action, n, best);
       std::fflush(stdout);
     };
-    least("keystroke", keystroke);
+    // From the text after the last timed run's: the same text again
+    // changes nothing, and the least of twenty was then a no-op.
+    least("keystroke", [&](int r) { keystroke(r + runs + 1); });
     least("check-one-box", check);
     least("select-all-or-none", select);
     least("sort", sort);
