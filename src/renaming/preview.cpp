@@ -7,12 +7,6 @@
 #include "renaming/preview_plan.h"
 #include "window/renamer_window.h"
 
-namespace {
-
-constexpr std::size_t row_lookahead = 8;
-
-}  // namespace
-
 NamingSettings RenamerWindow::naming_settings() const {
   NamingSettings settings;
   settings.mode = mode_combo.get_active_row_number() == 1 ? NamingMode::Replace
@@ -51,7 +45,7 @@ void RenamerWindow::each_preview_row(const NamingRule& rule, std::vector<const I
     // Rows live apart on the heap: asked for ahead, their misses overlap
     // instead of coming one after another, most of a preview while a load
     // fills the caches.
-    if (i + row_lookahead < rows.size()) __builtin_prefetch(&rows[i + row_lookahead]);
+    if (i + preview_lookahead < rows.size()) __builtin_prefetch(&rows[i + preview_lookahead]);
     const RowMirror::Row& row = rows[i];
     PreviewRow r;
     r.name = &row.name;

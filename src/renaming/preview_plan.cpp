@@ -1,11 +1,5 @@
 #include "renaming/preview_plan.h"
 
-namespace {
-
-constexpr std::size_t row_lookahead = 8;
-
-}  // namespace
-
 PlanRow plan_row(NamingRule& rule, const PreviewRow& row) {
   PlanRow r;
   r.current = *row.name;
@@ -25,9 +19,7 @@ void plan_preview(const PreviewInput& input, const FolderNames& folder_names, st
   scratch.reserve(input.rows.size());
   const std::vector<PreviewRow>& rows = input.rows;
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    // The names live apart on the heap: asked for ahead, their misses
-    // overlap instead of coming one after another.
-    if (i + row_lookahead < rows.size()) __builtin_prefetch(rows[i + row_lookahead].name);
+    if (i + preview_lookahead < rows.size()) __builtin_prefetch(rows[i + preview_lookahead].name);
     scratch.push_back(plan_row(rule, rows[i]));
   }
   plan_names(scratch, folder_names, out);

@@ -8,6 +8,11 @@
 #include "renaming/name_plan.h"
 #include "renaming/naming_rule.h"
 
+// How many rows ahead a preview asks for the next row's memory: rows and
+// their names live apart on the heap, and misses asked for ahead overlap
+// instead of coming one after another.
+constexpr std::size_t preview_lookahead = 8;
+
 // One row as the preview plans it.
 struct PreviewRow {
   const std::string* name = nullptr;  // outlives the plan

@@ -356,16 +356,6 @@ TEST_F(LoaderTest, HandOffTakesOnlyTheCurrentRunsItems) {
 TEST_F(LoaderTest, RowsPastTheScreenWaitALittleForTheirPreviewAndTheLastDrainsDoNot) {
   // "_1" becomes "_2": each pair of rows makes a clash, which the status
   // bar counts as the last preview saw it.
-  auto item = [&](const std::string& name) {
-    LoadedItem i;
-    i.filename = name;
-    i.file_path = "/nonexistent/" + name;
-    i.date_text = "File Date";
-    i.width = 10;
-    i.height = 5;
-    i.run = p().loader.run();
-    return i;
-  };
   const auto clashes = [](int n) { return std::to_string(n) + " names clash; they get _1, _2 suffixes"; };
   // Within a frame's wait or two: well before the spaced preview's 250 ms.
   const auto soon = [&](int n) {
@@ -377,14 +367,14 @@ TEST_F(LoaderTest, RowsPastTheScreenWaitALittleForTheirPreviewAndTheLastDrainsDo
   p().find_entry.set_text("_1");
   p().replace_entry.set_text("_2");
   p().items_total = 85;
-  for (int n = 0; n < 79; ++n) p().loader.push(item("p" + std::to_string(n / 2) + (n % 2 ? "_2.jpg" : "_1.jpg")));
-  p().loader.push(item("zz.jpg"));
+  for (int n = 0; n < 79; ++n) p().loader.push(loaded_item("p" + std::to_string(n / 2) + (n % 2 ? "_2.jpg" : "_1.jpg")));
+  p().loader.push(loaded_item("zz.jpg"));
   w().on_worker_notification();
   drain_main_loop();
   const auto seen = std::chrono::steady_clock::now();
   ASSERT_LT(p().grid.visible_range().last, 80);
   EXPECT_TRUE(soon(39));
-  p().loader.push(item("p39_2.jpg"));
+  p().loader.push(loaded_item("p39_2.jpg"));
   w().on_worker_notification();
   drain_main_loop();
   if (std::chrono::steady_clock::now() - seen < std::chrono::milliseconds(200)) {
@@ -394,14 +384,14 @@ TEST_F(LoaderTest, RowsPastTheScreenWaitALittleForTheirPreviewAndTheLastDrainsDo
   // Rows that land on the screen show their labels soon, however recent
   // the last preview (the sort's).
   p().sort_combo.set_active(1);
-  p().loader.push(item("a_1.jpg"));
-  p().loader.push(item("a_2.jpg"));
+  p().loader.push(loaded_item("a_1.jpg"));
+  p().loader.push(loaded_item("a_2.jpg"));
   w().on_worker_notification();
   // Read without the fixture's rows(), which writes every label first.
   ASSERT_EQ(p().list_store->children()[0].get_value(p().columns.col_filename), "a_1.jpg");
   EXPECT_TRUE(soon(41));
-  p().loader.push(item("y_1.jpg"));
-  p().loader.push(item("y_2.jpg"));
+  p().loader.push(loaded_item("y_1.jpg"));
+  p().loader.push(loaded_item("y_2.jpg"));
   w().on_worker_notification();  // the load's last
   EXPECT_TRUE(soon(42));
 }

@@ -70,16 +70,6 @@ TEST(PreviewPlanner, OnceItsPlanIsTakenItIsNotBusy) {
 using PlannedPreviewTest = WindowTest;
 
 TEST_F(PlannedPreviewTest, ALoadsLabelsArePlannedApartAndNeverShownOnRowsThatMovedSince) {
-  auto item = [&](const std::string& name) {
-    LoadedItem i;
-    i.filename = name;
-    i.file_path = "/nonexistent/" + name;
-    i.date_text = "File Date";
-    i.width = 10;
-    i.height = 5;
-    i.run = p().loader.run();
-    return i;
-  };
   // Every label written on the screen names its own row's new name.
   const auto labels_right = [&] {
     const ItemRange shown = p().grid.visible_range();
@@ -103,7 +93,7 @@ TEST_F(PlannedPreviewTest, ALoadsLabelsArePlannedApartAndNeverShownOnRowsThatMov
   p().find_entry.set_text("_1");
   p().replace_entry.set_text("_x");
   p().items_total = 42;
-  for (int n = 0; n < 40; ++n) p().loader.push(item("p" + std::to_string(100 + n) + "_1.jpg"));
+  for (int n = 0; n < 40; ++n) p().loader.push(loaded_item("p" + std::to_string(100 + n) + "_1.jpg"));
   w().on_worker_notification();
   // The drain's preview goes to the planner, whose result the window takes
   // on a later pass of the main loop: seen in between, it is planned apart.
@@ -116,13 +106,13 @@ TEST_F(PlannedPreviewTest, ALoadsLabelsArePlannedApartAndNeverShownOnRowsThatMov
   // A row lands on top once the plan is done but not yet taken: that plan
   // is for rows that have moved since, and must not be shown.
   p().planner.wait();
-  p().loader.push(item("a_1.jpg"));
+  p().loader.push(loaded_item("a_1.jpg"));
   w().on_worker_notification();
   ASSERT_EQ(p().list_store->children()[0].get_value(p().columns.col_filename), "a_1.jpg");
   EXPECT_TRUE(run_until([&] { return !labels_right() || (!p().planner.busy() && !label(0).empty() && !label(1).empty()); }));
   EXPECT_TRUE(labels_right());
   // The load's last rows leave every label right, planned at once.
-  p().loader.push(item("z_1.jpg"));
+  p().loader.push(loaded_item("z_1.jpg"));
   w().on_worker_notification();
   EXPECT_FALSE(w().load_running());
   drain_main_loop();

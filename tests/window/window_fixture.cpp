@@ -76,6 +76,17 @@ void WindowTest::add_row(const std::string& filename, bool selected, const std::
   row[c.col_info] = info;
 }
 
+LoadedItem WindowTest::loaded_item(const std::string& filename) {
+  LoadedItem i;
+  i.filename = filename;
+  i.file_path = "/nonexistent/" + filename;
+  i.date_text = "File Date";
+  i.width = 10;
+  i.height = 5;
+  i.run = p().loader.run();
+  return i;
+}
+
 bool WindowTest::load_finished() {
   if (p().items_total != 0 || p().scan_pending) return false;
   return p().loader.queue_empty();

@@ -44,6 +44,9 @@ protected:
   void add_row(const std::string& filename, bool selected = true,
                const std::string& info = "File Date | 1x1 | 0KB");
 
+  // An item of the current run as a worker makes it, of a file not on disk.
+  LoadedItem loaded_item(const std::string& filename);
+
   // Loads a folder and runs the main loop until the load is over.
   void load(const std::string& folder);
   bool load_finished();
