@@ -363,6 +363,7 @@ TEST_F(LoaderTest, RowsPastTheScreenWaitALittleForTheirPreviewAndTheLastDrainsDo
   };
   w().set_default_size(900, 700);
   w().show();
+  WAIT_FOR(w().get_mapped());
   p().mode_combo.set_active(1);
   p().find_entry.set_text("_1");
   p().replace_entry.set_text("_2");
@@ -371,13 +372,18 @@ TEST_F(LoaderTest, RowsPastTheScreenWaitALittleForTheirPreviewAndTheLastDrainsDo
   p().loader.push(loaded_item("zz.jpg"));
   w().on_worker_notification();
   drain_main_loop();
-  const auto seen = std::chrono::steady_clock::now();
   ASSERT_LT(p().grid.visible_range().last, 80);
   EXPECT_TRUE(soon(39));
+  // The progress bar the drain showed takes its room first: a grid that
+  // shrinks or grows on the screen has its labels worked out at once.
+  WAIT_FOR(p().progress_bar.get_allocated_height() > 1);
+  drain_main_loop();
   p().loader.push(loaded_item("p39_2.jpg"));
   w().on_worker_notification();
   drain_main_loop();
-  if (std::chrono::steady_clock::now() - seen < std::chrono::milliseconds(200)) {
+  p().planner.wait();  // any plan made for it is in
+  drain_main_loop();
+  if (std::chrono::steady_clock::now() - p().last_preview_at < std::chrono::milliseconds(200)) {
     EXPECT_EQ(status_text(), clashes(39));
   }
   WAIT_FOR(status_text() == clashes(40));
