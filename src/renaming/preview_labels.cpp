@@ -85,6 +85,26 @@ void RenamerWindow::show_pending_labels() {
                std::min(static_cast<std::size_t>(shown.last), pending_labels.names.size()));
 }
 
+void RenamerWindow::write_label_of(const Gtk::TreeModel::const_iterator& row, bool plan) {
+  Gtk::TreePath path = list_store->get_path(row);
+  if (path.size() != 1) return;
+  const int index = path[0];
+  if (pending_labels.structure != grid.structure_changes()) {
+    // Rows moved since the plan, as a drain of a load moves them many times
+    // a second, and their own preview is on its way: a row on the screen
+    // keeps the label it shows, and one without any, or off the screen,
+    // has the preview worked out again if asked.
+    if (!plan) return;
+    const ItemRange shown = grid.visible_range();
+    if (index >= shown.first && index < shown.last && !row->get_value(columns.col_markup).empty()) return;
+    pending_labels = {};
+    update_preview();
+  }
+  PendingLabels& p = pending_labels;
+  const auto i = static_cast<std::size_t>(index);
+  if (i < p.names.size() && !p.written[i]) write_labels(i, i + 1);
+}
+
 void RenamerWindow::flush_labels() {
   if (!labels_current()) {
     flush_labels();

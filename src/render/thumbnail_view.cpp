@@ -24,7 +24,7 @@ void ThumbnailView::attach(const Glib::RefPtr<Gtk::ListStore>& store, int z) {
   grid.set_reader({[this](const Gtk::TreeModel::const_iterator& row) { return text_for(row); },
                    [this](const Gtk::TreeModel::const_iterator& row) { return check_name_for(row); },
                    [this](const Gtk::TreeModel::const_iterator& row) {
-                     if (flush) flush();
+                     if (flush_checks) flush_checks();
                      return row->get_value(columns.selected);
                    }});
   grid.set_tooltip_source([this](const Gtk::TreeModel::const_iterator& row) { return tooltip_for(row); });
@@ -68,15 +68,17 @@ void ThumbnailView::set_zoom(int z) {
 int ThumbnailView::pixel_box() const { return zoom * std::max(1, grid.get_scale_factor()); }
 
 std::string ThumbnailView::tooltip_for(const Gtk::TreeModel::const_iterator& row) {
-  if (flush) flush();
+  // Asked for on every move of the pointer: a row a load has just added
+  // shows its name alone until its preview, as its label is empty till then.
+  if (flush_label) flush_label(row, false);
   const std::string now = display_text(row->get_value(columns.filename));
   const std::string& text = cache.get(row->get_value(columns.markup)).text;
   const std::string shown = text.substr(0, text.find('\n'));  // the new name, with its mark
-  return shown == now ? now : now + "\n\u2192 " + shown;
+  return shown.empty() || shown == now ? now : now + "\n\u2192 " + shown;
 }
 
 std::string ThumbnailView::text_for(const Gtk::TreeModel::const_iterator& row) {
-  if (flush) flush();
+  if (flush_label) flush_label(row, true);
   return cache.get(row->get_value(columns.markup)).text;
 }
 

@@ -51,9 +51,14 @@ public:
   std::string text_for(const Gtk::TreeModel::const_iterator& row);
   std::string check_name_for(const Gtk::TreeModel::const_iterator& row) const;
 
-  // Called before a label or a check box is read for anyone but the screen:
-  // those off the screen may not be written yet.
-  void set_label_flusher(std::function<void()> flusher) { flush = std::move(flusher); }
+  // Called before a row's label, or any check box, is read for anyone but
+  // the painter: those off the screen may not be written yet. A label is
+  // asked for with whether it must be planned if its row has none.
+  using LabelFlusher = std::function<void(const Gtk::TreeModel::const_iterator&, bool plan)>;
+  void set_flushers(LabelFlusher label, std::function<void()> checks) {
+    flush_label = std::move(label);
+    flush_checks = std::move(checks);
+  }
 
   // Draws a row's item in box: the renderers get its thumbnail, check box
   // and label as they draw it.
@@ -80,7 +85,8 @@ private:
   CellRendererLabel& label;
   Columns columns;
   GridMetrics measures;
-  std::function<void()> flush;
+  LabelFlusher flush_label;
+  std::function<void()> flush_checks;
   MarkupCache cache;
   std::string shown_markup;  // the label last handed to the renderer
   int zoom = 220;

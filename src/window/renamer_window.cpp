@@ -187,10 +187,11 @@ void RenamerWindow::build_grid() {
     }
     schedule_keep();
   });
-  thumbnails.set_label_flusher([this] {
-    if (pending_labels.left > 0 && !writing_labels) flush_labels();
-    flush_checks();
-  });
+  thumbnails.set_flushers(
+      [this](const Gtk::TreeModel::const_iterator& row, bool plan) {
+        if (!writing_labels) write_label_of(row, plan);
+      },
+      [this] { flush_checks(); });
   scrolled_window.add(grid);
 }
 

@@ -258,6 +258,9 @@ private:
   void write_labels(std::size_t from, std::size_t to);
   // Writes those of the rows now shown, the rest staying for later.
   void show_pending_labels();
+  // One row's label, for a reader of it alone: a tooltip, assistive
+  // technology. Planned again if rows moved since, when plan asks for it.
+  void write_label_of(const Gtk::TreeModel::const_iterator& row, bool plan);
   // False, with the preview worked out again, when rows moved meanwhile.
   bool labels_current();
   bool on_labels_due();

@@ -41,6 +41,7 @@ public:
   QUILLMARK_PROBE(loader);
   QUILLMARK_PROBE(planner);
   QUILLMARK_PROBE(last_preview_at);
+  QUILLMARK_PROBE(preview_ticket);
   QUILLMARK_PROBE(items_total);
   QUILLMARK_PROBE(items_done);
   QUILLMARK_PROBE(undo_stack);

@@ -279,6 +279,36 @@ TEST_F(PreviewTest, LongNamesAreEllipsizedInTheMiddleAndWholeInTheTooltip) {
             "IMG_0042 - Panorama of the Amalfi Coast at dusk from Ravello.jpg");
 }
 
+TEST_F(PreviewTest, ATooltipOrAssistiveTechnologyWritesTheLabelOfItsOwnRowAlone) {
+  // Asked for on every move of the pointer: writing every label for one
+  // cost tens of milliseconds at 20,000 rows.
+  for (int n = 0; n < 40; ++n) add_row("img_" + std::to_string(n) + ".jpg");
+  const auto at = [&](int n) { return p().list_store->children()[static_cast<unsigned>(n)]; };
+  const auto tooltip = [&](int n) { return p().thumbnails.tooltip_for(at(n)); };
+  const auto read = [&](int n) { return p().thumbnails.text_for(at(n)).substr(0, 13); };
+  const auto markup = [&](int n) { return at(n).get_value(p().columns.col_markup); };
+  w().update_preview();
+  EXPECT_EQ(tooltip(30), "img_30.jpg\n\u2192 image_031.jpg");
+  EXPECT_EQ(read(20), "image_021.jpg");
+  EXPECT_EQ(markup(10), "");  // neither shown nor read
+  // A row a load adds has no label until its preview: the tooltip has its
+  // name alone, and assistive technology has the preview worked out.
+  add_row("new.jpg");
+  EXPECT_EQ(tooltip(40), "new.jpg");
+  EXPECT_EQ(read(40), "image_041.jpg");
+  EXPECT_EQ(tooltip(40), "new.jpg\n\u2192 image_041.jpg");
+  // On the screen, a row keeps the label it shows while rows are added
+  // past it: their own preview follows.
+  w().set_default_size(900, 700);
+  w().show();
+  WAIT_FOR(p().grid.get_mapped() && p().grid.visible_range().last > 0);
+  w().update_preview();
+  add_row("later.jpg");
+  const auto ticket = p().preview_ticket;
+  EXPECT_EQ(read(0), "image_001.jpg");
+  EXPECT_EQ(p().preview_ticket, ticket);
+}
+
 TEST_F(PreviewTest, ASelectedThumbnailsLabelTakesTheSelectionsColour) {
   add_row("a.jpg");
   w().update_preview();
