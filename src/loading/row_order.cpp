@@ -1,6 +1,7 @@
 #include "loading/row_order.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <numeric>
 #include <string_view>
 #include <utility>
@@ -41,6 +42,41 @@ std::vector<int> sorted_by(const std::vector<const SortKey*>& keys, Part part, B
   return new_order;
 }
 
+// A name's collation key as a sort compares it: its first eight bytes after
+// the prefix every key shares, as one number, then the rest. Camera files'
+// keys share their first bytes and differ in the next: most comparisons
+// read the number alone, and no name on the heap.
+struct NamePart {
+  std::uint64_t head = 0;
+  std::string_view key;  // after the shared prefix; compared only when heads are equal
+  bool operator<(const NamePart& o) const { return head != o.head ? head < o.head : key < o.key; }
+};
+
+std::vector<int> sorted_by_name(const std::vector<const SortKey*>& keys) {
+  const std::string& first = keys.front()->name_key;
+  std::size_t common = first.size();
+  for (const SortKey* k : keys) {
+    const std::string& key = k->name_key;
+    const std::size_t most = std::min(common, key.size());
+    common = static_cast<std::size_t>(std::mismatch(first.begin(), first.begin() + static_cast<std::ptrdiff_t>(most),
+                                                    key.begin())
+                                          .first -
+                                      first.begin());
+  }
+  return sorted_by(
+      keys,
+      [common](const SortKey& k) {
+        // Bytes compare unsigned, as strings do, and a key that ends within
+        // the head is padded with zeros: heads that differ order their keys.
+        NamePart part;
+        part.key = std::string_view(k.name_key).substr(common);
+        for (std::size_t i = 0; i < 8; ++i)
+          part.head = part.head << 8 | (i < part.key.size() ? static_cast<unsigned char>(part.key[i]) : 0u);
+        return part;
+      },
+      std::less<>());
+}
+
 }  // namespace
 
 std::vector<int> sorted_order(RowOrder order, const std::vector<const SortKey*>& keys) {
@@ -49,8 +85,7 @@ std::vector<int> sorted_order(RowOrder order, const std::vector<const SortKey*>&
     std::iota(same.begin(), same.end(), 0);
     return same;
   }
-  if (order == RowOrder::Name)
-    return sorted_by(keys, [](const SortKey& k) { return std::string_view(k.name_key); }, std::less<>());
+  if (order == RowOrder::Name) return sorted_by_name(keys);
   if (order == RowOrder::Oldest) return sorted_by(keys, [](const SortKey& k) { return k.date; }, std::less<>());
   return sorted_by(keys, [](const SortKey& k) { return k.date; }, std::greater<>());
 }

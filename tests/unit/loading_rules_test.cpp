@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -119,6 +120,37 @@ TEST(RowOrderRule, SortsStablyAndPlacesNewRowsAfterTheirEquals) {
   EXPECT_EQ(at(RowOrder::Name, key("z.jpg", 0)), 4u);
   EXPECT_EQ(at(RowOrder::Oldest, key("x", 15)), 1u);
   EXPECT_EQ(at(RowOrder::Manual, key("0.jpg", 0)), 4u);  // the end
+}
+
+TEST(RowOrderRule, ANameSortOrdersTheKeysAsTheirBytesDo) {
+  // Keys that share a long prefix, end inside the first eight bytes after
+  // it or go past them, repeat, hold bytes above 0x7f or a zero byte.
+  const std::vector<std::string> table = {
+      "IMG_0010.JPG",   "IMG_0009.JPG",   "IMG_0010.JPG",      "IMG_",           "IMG_00",
+      "IMG_0010.JPG_2", "IMG_0010.JPGa",  "IMG_\xe9t\xe9.jpg", "IMG_\x7f",       "IMG_0010.JPG_10",
+      std::string("IMG_0\0z", 7), std::string("IMG_0\0", 6), "IMG_0",   "IMG_00000000000001", "IMG_00000000000000",
+  };
+  // And a few thousand made at random, as long as camera files' keys.
+  std::vector<std::string> made = table;
+  unsigned seed = 7;
+  const auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fff; };
+  for (int n = 0; n < 3000; ++n) {
+    std::string key = "DSC_";
+    const unsigned length = next() % 16;
+    for (unsigned i = 0; i < length; ++i) key += "0129aZ\x80\xff"[next() % 8];
+    made.push_back(key);
+  }
+  for (const std::vector<std::string>* names : std::vector<const std::vector<std::string>*>{&table, &made}) {
+    std::vector<SortKey> keys;
+    for (const std::string& name : *names) keys.push_back(SortKey{name, 0});
+    std::vector<const SortKey*> held;
+    for (const SortKey& k : keys) held.push_back(&k);
+    std::vector<int> expected(keys.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) expected[i] = static_cast<int>(i);
+    std::stable_sort(expected.begin(), expected.end(),
+                     [&](int a, int b) { return keys[static_cast<std::size_t>(a)].name_key < keys[static_cast<std::size_t>(b)].name_key; });
+    EXPECT_EQ(sorted_order(RowOrder::Name, held), expected) << names->size() << " keys";
+  }
 }
 
 TEST(FrameSlot, WorkEndsBeforeTheNextFrameOrWaitsForIt) {
