@@ -28,7 +28,13 @@ void RenamerWindow::on_sort_changed() {
     std::vector<const SortKey*> keys;
     keys.reserve(rows);
     for (std::size_t i = 0; i < rows; ++i) keys.push_back(&sort_key(i));
-    reorder_store(list_store->gobj(), sorted_order(order, keys));
+    const std::vector<int> new_order = sorted_order(order, keys);
+    const bool apart = plan_reordered_preview(new_order);
+    reorder_store(list_store->gobj(), new_order);
+    if (apart) {
+      show_reordered_preview();
+      return;
+    }
   }
   update_preview();
 }

@@ -131,19 +131,68 @@ void RenamerWindow::on_preview_planned() {
       planner.give_back(std::move(result->names));  // for rows that moved since
       plan_preview_apart();
     } else {
-      PendingLabels labels;
-      labels.names = std::move(result->names);
-      labels.companions = std::move(planned_companions);
-      labels.structure = planned_structure;
-      planner.give_back(std::move(pending_labels.names));
-      pending_labels = {};
-      show_preview(std::move(labels));
+      show_plan(*result, planned_structure);
     }
   }
   if (drain_after_plan && !planner.busy()) {
     drain_after_plan = false;
     drain_around_frames();
   }
+}
+
+void RenamerWindow::show_plan(PreviewPlanner::Result& result, unsigned structure) {
+  PendingLabels labels;
+  labels.names = std::move(result.names);
+  labels.companions = std::move(planned_companions);
+  labels.structure = structure;
+  planner.give_back(std::move(pending_labels.names));
+  pending_labels = {};
+  show_preview(std::move(labels));
+}
+
+bool RenamerWindow::plan_reordered_preview(const std::vector<int>& new_order) {
+  // Below this, the plan costs less than handing it over.
+  constexpr std::size_t least_rows = 1000;
+  const std::size_t rows = row_mirror->rows().size();
+  if (preview_suspended || rows < least_rows || new_order.size() != rows) return false;
+  PreviewInput input = planner.room_for_input();
+  input.settings = naming_settings();
+  const NamingRule rule(input.settings);
+  input.rows.clear();
+  input.names.clear();
+  input.facts.clear();
+  input.facts.reserve(rule.needs_facts() ? rows : 0);  // whole: rows point into it
+  // The names are the mirror's own: a reorder moves the rows' places, not
+  // the rows, and nothing else runs until the plan is taken.
+  std::vector<PreviewRow>& before = reordered_rows;
+  before.clear();
+  before.reserve(rows);
+  std::vector<const ImageCompanions*> companions;
+  each_preview_row(rule, companions, [&](const PreviewRow& row) {
+    PreviewRow kept = row;
+    if (row.facts) kept.facts = &input.facts.emplace_back(*row.facts);
+    before.push_back(kept);
+  });
+  input.rows.reserve(rows);
+  planned_companions.clear();
+  for (const int from : new_order) {
+    input.rows.push_back(before[static_cast<std::size_t>(from)]);
+    if (!companions.empty()) planned_companions.push_back(companions[static_cast<std::size_t>(from)]);
+  }
+  drained_preview.disconnect();
+  planner.plan(++preview_ticket, std::move(input), folder_names);
+  return true;
+}
+
+void RenamerWindow::show_reordered_preview() {
+  planner.wait();
+  std::optional<PreviewPlanner::Result> result = planner.take();
+  if (result && result->ticket == preview_ticket && result->names.size() == row_mirror->rows().size()) {
+    show_plan(*result, grid.structure_changes());
+    return;
+  }
+  if (result) planner.give_back(std::move(result->names));
+  update_preview();
 }
 
 void RenamerWindow::forget_planned_preview() {

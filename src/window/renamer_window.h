@@ -226,6 +226,13 @@ private:
   void each_preview_row(const NamingRule& rule, std::vector<const ImageCompanions*>& companions, Use&& use);
   void plan_preview_apart();
   void on_preview_planned();
+  // A sort's preview is planned apart while the store moves its rows, the
+  // two about as long as each other at 20,000 rows, and shown before the
+  // sort returns. False when it is planned on the window's thread instead.
+  bool plan_reordered_preview(const std::vector<int>& new_order);
+  void show_reordered_preview();
+  void show_plan(PreviewPlanner::Result& result, unsigned structure);
+  std::vector<PreviewRow> reordered_rows;  // the rows before the sort, kept for their room
   // Before folder_names or folder_companions change.
   void forget_planned_preview();
   // An image's companions while the check box says they go with it.

@@ -1,8 +1,10 @@
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "metadata/capture_time.h"
 #include "renaming/preview_planner.h"
 #include "window/window_fixture.h"
 
@@ -118,4 +120,34 @@ TEST_F(PlannedPreviewTest, ALoadsLabelsArePlannedApartAndNeverShownOnRowsThatMov
   drain_main_loop();
   EXPECT_TRUE(labels_right());
   EXPECT_NE(label(0).find("a_x.jpg"), std::string::npos);
+}
+
+TEST_F(PlannedPreviewTest, ASortsPreviewPlannedWhileTheStoreMovesIsTheOneTheWindowWouldPlan) {
+  // Enough rows for the plan to go to the planner. Names the new ones meet
+  // among the rows left unchecked, and dates out of the names' order.
+  constexpr int n = 1500;
+  for (int i = n - 1; i >= 0; --i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "img_%04d.jpg", i);
+    add_row(name, i % 7 != 0);
+    p().list_store->children()[static_cast<unsigned>(n - 1 - i)][p().columns.col_date_key] =
+        capture_key({2024, 6, 12, 9, 30, 0, 0}) + 1000LL * ((i * 31) % n);
+  }
+  const auto labels = [&] {
+    std::vector<std::string> out;
+    for (const RowView& r : rows()) out.push_back(r.filename + " " + r.markup);
+    return out;
+  };
+  struct Case {
+    const char* pattern;
+    int order;
+  } cases[] = {{"img_####", 1}, {"img_####", 2}, {"{date:%Y%m%d}_####", 3}, {"{date:%Y%m%d}_####", 1}};
+  for (const Case& c : cases) {
+    p().pattern_entry.set_text(c.pattern);
+    p().sort_combo.set_active(c.order);
+    const std::vector<std::string> planned = labels();
+    w().update_preview();  // on the window's thread
+    EXPECT_EQ(planned, labels()) << c.pattern << " order " << c.order;
+    EXPECT_FALSE(p().planner.busy());
+  }
 }
