@@ -100,25 +100,30 @@ void RenamerWindow::show_preview(PendingLabels labels) {
   last_preview_at = std::chrono::steady_clock::now();
 }
 
+void RenamerWindow::read_rows_for_plan(PreviewInput& input, std::vector<PreviewRow>& rows, bool copy_names,
+                                       std::vector<const ImageCompanions*>& companions) {
+  input.settings = naming_settings();
+  const NamingRule rule(input.settings);
+  const std::size_t count = row_mirror->rows().size();
+  input.names.clear();
+  input.facts.clear();
+  rows.clear();
+  // Reserved whole: rows point into them.
+  rows.reserve(count);
+  input.names.reserve(copy_names ? count : 0);
+  input.facts.reserve(rule.needs_facts() ? count : 0);
+  each_preview_row(rule, companions, [&](const PreviewRow& row) {
+    PreviewRow copied = row;
+    if (copy_names) copied.name = &input.names.emplace_back(*row.name);
+    if (row.facts) copied.facts = &input.facts.emplace_back(*row.facts);
+    rows.push_back(copied);
+  });
+}
+
 void RenamerWindow::plan_preview_apart() {
   if (preview_suspended) return;
   PreviewInput input = planner.room_for_input();  // the planner's from now on
-  input.settings = naming_settings();
-  const NamingRule rule(input.settings);
-  const std::size_t rows = row_mirror->rows().size();
-  input.rows.clear();
-  input.names.clear();
-  input.facts.clear();
-  // Reserved whole: rows point into them.
-  input.rows.reserve(rows);
-  input.names.reserve(rows);
-  input.facts.reserve(rule.needs_facts() ? rows : 0);
-  each_preview_row(rule, planned_companions, [&](const PreviewRow& row) {
-    PreviewRow copied = row;
-    copied.name = &input.names.emplace_back(*row.name);
-    if (row.facts) copied.facts = &input.facts.emplace_back(*row.facts);
-    input.rows.push_back(copied);
-  });
+  read_rows_for_plan(input, input.rows, true, planned_companions);
   planned_structure = grid.structure_changes();
   planner.plan(++preview_ticket, std::move(input), folder_names);
 }
@@ -155,28 +160,16 @@ bool RenamerWindow::plan_reordered_preview(const std::vector<int>& new_order) {
   constexpr std::size_t least_rows = 1000;
   const std::size_t rows = row_mirror->rows().size();
   if (preview_suspended || rows < least_rows || new_order.size() != rows) return false;
-  PreviewInput input = planner.room_for_input();
-  input.settings = naming_settings();
-  const NamingRule rule(input.settings);
-  input.rows.clear();
-  input.names.clear();
-  input.facts.clear();
-  input.facts.reserve(rule.needs_facts() ? rows : 0);  // whole: rows point into it
   // The names are the mirror's own: a reorder moves the rows' places, not
   // the rows, and nothing else runs until the plan is taken.
-  std::vector<PreviewRow>& before = reordered_rows;
-  before.clear();
-  before.reserve(rows);
+  PreviewInput input = planner.room_for_input();
   std::vector<const ImageCompanions*> companions;
-  each_preview_row(rule, companions, [&](const PreviewRow& row) {
-    PreviewRow kept = row;
-    if (row.facts) kept.facts = &input.facts.emplace_back(*row.facts);
-    before.push_back(kept);
-  });
+  read_rows_for_plan(input, rows_before_sort, false, companions);
+  input.rows.clear();
   input.rows.reserve(rows);
   planned_companions.clear();
   for (const int from : new_order) {
-    input.rows.push_back(before[static_cast<std::size_t>(from)]);
+    input.rows.push_back(rows_before_sort[static_cast<std::size_t>(from)]);
     if (!companions.empty()) planned_companions.push_back(companions[static_cast<std::size_t>(from)]);
   }
   drained_preview.disconnect();
