@@ -27,6 +27,8 @@ bool sorts_before(RowOrder order, const SortKey& a, const SortKey& b) {
 
 namespace {
 
+constexpr std::size_t key_lookahead = 8;
+
 // Sorts rows by the one part of the key the order compares, copied next to
 // the row's place: a comparison then reads no row.
 template <typename Part, typename Before>
@@ -34,7 +36,10 @@ std::vector<int> sorted_by(const std::vector<const SortKey*>& keys, Part part, B
   using Value = decltype(part(*keys.front()));
   std::vector<std::pair<Value, int>> parts;
   parts.reserve(keys.size());
-  for (std::size_t i = 0; i < keys.size(); ++i) parts.emplace_back(part(*keys[i]), static_cast<int>(i));
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (i + key_lookahead < keys.size()) __builtin_prefetch(keys[i + key_lookahead]);
+    parts.emplace_back(part(*keys[i]), static_cast<int>(i));
+  }
   std::stable_sort(parts.begin(), parts.end(), [&](const auto& a, const auto& b) { return before(a.first, b.first); });
   std::vector<int> new_order;
   new_order.reserve(parts.size());
@@ -55,8 +60,12 @@ struct NamePart {
 std::vector<int> sorted_by_name(const std::vector<const SortKey*>& keys) {
   const std::string& first = keys.front()->name_key;
   std::size_t common = first.size();
-  for (const SortKey* k : keys) {
-    const std::string& key = k->name_key;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    // Each key and its text live apart on the heap: both are asked for
+    // ahead, so that their misses overlap.
+    if (i + 2 * key_lookahead < keys.size()) __builtin_prefetch(keys[i + 2 * key_lookahead]);
+    if (i + key_lookahead < keys.size()) __builtin_prefetch(keys[i + key_lookahead]->name_key.data());
+    const std::string& key = keys[i]->name_key;
     const std::size_t most = std::min(common, key.size());
     common = static_cast<std::size_t>(std::mismatch(first.begin(), first.begin() + static_cast<std::ptrdiff_t>(most),
                                                     key.begin())
