@@ -26,11 +26,16 @@ void RenamerWindow::on_sort_changed() {
   if (order != RowOrder::Manual) {
     const std::size_t rows = row_mirror->rows().size();
     std::vector<const SortKey*> keys;
+    std::vector<const GtkTreeIter*> iters;
     keys.reserve(rows);
-    for (std::size_t i = 0; i < rows; ++i) keys.push_back(&sort_key(i));
+    iters.reserve(rows);
+    for (const RowMirror::Row& row : row_mirror->rows()) {
+      keys.push_back(&row.key);
+      iters.push_back(&row.iter);
+    }
     const std::vector<int> new_order = sorted_order(order, keys);
     const bool apart = plan_reordered_preview(new_order);
-    reorder_store(list_store->gobj(), new_order);
+    reorder_store(list_store->gobj(), new_order, iters);
     if (apart) {
       show_reordered_preview();
       return;

@@ -33,6 +33,28 @@ void send_reordered(GtkListStore* store, const std::vector<int>& new_order) {
   gtk_tree_path_free(path);
 }
 
+// The sequence's nodes in order: those of iters where they are the store's
+// rows from the first to the last, as far as can be told without a walk
+// (the walk along the tree misses the cache at nearly every node).
+std::vector<GSequenceIter*> nodes_of(GSequence* sequence, const std::vector<const GtkTreeIter*>& iters) {
+  std::vector<GSequenceIter*> nodes;
+  const auto rows = static_cast<std::size_t>(g_sequence_get_length(sequence));
+  nodes.reserve(rows);
+  bool given = iters.size() == rows && rows > 0 && iters.front()->user_data == g_sequence_get_begin_iter(sequence) &&
+               g_sequence_iter_next(static_cast<GSequenceIter*>(iters.back()->user_data)) ==
+                   g_sequence_get_end_iter(sequence);
+  for (std::size_t i = 0; given && i < rows; ++i) {
+    given = iters[i]->stamp == iters.front()->stamp && iters[i]->user_data;
+    nodes.push_back(static_cast<GSequenceIter*>(iters[i]->user_data));
+  }
+  if (given) return nodes;
+  nodes.clear();
+  for (GSequenceIter* node = g_sequence_get_begin_iter(sequence); !g_sequence_iter_is_end(node);
+       node = g_sequence_iter_next(node))
+    nodes.push_back(node);
+  return nodes;
+}
+
 }  // namespace
 
 void move_row(GtkListStore* store, int from, int before) {
@@ -63,6 +85,10 @@ void move_row(GtkListStore* store, int from, int before) {
 }
 
 void reorder_store(GtkListStore* store, const std::vector<int>& new_order) {
+  reorder_store(store, new_order, {});
+}
+
+void reorder_store(GtkListStore* store, const std::vector<int>& new_order, const std::vector<const GtkTreeIter*>& iters) {
   GtkTreeModel* model = GTK_TREE_MODEL(store);
   const int rows = gtk_tree_model_iter_n_children(model, nullptr);
   if (static_cast<int>(new_order.size()) != rows || !is_permutation_of_rows(new_order)) return;
@@ -80,11 +106,7 @@ void reorder_store(GtkListStore* store, const std::vector<int>& new_order) {
     gtk_list_store_reorder(store, const_cast<int*>(new_order.data()));
     return;
   }
-  std::vector<GSequenceIter*> nodes;
-  nodes.reserve(new_order.size());
-  for (GSequenceIter* node = g_sequence_get_begin_iter(sequence); !g_sequence_iter_is_end(node);
-       node = g_sequence_iter_next(node))
-    nodes.push_back(node);
+  std::vector<GSequenceIter*> nodes = nodes_of(sequence, iters);
   // To the end in their new order. Rows that stay together (a photo
   // folder's names and dates mostly agree; a batch's rows come back where
   // they were) go as one range: one split and one join of the tree.

@@ -252,8 +252,12 @@ TEST(StoreOrder, ReordersAsGtkDoesKeepingEveryRowsIterator) {
     for (const auto& run : runs) order.insert(order.end(), run.begin(), run.end());
     return order;
   };
+  // The rows found by a walk along the store, given by a mirror of it, or
+  // given plainly out of order, which the reorder must not trust.
+  enum Rows { Walked, Mirrored, Reversed };
   for (int n : {2, 3, 50, 1000})
-  for (int kind : {0, 1, 2}) {
+  for (int kind : {0, 1, 2})
+  for (const Rows rows : {Walked, Mirrored, Reversed}) {
     Store ours, gtks;
     for (int i = 0; i < n; ++i)
       for (Store* s : {&ours, &gtks})
@@ -264,18 +268,25 @@ TEST(StoreOrder, ReordersAsGtkDoesKeepingEveryRowsIterator) {
     std::vector<int> order = order_for(n, kind);
     const int held_row = n / 2;
     GtkTreeIter held = ours.nth(held_row);
-    reorder_store(ours.store, order);
+    RowMirror mirror(ours.model(), {1, 2, 3, 4});
+    std::vector<const GtkTreeIter*> iters;
+    for (const RowMirror::Row& row : mirror.rows()) iters.push_back(&row.iter);
+    if (rows == Reversed) std::reverse(iters.begin(), iters.end());
+    if (rows == Walked)
+      reorder_store(ours.store, order);
+    else
+      reorder_store(ours.store, order, iters);
     gtk_list_store_reorder(gtks.store, order.data());
-    EXPECT_EQ(names_in_order(ours), names_in_order(gtks)) << n << " rows, order " << kind;
-    EXPECT_EQ(seen_ours.orders, seen_gtks.orders) << n << " rows, order " << kind;
-    ASSERT_TRUE(gtk_list_store_iter_is_valid(ours.store, &held)) << n << " rows, order " << kind;
+    EXPECT_EQ(names_in_order(ours), names_in_order(gtks)) << n << " rows, order " << kind << ", rows " << rows;
+    EXPECT_EQ(seen_ours.orders, seen_gtks.orders) << n << " rows, order " << kind << ", rows " << rows;
+    ASSERT_TRUE(gtk_list_store_iter_is_valid(ours.store, &held)) << n << " rows, order " << kind << ", rows " << rows;
     gchar* name = nullptr;
     gtk_tree_model_get(ours.model(), &held, 1, &name, -1);
-    EXPECT_EQ(std::string(name), "row" + std::to_string(held_row)) << n << " rows, order " << kind;
+    EXPECT_EQ(std::string(name), "row" + std::to_string(held_row)) << n << " rows, order " << kind << ", rows " << rows;
     g_free(name);
     const auto at = std::find(order.begin(), order.end(), held_row) - order.begin();
     GtkTreePath* path = gtk_tree_model_get_path(ours.model(), &held);
-    EXPECT_EQ(gtk_tree_path_get_indices(path)[0], at) << n << " rows, order " << kind;
+    EXPECT_EQ(gtk_tree_path_get_indices(path)[0], at) << n << " rows, order " << kind << ", rows " << rows;
     gtk_tree_path_free(path);
   }
 }
