@@ -100,13 +100,15 @@ void RenamerWindow::show_preview(PendingLabels labels) {
   last_preview_at = std::chrono::steady_clock::now();
 }
 
-void RenamerWindow::read_rows_for_plan(PreviewInput& input, std::vector<PreviewRow>& rows, bool copy_names,
+void RenamerWindow::read_rows_for_plan(PreviewInput& input, bool copy_names,
                                        std::vector<const ImageCompanions*>& companions) {
+  std::vector<PreviewRow>& rows = input.rows;
   input.settings = naming_settings();
   const NamingRule rule(input.settings);
   const std::size_t count = row_mirror->rows().size();
   input.names.clear();
   input.facts.clear();
+  input.order.clear();
   rows.clear();
   // Reserved whole: rows point into them.
   rows.reserve(count);
@@ -123,7 +125,7 @@ void RenamerWindow::read_rows_for_plan(PreviewInput& input, std::vector<PreviewR
 void RenamerWindow::plan_preview_apart() {
   if (preview_suspended) return;
   PreviewInput input = planner.room_for_input();  // the planner's from now on
-  read_rows_for_plan(input, input.rows, true, planned_companions);
+  read_rows_for_plan(input, true, planned_companions);
   planned_structure = grid.structure_changes();
   planner.plan(++preview_ticket, std::move(input), folder_names);
 }
@@ -164,14 +166,11 @@ bool RenamerWindow::plan_reordered_preview(const std::vector<int>& new_order) {
   // the rows, and nothing else runs until the plan is taken.
   PreviewInput input = planner.room_for_input();
   std::vector<const ImageCompanions*> companions;
-  read_rows_for_plan(input, rows_before_sort, false, companions);
-  input.rows.clear();
-  input.rows.reserve(rows);
+  read_rows_for_plan(input, false, companions);
+  input.order = new_order;
   planned_companions.clear();
-  for (const int from : new_order) {
-    input.rows.push_back(rows_before_sort[static_cast<std::size_t>(from)]);
-    if (!companions.empty()) planned_companions.push_back(companions[static_cast<std::size_t>(from)]);
-  }
+  if (!companions.empty())
+    for (const int from : new_order) planned_companions.push_back(companions[static_cast<std::size_t>(from)]);
   drained_preview.disconnect();
   planner.plan(++preview_ticket, std::move(input), folder_names);
   return true;

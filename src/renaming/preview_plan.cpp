@@ -18,9 +18,17 @@ void plan_preview(const PreviewInput& input, const FolderNames& folder_names, st
   scratch.clear();
   scratch.reserve(input.rows.size());
   const std::vector<PreviewRow>& rows = input.rows;
+  const std::vector<int>& order = input.order;
+  if (!order.empty() && order.size() != rows.size()) {
+    out.clear();  // an order of other rows: nothing to plan
+    return;
+  }
+  const auto row_at = [&](std::size_t i) -> const PreviewRow& {
+    return order.empty() ? rows[i] : rows[static_cast<std::size_t>(order[i])];
+  };
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (i + preview_lookahead < rows.size()) __builtin_prefetch(rows[i + preview_lookahead].name);
-    scratch.push_back(plan_row(rule, rows[i]));
+    if (i + preview_lookahead < rows.size()) __builtin_prefetch(row_at(i + preview_lookahead).name);
+    scratch.push_back(plan_row(rule, row_at(i)));
   }
   plan_names(scratch, folder_names, out);
   scratch.clear();

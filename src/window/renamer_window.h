@@ -224,11 +224,10 @@ private:
   // companions as the rule and the check box want them.
   template <typename Use>
   void each_preview_row(const NamingRule& rule, std::vector<const ImageCompanions*>& companions, Use&& use);
-  // The settings and the rows as a preview reads them now, into rows, for
-  // a plan made apart: their facts copied into input, and their names when
-  // copy_names; otherwise they point at the mirror's.
-  void read_rows_for_plan(PreviewInput& input, std::vector<PreviewRow>& rows, bool copy_names,
-                          std::vector<const ImageCompanions*>& companions);
+  // The settings and the rows as a preview reads them now, in the store's
+  // order, for a plan made apart: their facts copied into input, and their
+  // names when copy_names; otherwise they point at the mirror's.
+  void read_rows_for_plan(PreviewInput& input, bool copy_names, std::vector<const ImageCompanions*>& companions);
   void plan_preview_apart();
   void on_preview_planned();
   // A sort's preview is planned apart while the store moves its rows, the
@@ -237,7 +236,6 @@ private:
   bool plan_reordered_preview(const std::vector<int>& new_order);
   void show_reordered_preview();
   void show_plan(PreviewPlanner::Result& result, unsigned structure);
-  std::vector<PreviewRow> rows_before_sort;  // kept for their room
   // Before folder_names or folder_companions change.
   void forget_planned_preview();
   // An image's companions while the check box says they go with it.

@@ -49,6 +49,26 @@ TEST(PreviewPlanner, PlansTheNewestJobAsTheWindowWould) {
   EXPECT_EQ(result->names[0].state, RowState::Changed);
 }
 
+TEST(PreviewPlanner, PlansTheRowsThroughTheOrderItIsGiven) {
+  const FolderNames folder;
+  std::vector<PlanRow> scratch;
+  std::vector<PlannedName> out;
+  PreviewInput input;
+  input.settings.pattern = "n_#";
+  input.names = {"a.jpg", "b.png", "c.jpg"};
+  for (const std::string& name : input.names) input.rows.push_back({&name, HashedName(name).hash, false, true, nullptr, nullptr});
+  input.order = {2, 0, 1};  // c first, then a, then b
+  plan_preview(input, folder, scratch, out);
+  ASSERT_EQ(out.size(), 3u);
+  EXPECT_EQ(out[0].name, "n_1.jpg");
+  EXPECT_EQ(out[1].name, "n_2.jpg");
+  EXPECT_EQ(out[2].name, "n_3.png");
+  // An order of other rows plans nothing, rather than read past them.
+  input.order = {1, 0};
+  plan_preview(input, folder, scratch, out);
+  EXPECT_TRUE(out.empty());
+}
+
 TEST(PreviewPlanner, OnceItsPlanIsTakenItIsNotBusy) {
   // The window holds its drains while the planner is busy, and lets them
   // go when it has taken the plan: busy then would hold them for good.
