@@ -27,7 +27,11 @@ void plan_preview(const PreviewInput& input, const FolderNames& folder_names, st
     return order.empty() ? rows[i] : rows[static_cast<std::size_t>(order[i])];
   };
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (i + preview_lookahead < rows.size()) __builtin_prefetch(row_at(i + preview_lookahead).name);
+    // A name longer than a string holds in itself lies apart from its
+    // string: the string is asked for first, and its text once the string
+    // has come.
+    if (i + 2 * preview_lookahead < rows.size()) __builtin_prefetch(row_at(i + 2 * preview_lookahead).name);
+    if (i + preview_lookahead < rows.size()) __builtin_prefetch(row_at(i + preview_lookahead).name->data());
     scratch.push_back(plan_row(rule, row_at(i)));
   }
   plan_names(scratch, folder_names, out);
