@@ -119,12 +119,26 @@ void plan_names(const std::vector<PlanRow>& rows, const FolderNames& folder_name
   std::pmr::vector<bool> listed(&arena);
   listed.reserve(rows.size());
   bool listed_in = false;
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    const PlanRow& r = rows[i];
+  for (const PlanRow& r : rows) {
     const HashedName& current =
         currents.emplace_back(r.current_hash ? HashedName(r.current, *r.current_hash) : HashedName(r.current));
     listed.push_back(r.listed ? *r.listed : folder_names.contains(current));
-    if (!listed.back()) set_of(i).insert(current);
+  }
+  // Each table sized once for what joins it now (a companion counted
+  // whether listed or not): grown one doubling at a time, the table of
+  // released names was built again a dozen times, a tenth of a plan.
+  std::size_t to_released = 0, to_kept = 0, to_outside = 0;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const std::size_t names = (listed[i] ? 0 : 1) + (rows[i].companions ? rows[i].companions->size() : 0);
+    const NameTable& set = set_of(i);
+    (&set == &released ? to_released : &set == &kept_by_checked ? to_kept : to_outside) += names;
+  }
+  released.reserve(to_released);
+  kept_by_checked.reserve(to_kept);
+  outside.reserve(to_outside);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const PlanRow& r = rows[i];
+    if (!listed[i]) set_of(i).insert(currents[i]);
     if (r.companions)
       for (const std::string& c : *r.companions)
         if (const HashedName name(c); !folder_names.contains(name)) set_of(i).insert(name);
