@@ -230,9 +230,9 @@ private:
   void read_rows_for_plan(PreviewInput& input, bool copy_names, std::vector<const ImageCompanions*>& companions);
   void plan_preview_apart();
   void on_preview_planned();
-  // A sort's preview is planned apart while the store moves its rows, the
-  // two about as long as each other at 20,000 rows, and shown before the
-  // sort returns. False when it is planned on the window's thread instead.
+  // A sort's preview is planned apart while the store moves its rows, each
+  // some milliseconds at 20,000 rows, and shown before the sort returns.
+  // False when it is planned on the window's thread instead.
   bool plan_reordered_preview(const std::vector<int>& new_order);
   void show_reordered_preview();
   void show_plan(PreviewPlanner::Result& result, unsigned structure);
