@@ -1,5 +1,8 @@
 #include <gdk/gdkkeysyms.h>
 
+#include <algorithm>
+
+#include "loading/store_order.h"
 #include "support/desktop_env.h"
 #include "window/window_fixture.h"
 
@@ -332,4 +335,41 @@ TEST_F(GridTest, AssistiveTechnologyReadsEveryItemItsCheckBoxAndItsActions) {
   EXPECT_EQ(text(icon), "");
   g_object_unref(check);
   g_object_unref(icon);
+}
+
+// A reader that walks the whole tree holds an icon for every row: each must
+// stay with its own photo through a sort, a row put in between and a row gone.
+TEST_F(GridTest, EveryIconAReaderHoldsFollowsItsRowThroughSortsInsertsAndRemovals) {
+  open(6);
+  AtkObject* grid = gtk_widget_get_accessible(GTK_WIDGET(p().grid.Gtk::Widget::gobj()));
+  std::vector<std::pair<AtkObject*, std::string>> icons;
+  for (int i = 0; i < 6; ++i) icons.emplace_back(atk_object_ref_accessible_child(grid, i), row(i).filename);
+  const auto each_with_its_row = [&](const char* after) {
+    SCOPED_TRACE(after);
+    for (const auto& [icon, name] : icons) {
+      const int at = atk_object_get_index_in_parent(icon);
+      ASSERT_GE(at, 0) << name;
+      EXPECT_EQ(row(at).filename, name);
+      AtkObject* again = atk_object_ref_accessible_child(grid, at);
+      EXPECT_EQ(again, icon) << name;  // asked for by place, the same object
+      g_object_unref(again);
+    }
+  };
+  p().sort_combo.set_active(3);  // newest first
+  drain_main_loop();
+  each_with_its_row("a sort");
+  reorder_store(p().list_store->gobj(), {5, 3, 1, 0, 2, 4});
+  each_with_its_row("a reorder");
+  move_row(p().list_store->gobj(), 5, 1);
+  each_with_its_row("a row moved");
+  Gtk::TreeRow between = *p().list_store->insert(p().list_store->children()[2]);
+  between[p().columns.col_filename] = "zz.jpg";
+  each_with_its_row("a row put in between");
+  p().list_store->erase(p().list_store->children()[1]);
+  icons.erase(std::remove_if(icons.begin(), icons.end(),
+                             [](const auto& icon) { return atk_object_get_index_in_parent(icon.first) < 0; }),
+              icons.end());
+  EXPECT_EQ(icons.size(), 5u);
+  each_with_its_row("a row removed");
+  for (const auto& [icon, name] : icons) g_object_unref(icon);
 }
