@@ -91,8 +91,6 @@ public:
   void activate_item(int index) { if (index >= 0 && index < rows) activated.emit(index); }
   void toggle_item(int index) { if (index >= 0 && index < rows) check_toggled.emit(index); }
   void attach_accessible(AtkObject* accessible);
-  // Assistive technology reads the items: it is told of every change.
-  bool has_accessible() const { return accessible != nullptr; }
 
 protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;

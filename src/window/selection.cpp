@@ -13,16 +13,18 @@ constexpr std::size_t checks_per_idle = 2000;
 }  // namespace
 
 void RenamerWindow::on_selection_change(bool value) {
-  // What the screen shows is written now, and everything when assistive
-  // technology reads the rows; the rest when the window is idle.
+  // What the screen shows is written now, the rest when the window is
+  // idle. Assistive technology too is told of the rows shown; whatever
+  // reads a check box of the others, it included, writes them first. With a
+  // reader that held an icon of every row, writing all 20,000 at once took
+  // 30 ms.
   const ItemRange shown = grid.visible_range();
-  const bool all_now = grid.has_accessible();
   thumbnails.update_checks([&] {
     const RowMirror::Rows rows = row_mirror->rows();
     for (std::size_t i = 0; i < rows.size(); ++i) {
       if (rows[i].selected == value) continue;
       const bool on_screen = static_cast<int>(i) >= shown.first && static_cast<int>(i) < shown.last;
-      if (all_now || on_screen)
+      if (on_screen)
         row_mirror->set_selected(i, value);
       else
         row_mirror->set_selected_later(i, value);
