@@ -224,9 +224,16 @@ bool ThumbnailGrid::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   const int width = get_allocated_width(), height = get_allocated_height();
   style->render_background(cr, 0, 0, width, height);
   const ItemRange range = visible_range();
+  // Only what the clip asks for: the scrolled window's fading scrollbar
+  // has the strip under it drawn again every frame while the pointer is
+  // over the grid, and every item took 4 ms each time.
+  double clip_x1 = 0, clip_y1 = 0, clip_x2 = 0, clip_y2 = 0;
+  cr->get_clip_extents(clip_x1, clip_y1, clip_x2, clip_y2);
   Gtk::TreeModel::iterator row = row_at(range.first);
   for (int i = range.first; i < range.last && row; ++i, ++row) {
     const Box box = item_rect(i);
+    if (box.x >= clip_x2 || box.y >= clip_y2 || box.x + box.width <= clip_x1 || box.y + box.height <= clip_y1)
+      continue;
     auto flags = Gtk::CellRendererState(0);
     if (i == selected) {
       flags |= Gtk::CELL_RENDERER_SELECTED;

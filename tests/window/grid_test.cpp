@@ -1,6 +1,7 @@
 #include <gdk/gdkkeysyms.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "loading/store_order.h"
 #include "support/desktop_env.h"
@@ -215,6 +216,39 @@ TEST_F(GridTest, ChangesPastTheScreenRedrawNothing) {
   EXPECT_TRUE(redraw_asked());
   add(0, "a.jpg");
   EXPECT_TRUE(redraw_asked());
+}
+
+// A frame that redraws a strip of the grid, as the scrolled window's
+// scrollbar asks for while it fades, paints the items in it and no others.
+TEST_F(GridTest, ADrawPaintsOnlyTheItemsItsClipTouches) {
+  open(12);
+  ThumbnailGrid& grid = p().grid;
+  std::vector<int> painted;
+  grid.set_painter([&](const Cairo::RefPtr<Cairo::Context>&, const Gtk::TreeModel::iterator& row, const Box&,
+                       Gtk::CellRendererState) { painted.push_back(p().list_store->get_path(row)[0]); });
+  const auto draw = [&](std::optional<Box> clip) {
+    painted.clear();
+    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, grid.get_allocated_width(),
+                                               grid.get_allocated_height());
+    auto cr = Cairo::Context::create(surface);
+    if (clip) {
+      cr->rectangle(clip->x, clip->y, clip->width, clip->height);
+      cr->clip();
+    }
+    gtk_widget_draw(GTK_WIDGET(grid.Gtk::Widget::gobj()), cr->cobj());
+    return painted;
+  };
+  const ItemRange shown = grid.visible_range();
+  ASSERT_GE(shown.last - shown.first, 4);
+  EXPECT_EQ(draw(std::nullopt).size(), static_cast<std::size_t>(shown.last - shown.first));
+  const Box second = grid.item_rect(1);
+  EXPECT_EQ(draw(Box{second.x + 2, second.y + 2, 4, 4}), std::vector<int>{1});
+  // A strip down the right of the last column: its items alone.
+  const int columns = grid.geometry().columns;
+  const Box last = grid.item_rect(columns - 1);
+  const std::vector<int> strip = draw(Box{last.x + last.width - 4, 0, 4, grid.get_allocated_height()});
+  ASSERT_FALSE(strip.empty());
+  for (const int i : strip) EXPECT_EQ(i % columns, columns - 1) << i;
 }
 
 TEST_F(GridTest, LabelsOffTheScreenAreWrittenWhenIdleOrWhenShown) {
