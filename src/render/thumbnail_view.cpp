@@ -24,7 +24,7 @@ void ThumbnailView::attach(const Glib::RefPtr<Gtk::ListStore>& store, int z) {
   grid.set_reader({[this](const Gtk::TreeModel::const_iterator& row) { return text_for(row); },
                    [this](const Gtk::TreeModel::const_iterator& row) { return check_name_for(row); },
                    [this](const Gtk::TreeModel::const_iterator& row) {
-                     if (flush_checks) flush_checks();
+                     if (flush_check) flush_check(row);
                      return row->get_value(columns.selected);
                    }});
   grid.set_tooltip_source([this](const Gtk::TreeModel::const_iterator& row) { return tooltip_for(row); });

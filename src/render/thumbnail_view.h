@@ -51,13 +51,14 @@ public:
   std::string text_for(const Gtk::TreeModel::const_iterator& row);
   std::string check_name_for(const Gtk::TreeModel::const_iterator& row) const;
 
-  // Called before a row's label, or any check box, is read for anyone but
+  // Called before a row's label or check box is read for anyone but
   // the painter: those off the screen may not be written yet. A label is
   // asked for with whether it must be planned if its row has none.
   using LabelFlusher = std::function<void(const Gtk::TreeModel::const_iterator&, bool plan)>;
-  void set_flushers(LabelFlusher label, std::function<void()> checks) {
+  using CheckFlusher = std::function<void(const Gtk::TreeModel::const_iterator&)>;
+  void set_flushers(LabelFlusher label, CheckFlusher check) {
     flush_label = std::move(label);
-    flush_checks = std::move(checks);
+    flush_check = std::move(check);
   }
 
   // Draws a row's item in box: the renderers get its thumbnail, check box
@@ -86,7 +87,7 @@ private:
   Columns columns;
   GridMetrics measures;
   LabelFlusher flush_label;
-  std::function<void()> flush_checks;
+  CheckFlusher flush_check;
   MarkupCache cache;
   std::string shown_markup;  // the label last handed to the renderer
   int zoom = 220;

@@ -191,7 +191,7 @@ void RenamerWindow::build_grid() {
       [this](const Gtk::TreeModel::const_iterator& row, bool plan) {
         if (!writing_labels) write_label_of(row, plan);
       },
-      [this] { flush_checks(); });
+      [this](const Gtk::TreeModel::const_iterator& row) { flush_check_of(row); });
   scrolled_window.add(grid);
 }
 

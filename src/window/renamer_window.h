@@ -89,6 +89,10 @@ public:
   void flush_labels();
   // Writes every check box Select All / None left for later.
   void flush_checks();
+  // The check box of one row, for a reader of it alone: assistive
+  // technology told of the rows shown read every one's, and each wrote all
+  // 20,000 left after a Select All.
+  void flush_check_of(const Gtk::TreeModel::const_iterator& row);
   void on_mode_changed();
   void on_rename_execute();
   void on_undo_clicked();

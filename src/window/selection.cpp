@@ -46,6 +46,14 @@ void RenamerWindow::flush_checks() {
   if (row_mirror->selected_unwritten() > 0) thumbnails.update_checks([&] { row_mirror->write_all_selected(); });
 }
 
+void RenamerWindow::flush_check_of(const Gtk::TreeModel::const_iterator& row) {
+  if (row_mirror->selected_unwritten() == 0) return;
+  const Gtk::TreePath path = list_store->get_path(row);
+  if (path.size() != 1) return;
+  const auto i = static_cast<std::size_t>(path[0]);
+  thumbnails.update_checks([&] { row_mirror->write_selected(i, i + 1); });
+}
+
 void RenamerWindow::on_cell_toggled(const Glib::ustring& path) {
   // The flat list's paths are row numbers; anything else names no row.
   if (path.empty() || path.size() > 9 || path.raw().find_first_not_of("0123456789") != std::string::npos) return;

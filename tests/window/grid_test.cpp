@@ -310,17 +310,20 @@ TEST_F(GridTest, CheckBoxesOffTheScreenAreWrittenWhenIdleOrWhenNeeded) {
   EXPECT_FALSE(stored(off));
   drain_main_loop();
   for (const auto& row : p().list_store->children()) EXPECT_TRUE(row.get_value(c.col_selected));
-  // Assistive technology that holds an icon off the screen reads its new
-  // state, written for it then.
+  // Assistive technology is told of the icons shown, and one that holds an
+  // icon off the screen reads its new state, written for it then.
   AtkObject* grid = gtk_widget_get_accessible(GTK_WIDGET(p().grid.Gtk::Widget::gobj()));
+  AtkObject* shown_icon = atk_object_ref_accessible_child(grid, 0);
   AtkObject* icon = atk_object_ref_accessible_child(grid, off);
   w().on_selection_change(false);
+  EXPECT_FALSE(stored(0));
   EXPECT_TRUE(stored(off));
   AtkStateSet* states = atk_object_ref_state_set(icon);
   EXPECT_FALSE(atk_state_set_contains_state(states, ATK_STATE_CHECKED));
   g_object_unref(states);
   EXPECT_FALSE(stored(off));
   g_object_unref(icon);
+  g_object_unref(shown_icon);
 }
 
 // What a screen reader gets, read in the process: the same objects the
