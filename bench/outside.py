@@ -1,0 +1,202 @@
+"""Times the real program from outside, as a user meets it: a click or a key
+through the X server, then the screen polled until the pixels of a thumbnail
+change. Run through bench/outside.sh, with folders of photos (the benchmark's
+own, for one) as arguments; nothing is renamed or trashed."""
+
+import os
+import statistics
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
+from driver import App, Gdk, wait_for  # noqa: E402
+
+import pyatspi  # noqa: E402
+
+RUNS = int(os.environ.get("OUTSIDE_RUNS", "7"))
+
+
+def region_of(node):
+    box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return box.x, box.y, box.width, box.height
+
+
+def grab(region):
+    x, y, w, h = region
+    return Gdk.pixbuf_get_from_window(Gdk.get_default_root_window(), x, y, w, h).get_pixels()
+
+
+def timed(region, *xdotool, timeout=10.0):
+    """Milliseconds from the event xdotool sends to the first frame that
+    changes region. xdotool runs alongside: it sleeps after sending, and a
+    click sleeps between press and release, so each event is sent alone."""
+    before = grab(region)
+    start = time.monotonic()
+    sender = subprocess.Popen(["xdotool", *xdotool])
+    try:
+        while grab(region) == before:
+            if time.monotonic() - start > timeout:
+                return float("nan")
+            time.sleep(0.0005)
+        return (time.monotonic() - start) * 1000
+    finally:
+        sender.wait()
+
+
+def settle():
+    time.sleep(0.4)
+
+
+def far_item(app, view):
+    """The thumbnail farthest down and right that is wholly on the screen:
+    away from the menus that pop up near the pointer and the toolbar."""
+    gx, gy, gw, gh = region_of(view)
+    best = None
+    for i in range(min(view.childCount, 400)):
+        x, y, w, h = region_of(view[i])
+        if w > 0 and x >= gx and y >= gy and x + w <= gx + gw and y + h <= gy + gh:
+            best = i
+        elif best is not None and y > gy + gh:
+            break
+    return view[best]
+
+
+def first_text(app):
+    """The pattern field, found without a look inside the grid: the driver's
+    own search would make an icon of every row, which a user's desktop does
+    only with a reader that walks the whole tree (OUTSIDE_READ_ALL)."""
+    queue = [app.frame]
+    while queue:
+        node = queue.pop(0)
+        if node.getRoleName() == "text" and node.getState().contains(pyatspi.STATE_SHOWING):
+            return node
+        if node.getRoleName() != "layered pane":
+            queue.extend(node[i] for i in range(node.childCount))
+    raise RuntimeError("no text field")
+
+
+def xdo(*args):
+    subprocess.run(["xdotool", *args], check=True)
+
+
+def measure(app, folder, count):
+    app.open_folder(folder)
+    wait_for(lambda: app.grid().childCount == count and not app.progress_visible(), f"{count} photos loaded",
+             timeout=900)
+    settle()
+    perf = None
+    if os.environ.get("OUTSIDE_PERF"):
+        perf = subprocess.Popen(["perf", "record", "-F", "2000", "-g", "-o", os.environ["OUTSIDE_PERF"], "-p",
+                                 str(app.process.pid)], stderr=subprocess.DEVNULL)
+        time.sleep(1)
+    view = app.grid()
+    target = region_of(far_item(app, view))
+    figures = {}
+
+    if os.environ.get("OUTSIDE_READ_ALL"):
+        # As a reader that walks the whole tree does: an icon for every row.
+        for i in range(view.childCount):
+            view[i].name
+    pattern = first_text(app)
+    app.click(pattern)
+    wait_for(lambda: pattern.getState().contains(pyatspi.STATE_FOCUSED), "the pattern to take the focus")
+    xdo("key", "End")
+    times = []
+    for r in range(RUNS + 1):
+        settle()
+        key = "x" if r % 2 == 0 else "BackSpace"
+        t = timed(target, "keydown", key)
+        xdo("keyup", key)
+        if r:
+            times.append(t)
+    figures["keystroke"] = times
+
+    check = view[0][0]
+    first = region_of(view[0])
+    x, y = app.center(check)
+    xdo("mousemove", "--sync", str(x), str(y))
+    times = []
+    for r in range(RUNS + 1):
+        settle()
+        t = timed(first, "mousedown", "1")  # a check box turns on the press
+        xdo("mouseup", "1")
+        if r:
+            times.append(t)
+    figures["check one box"] = times
+    if RUNS % 2 == 0:
+        settle()
+        xdo("click", "1")  # back as it was
+
+    times = []
+    for r in range(RUNS + 1):
+        settle()
+        app.click(view[0], button=3)
+        settle()
+        item = app.find("menu item", "Select None" if r % 2 == 0 else "Select All")
+        x, y = app.center(item)
+        xdo("mousemove", "--sync", str(x), str(y))
+        xdo("mousedown", "1")
+        settle()
+        t = timed(target, "mouseup", "1")  # a menu item acts on the release
+        if r:
+            times.append(t)
+    figures["Select All / None"] = times
+    if RUNS % 2 == 0:
+        settle()
+        app.click(view[0], button=3)
+        app.click(app.find("menu item", "Select All"))
+
+    # A menu item under a pointer that has just been pressed may act on the
+    # press or on the release: the sort is chosen with the keys instead,
+    # Return on the item highlighted in the open popup.
+    combo = app.find("combo box", "Manual (Drag & Drop)")
+    app.click(combo)
+    settle()
+    xdo("key", "Down", "Return")  # Name, from the manual order
+    times = []
+    for r in range(RUNS + 1):
+        settle()
+        app.click(combo)
+        settle()
+        xdo("key", *(["Down", "Down"] if r % 2 == 0 else ["Up", "Up"]))  # Newest, or Name again
+        settle()
+        t = timed(target, "keydown", "Return")
+        xdo("keyup", "Return")
+        if r:
+            times.append(t)
+    figures["sort"] = times
+    if perf:
+        perf.send_signal(2)
+        perf.wait()
+    return figures
+
+
+def main():
+    binary, artifacts, folders = sys.argv[1], sys.argv[2], sys.argv[3:]
+    results = {}
+    for folder in folders:
+        count = sum(1 for name in os.listdir(folder) if not name.startswith("."))
+        app = App(binary, artifacts, f"outside-{count}", assistive=False)
+        app.env["XDG_CACHE_HOME"] = os.environ.get("OUTSIDE_CACHE", app.env["XDG_CACHE_HOME"])
+        app.folder = folder
+        try:
+            app.start()
+            results[count] = measure(app, folder, count)
+        finally:
+            app.stop()  # its own home only: the folder stays
+        for action, times in results[count].items():
+            print(f"{action:20s} {count:6d} median {statistics.median(times):7.1f} ms  "
+                  f"({', '.join(f'{t:.0f}' for t in times)})", flush=True)
+    smallest = min(results)
+    print("\nratios to", smallest, "photos")
+    for count in sorted(results):
+        if count == smallest:
+            continue
+        for action, times in results[count].items():
+            base = statistics.median(results[smallest][action])
+            print(f"{action:20s} {count:6d} {statistics.median(times) / base:5.2f}x")
+
+
+if __name__ == "__main__":
+    main()
