@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Runs the end-to-end scenarios on a display of their own with a window
-# manager, a D-Bus session and the accessibility bus.
+# manager, a D-Bus session and the accessibility bus. E2E_SCRIPT names
+# another driver script to run there instead, with the same arguments.
 set -euo pipefail
 binary=$(realpath "$1")
 artifacts=$(realpath -m "${2:-e2e-artifacts}")
 shift 2 || true
 here=$(cd "$(dirname "$0")" && pwd)
+script=$(realpath "${E2E_SCRIPT:-$here/scenarios.py}")
 mkdir -p "$artifacts"
 exec dbus-run-session -- bash -c '
   set -euo pipefail
@@ -16,5 +18,5 @@ exec dbus-run-session -- bash -c '
   openbox >/dev/null 2>&1 &
   wm=$!
   trap "kill $wm $xvfb 2>/dev/null || true" EXIT
-  /usr/bin/python3 "$1/scenarios.py" "$2" "$3" "${@:4}"
-' _ "$here" "$binary" "$artifacts" "$@"
+  /usr/bin/python3 "$1" "$2" "$3" "${@:4}"
+' _ "$script" "$binary" "$artifacts" "$@"
