@@ -1,7 +1,8 @@
 """Times the real program from outside, as a user meets it: a click or a key
 through the X server, then the screen polled until the pixels of a thumbnail
 change. Run through bench/outside.sh, with folders of photos (the benchmark's
-own, for one) as arguments; nothing is renamed or trashed."""
+own, for one) as arguments. Nothing is renamed; photos moved to the trash
+come back by Undo, and any left there go back to their folder at the end."""
 
 import os
 import statistics
@@ -166,10 +167,68 @@ def measure(app, folder, count):
         if r:
             times.append(t)
     figures["sort"] = times
+
+    # One photo dragged past the two after it: the first place shows another.
+    x0, y0 = app.center(view[0])
+    box = view[2].queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    x1, y1 = box.x + box.width - 5, box.y + box.height // 2
+    times = []
+    for r in range(RUNS + 1):
+        settle()
+        xdo("mousemove", "--sync", str(x0), str(y0), "mousedown", "1")
+        for i in range(1, 21):
+            xdo("mousemove", "--sync", str(x0 + (x1 - x0) * i // 20), str(y0 + (y1 - y0) * i // 20))
+            time.sleep(0.02)
+        settle()
+        t = timed(first, "mouseup", "1")
+        if r:
+            times.append(t)
+    figures["drag one photo"] = times
+
+    # Ten photos to the trash, each time brought back by Undo.
+    times = []
+    undo = app.find("push button", "Undo")
+    for r in range(RUNS + 1):
+        settle()
+        app.click(view[0], button=3)
+        app.click(app.find("menu item", "Select None"))
+        settle()
+        # Space ticks the focused photo; the first ten are not all shown.
+        app.click(view[0])
+        xdo("key", "Home", *(["space", "Right"] * 10), "Home")
+        settle()
+        app.click(view[0], button=3)
+        app.click(app.find("menu item", "Move to Trash"))
+        question = app.find("alert", None, timeout=10)
+        x, y = app.center(app.find("push button", "Yes", root=question))
+        xdo("mousemove", "--sync", str(x), str(y), "mousedown", "1")
+        settle()
+        t = timed(first, "mouseup", "1")
+        if r:
+            times.append(t)
+        wait_for(lambda: view.childCount == count - 10, "ten photos gone")
+        settle()
+        app.click(undo)
+        wait_for(lambda: view.childCount == count, "the ten photos back")
+    figures["trash 10 photos"] = times
+    app.click(view[0], button=3)
+    app.click(app.find("menu item", "Select All"))
     if perf:
         perf.send_signal(2)
         perf.wait()
     return figures
+
+
+def put_back(app, folder):
+    """Whatever an undo left in the run's own trash goes back where it was."""
+    trash = os.path.join(app.env["XDG_DATA_HOME"], "Trash")
+    files = os.path.join(trash, "files")
+    if not os.path.isdir(files):
+        return
+    for name in os.listdir(files):
+        if not os.path.exists(os.path.join(folder, name)):
+            os.rename(os.path.join(files, name), os.path.join(folder, name))
+            print(f"put back {name}", file=sys.stderr)
 
 
 def main():
@@ -184,7 +243,11 @@ def main():
             app.start()
             results[count] = measure(app, folder, count)
         finally:
-            app.stop()  # its own home only: the folder stays
+            if app.process and app.process.poll() is None:
+                app.process.terminate()
+                app.process.wait(10)
+            put_back(app, folder)  # before the run's home goes
+            app.stop()
         for action, times in results[count].items():
             print(f"{action:20s} {count:6d} median {statistics.median(times):7.1f} ms  "
                   f"({', '.join(f'{t:.0f}' for t in times)})", flush=True)
