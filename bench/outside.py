@@ -194,7 +194,8 @@ def measure(app, folder, count):
         app.click(app.find("menu item", "Select None"))
         settle()
         # Space ticks the focused photo; the first ten are not all shown.
-        app.click(view[0])
+        x, y = app.center(view[0])
+        app.click_at(x - 20, y)  # beside the right click: a move to where the pointer is waits forever
         xdo("key", "Home", *(["space", "Right"] * 10), "Home")
         settle()
         app.click(view[0], button=3)
