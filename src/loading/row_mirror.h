@@ -15,11 +15,22 @@
 // thousands of rows reads them here without a GtkTreeModel call per row.
 class RowMirror {
 public:
-  struct Row {
+  // What a preview reads of a row shares its first cache line: the rows
+  // lie apart on the heap, and cold after a pause each further line read
+  // was another miss per row, most of a preview of 20,000 rows.
+  struct alignas(64) Row {
     std::string name;
     std::size_t name_hash = HashedName("").hash;  // as HashedName has it
-    GtkTreeIter iter{};  // the store's rows keep their iterators while they live
     bool selected = false;
+
+  private:
+    friend class RowMirror;
+    mutable bool listed = false;
+    bool selected_unwritten = false;  // the store's check box still shows the other value
+    mutable std::uint64_t listed_version = 0;
+
+  public:
+    GtkTreeIter iter{};  // the store's rows keep their iterators while they live
     SortKey key;  // the name's collation key and the capture date's key
 
     // Whether the folder lists the name: remembered until either changes,
@@ -32,13 +43,8 @@ public:
       }
       return listed;
     }
-
-  private:
-    friend class RowMirror;
-    mutable std::uint64_t listed_version = 0;
-    mutable bool listed = false;
-    bool selected_unwritten = false;  // the store's check box still shows the other value
   };
+
   // The store's columns of each: a string, a boolean, a string, an int64.
   struct Columns {
     int name, selected, name_key, date;

@@ -65,6 +65,12 @@ public:
     return (filter.empty() || may_hold(name.hash)) && set.contains(name);
   }
   bool contains(std::string_view name) const { return contains(HashedName(name)); }
+  // Asks for the filter's words a look-up of the hash reads first.
+  void prefetch(std::size_t hash) const {
+    if (filter.empty()) return;
+    __builtin_prefetch(&filter[probe(hash, 0) / 64]);
+    __builtin_prefetch(&filter[probe(hash, 1) / 64]);
+  }
   std::uint64_t version() const { return version_; }
 
 private:

@@ -36,6 +36,11 @@ public:
     ++count;
   }
   bool contains(const HashedName& name) const { return count > 0 && slots[place_of(name)].used; }
+  // Asks for the slot a name's look-up starts at: the slots of a plan of
+  // 20,000 rows are a megabyte, each probe another miss when cold.
+  void prefetch(std::size_t hash) const {
+    if (!slots.empty()) __builtin_prefetch(&slots[hash & (slots.size() - 1)]);
+  }
 
 private:
   struct Slot {
@@ -103,8 +108,15 @@ void plan_names(const std::vector<PlanRow>& rows, const FolderNames& folder_name
   NameTable released(&arena), kept_by_checked(&arena), outside(&arena);
   std::pmr::vector<NameKind> kinds(&arena);
   kinds.reserve(rows.size());
-  for (const PlanRow& r : rows)
-    kinds.push_back(r.selected && r.wanted != r.current ? name_kind(r.wanted) : NameKind::Fine);
+  // The new names' hashes, worked out ahead: a row's look-ups are asked for
+  // rows before it comes.
+  std::pmr::vector<std::size_t> wanted_hashes(&arena);
+  wanted_hashes.reserve(rows.size());
+  for (const PlanRow& r : rows) {
+    const bool renamed = r.selected && r.wanted != r.current;
+    kinds.push_back(renamed ? name_kind(r.wanted) : NameKind::Fine);
+    wanted_hashes.push_back(renamed ? HashedName(r.wanted).hash : 0);
+  }
   const auto set_of = [&](std::size_t row) -> NameTable& {
     const PlanRow& r = rows[row];
     if (!r.selected) return outside;
@@ -172,6 +184,10 @@ void plan_names(const std::vector<PlanRow>& rows, const FolderNames& folder_name
     if (i + name_lookahead < rows.size()) {
       const PlanRow& ahead = rows[i + name_lookahead];
       if (!ahead.selected || ahead.wanted.size() == ahead.current.size()) __builtin_prefetch(ahead.current.data());
+      if (const std::size_t hash = wanted_hashes[i + name_lookahead]) {
+        assigned.prefetch(hash);
+        folder_names.prefetch(hash);
+      }
     }
     const PlanRow& r = rows[i];
     PlannedName& planned = entry(i);
@@ -214,7 +230,7 @@ void plan_names(const std::vector<PlanRow>& rows, const FolderNames& folder_name
     if (!r.companions) members.clear();
     std::string& name = planned.name;
     name.assign(r.wanted);
-    HashedName hashed(name);
+    HashedName hashed(name, wanted_hashes[i]);
     RowState state = clash(name, hashed);
     if (state != RowState::Changed) {
       const std::string stem = stem_of(r.wanted), extension = extension_of(r.wanted);
