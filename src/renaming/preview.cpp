@@ -45,7 +45,10 @@ void RenamerWindow::each_preview_row(const NamingRule& rule, std::vector<const I
     // Rows live apart on the heap: asked for ahead, their misses overlap
     // instead of coming one after another, most of a preview while a load
     // fills the caches.
-    if (i + preview_lookahead < rows.size()) __builtin_prefetch(&rows[i + preview_lookahead]);
+    if (i + 2 * preview_lookahead < rows.size()) __builtin_prefetch(&rows[i + 2 * preview_lookahead]);
+    // A name longer than a string holds in itself lies apart from its row,
+    // as most phones' names do: asked for once its row has come.
+    if (i + preview_lookahead < rows.size()) __builtin_prefetch(rows[i + preview_lookahead].name.data());
     const RowMirror::Row& row = rows[i];
     PreviewRow r;
     r.name = &row.name;
