@@ -16,6 +16,12 @@ from driver import App, Gdk, wait_for  # noqa: E402
 import pyatspi  # noqa: E402
 
 RUNS = int(os.environ.get("OUTSIDE_RUNS", "7"))
+# OUTSIDE_ACTIONS=keystroke,sort times those alone; all of them when unset.
+ACTIONS = os.environ.get("OUTSIDE_ACTIONS", "keystroke,check,select,sort,drag,trash").split(",")
+
+
+def wanted(action):
+    return action in ACTIONS
 
 
 def region_of(node):
@@ -93,127 +99,133 @@ def measure(app, folder, count):
         time.sleep(1)
     view = app.grid()
     target = region_of(far_item(app, view))
+    first = region_of(view[0])
     figures = {}
 
     if os.environ.get("OUTSIDE_READ_ALL"):
         # As a reader that walks the whole tree does: an icon for every row.
         for i in range(view.childCount):
             view[i].name
-    pattern = first_text(app)
-    app.click(pattern)
-    wait_for(lambda: pattern.getState().contains(pyatspi.STATE_FOCUSED), "the pattern to take the focus")
-    xdo("key", "End")
-    times = []
-    for r in range(RUNS + 1):
-        settle()
-        key = "x" if r % 2 == 0 else "BackSpace"
-        t = timed(target, "keydown", key)
-        xdo("keyup", key)
-        if r:
-            times.append(t)
-    figures["keystroke"] = times
+    if wanted("keystroke"):
+        pattern = first_text(app)
+        app.click(pattern)
+        wait_for(lambda: pattern.getState().contains(pyatspi.STATE_FOCUSED), "the pattern to take the focus")
+        xdo("key", "End")
+        times = []
+        for r in range(RUNS + 1):
+            settle()
+            key = "x" if r % 2 == 0 else "BackSpace"
+            t = timed(target, "keydown", key)
+            xdo("keyup", key)
+            if r:
+                times.append(t)
+        figures["keystroke"] = times
 
-    check = view[0][0]
-    first = region_of(view[0])
-    x, y = app.center(check)
-    xdo("mousemove", "--sync", str(x), str(y))
-    times = []
-    for r in range(RUNS + 1):
-        settle()
-        t = timed(first, "mousedown", "1")  # a check box turns on the press
-        xdo("mouseup", "1")
-        if r:
-            times.append(t)
-    figures["check one box"] = times
-    if RUNS % 2 == 0:
-        settle()
-        xdo("click", "1")  # back as it was
-
-    times = []
-    for r in range(RUNS + 1):
-        settle()
-        app.click(view[0], button=3)
-        settle()
-        item = app.find("menu item", "Select None" if r % 2 == 0 else "Select All")
-        x, y = app.center(item)
+    if wanted("check"):
+        check = view[0][0]
+        x, y = app.center(check)
         xdo("mousemove", "--sync", str(x), str(y))
-        xdo("mousedown", "1")
-        settle()
-        t = timed(target, "mouseup", "1")  # a menu item acts on the release
-        if r:
-            times.append(t)
-    figures["Select All / None"] = times
-    if RUNS % 2 == 0:
-        settle()
-        app.click(view[0], button=3)
-        app.click(app.find("menu item", "Select All"))
+        times = []
+        for r in range(RUNS + 1):
+            settle()
+            t = timed(first, "mousedown", "1")  # a check box turns on the press
+            xdo("mouseup", "1")
+            if r:
+                times.append(t)
+        figures["check one box"] = times
+        if RUNS % 2 == 0:
+            settle()
+            xdo("click", "1")  # back as it was
 
-    # A menu item under a pointer that has just been pressed may act on the
-    # press or on the release: the sort is chosen with the keys instead,
-    # Return on the item highlighted in the open popup.
-    combo = app.find("combo box", "Manual (Drag & Drop)")
-    app.click(combo)
-    settle()
-    xdo("key", "Down", "Return")  # Name, from the manual order
-    times = []
-    for r in range(RUNS + 1):
-        settle()
+    if wanted("select"):
+        times = []
+        for r in range(RUNS + 1):
+            settle()
+            app.click(view[0], button=3)
+            settle()
+            item = app.find("menu item", "Select None" if r % 2 == 0 else "Select All")
+            x, y = app.center(item)
+            xdo("mousemove", "--sync", str(x), str(y))
+            xdo("mousedown", "1")
+            settle()
+            t = timed(target, "mouseup", "1")  # a menu item acts on the release
+            if r:
+                times.append(t)
+        figures["Select All / None"] = times
+        if RUNS % 2 == 0:
+            settle()
+            app.click(view[0], button=3)
+            app.click(app.find("menu item", "Select All"))
+
+    if wanted("sort"):
+        # A menu item under a pointer that has just been pressed may act on the
+        # press or on the release: the sort is chosen with the keys instead,
+        # Return on the item highlighted in the open popup.
+        combo = app.find("combo box", "Manual (Drag & Drop)")
         app.click(combo)
         settle()
-        xdo("key", *(["Down", "Down"] if r % 2 == 0 else ["Up", "Up"]))  # Newest, or Name again
-        settle()
-        t = timed(target, "keydown", "Return")
-        xdo("keyup", "Return")
-        if r:
-            times.append(t)
-    figures["sort"] = times
+        xdo("key", "Down", "Return")  # Name, from the manual order
+        times = []
+        for r in range(RUNS + 1):
+            settle()
+            app.click(combo)
+            settle()
+            xdo("key", *(["Down", "Down"] if r % 2 == 0 else ["Up", "Up"]))  # Newest, or Name again
+            settle()
+            t = timed(target, "keydown", "Return")
+            xdo("keyup", "Return")
+            if r:
+                times.append(t)
+        figures["sort"] = times
 
-    # One photo dragged past the two after it: the first place shows another.
-    x0, y0 = app.center(view[0])
-    box = view[2].queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    x1, y1 = box.x + box.width - 5, box.y + box.height // 2
-    times = []
-    for r in range(RUNS + 1):
-        settle()
-        xdo("mousemove", "--sync", str(x0), str(y0), "mousedown", "1")
-        for i in range(1, 21):
-            xdo("mousemove", "--sync", str(x0 + (x1 - x0) * i // 20), str(y0 + (y1 - y0) * i // 20))
-            time.sleep(0.02)
-        settle()
-        t = timed(first, "mouseup", "1")
-        if r:
-            times.append(t)
-    figures["drag one photo"] = times
+    if wanted("drag"):
+        # One photo dragged past the two after it: the first place shows another.
+        x0, y0 = app.center(view[0])
+        box = view[2].queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        x1, y1 = box.x + box.width - 5, box.y + box.height // 2
+        times = []
+        for r in range(RUNS + 1):
+            settle()
+            xdo("mousemove", "--sync", str(x0), str(y0), "mousedown", "1")
+            for i in range(1, 21):
+                xdo("mousemove", "--sync", str(x0 + (x1 - x0) * i // 20), str(y0 + (y1 - y0) * i // 20))
+                time.sleep(0.02)
+            settle()
+            t = timed(first, "mouseup", "1")
+            if r:
+                times.append(t)
+        figures["drag one photo"] = times
 
-    # Ten photos to the trash, each time brought back by Undo.
-    times = []
-    undo = app.find("push button", "Undo")
-    for r in range(RUNS + 1):
-        settle()
+    if wanted("trash"):
+        # Ten photos to the trash, each time brought back by Undo.
+        times = []
+        undo = app.find("push button", "Undo")
+        for r in range(RUNS + 1):
+            settle()
+            app.click(view[0], button=3)
+            app.click(app.find("menu item", "Select None"))
+            settle()
+            # Space ticks the focused photo; the first ten are not all shown.
+            x, y = app.center(view[0])
+            app.click_at(x - 20, y)  # beside the right click: a move to where the pointer is waits forever
+            xdo("key", "Home", *(["space", "Right"] * 10), "Home")
+            settle()
+            app.click(view[0], button=3)
+            app.click(app.find("menu item", "Move to Trash"))
+            question = app.find("alert", None, timeout=10)
+            x, y = app.center(app.find("push button", "Yes", root=question))
+            xdo("mousemove", "--sync", str(x), str(y), "mousedown", "1")
+            settle()
+            t = timed(first, "mouseup", "1")
+            if r:
+                times.append(t)
+            wait_for(lambda: view.childCount == count - 10, "ten photos gone")
+            settle()
+            app.click(undo)
+            wait_for(lambda: view.childCount == count, "the ten photos back")
+        figures["trash 10 photos"] = times
         app.click(view[0], button=3)
-        app.click(app.find("menu item", "Select None"))
-        settle()
-        # Space ticks the focused photo; the first ten are not all shown.
-        x, y = app.center(view[0])
-        app.click_at(x - 20, y)  # beside the right click: a move to where the pointer is waits forever
-        xdo("key", "Home", *(["space", "Right"] * 10), "Home")
-        settle()
-        app.click(view[0], button=3)
-        app.click(app.find("menu item", "Move to Trash"))
-        question = app.find("alert", None, timeout=10)
-        x, y = app.center(app.find("push button", "Yes", root=question))
-        xdo("mousemove", "--sync", str(x), str(y), "mousedown", "1")
-        settle()
-        t = timed(first, "mouseup", "1")
-        if r:
-            times.append(t)
-        wait_for(lambda: view.childCount == count - 10, "ten photos gone")
-        settle()
-        app.click(undo)
-        wait_for(lambda: view.childCount == count, "the ten photos back")
-    figures["trash 10 photos"] = times
-    app.click(view[0], button=3)
-    app.click(app.find("menu item", "Select All"))
+        app.click(app.find("menu item", "Select All"))
     if perf:
         perf.send_signal(2)
         perf.wait()
@@ -250,16 +262,19 @@ def main():
             put_back(app, folder)  # before the run's home goes
             app.stop()
         for action, times in results[count].items():
-            print(f"{action:20s} {count:6d} median {statistics.median(times):7.1f} ms  "
+            print(f"{action:20s} {count:6d} median {statistics.median(times):7.1f} ms  least {min(times):5.1f} ms  "
                   f"({', '.join(f'{t:.0f}' for t in times)})", flush=True)
+    # A busy host only ever adds time: the least of the runs shows what the
+    # program itself costs, the median what a user meets.
     smallest = min(results)
-    print("\nratios to", smallest, "photos")
+    print("\nratios to", smallest, "photos: of the medians, of the least")
     for count in sorted(results):
         if count == smallest:
             continue
         for action, times in results[count].items():
-            base = statistics.median(results[smallest][action])
-            print(f"{action:20s} {count:6d} {statistics.median(times) / base:5.2f}x")
+            base = results[smallest][action]
+            print(f"{action:20s} {count:6d} {statistics.median(times) / statistics.median(base):5.2f}x "
+                  f"{min(times) / min(base):5.2f}x")
 
 
 if __name__ == "__main__":
