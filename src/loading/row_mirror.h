@@ -16,8 +16,8 @@
 class RowMirror {
 public:
   // What a preview reads of a row shares its first cache line: the rows
-  // lie apart on the heap, and cold after a pause each further line read
-  // was another miss per row, most of a preview of 20,000 rows.
+  // lie apart on the heap, and when cold each further line read is another
+  // miss per row.
   struct alignas(64) Row {
     std::string name;
     std::size_t name_hash = HashedName("").hash;  // as HashedName has it
