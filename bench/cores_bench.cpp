@@ -7,7 +7,7 @@
 #include "bench_util.h"
 #include "support/window_probe.h"
 #include "corpus.h"
-#include "loading/decode_budget.h"
+#include "thumbnails/decode_budget.h"
 
 namespace fs = std::filesystem;
 

@@ -8,9 +8,9 @@
 
 #include "bench_util.h"
 #include "corpus.h"
-#include "loading/image_file.h"
-#include "loading/raw_preview.h"
-#include "loading/thumbnail.h"
+#include "decode/image_file.h"
+#include "decode/raw_preview.h"
+#include "decode/thumbnail.h"
 #include "names/image_names.h"
 #include "support/format_fixtures.h"
 

@@ -14,8 +14,8 @@
 #include "bench_util.h"
 #include "corpus.h"
 #include "metadata/capture_time.h"
-#include "loading/row_order.h"
-#include "loading/store_order.h"
+#include "model/row_order.h"
+#include "model/store_order.h"
 #include "support/window_probe.h"
 
 namespace fs = std::filesystem;

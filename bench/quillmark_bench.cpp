@@ -22,7 +22,7 @@
 #include "batch_bench.h"
 #include "bench_util.h"
 #include "formats_bench.h"
-#include "loading/row_order.h"
+#include "model/row_order.h"
 #include "support/window_probe.h"
 #include "cores_bench.h"
 #include "interactive_bench.h"
@@ -30,8 +30,8 @@
 #include "corpus.h"
 #include "metadata/capture_time.h"
 #include "metadata/exif_reader.h"
-#include "loading/image_file.h"
-#include "loading/thumbnail.h"
+#include "decode/image_file.h"
+#include "decode/thumbnail.h"
 #include "window/renamer_window.h"
 
 namespace fs = std::filesystem;

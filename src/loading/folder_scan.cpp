@@ -6,7 +6,7 @@
 #include "names/display_text.h"
 #include "names/i18n.h"
 #include "names/image_names.h"
-#include "renaming/naming_rule.h"
+#include "names/name_parts.h"
 
 FolderScan scan_folder(const std::string& folder) {
   FolderScan scan;

@@ -6,12 +6,12 @@
 #include <filesystem>
 #include <optional>
 
-#include "loading/decode_budget.h"
-#include "loading/image_file.h"
-#include "loading/image_formats.h"
-#include "loading/raw_preview.h"
-#include "loading/thumbnail.h"
-#include "loading/thumbnail_cache.h"
+#include "thumbnails/decode_budget.h"
+#include "decode/image_file.h"
+#include "decode/image_formats.h"
+#include "decode/raw_preview.h"
+#include "decode/thumbnail.h"
+#include "thumbnails/thumbnail_cache.h"
 #include "metadata/exif_reader.h"
 #include "metadata/photo_facts.h"
 #include "names/image_names.h"

@@ -7,7 +7,7 @@
 #include <gdkmm/pixbuf.h>
 
 #include "loading/folder_scan.h"
-#include "renaming/file_identity.h"
+#include "names/file_identity.h"
 
 // The loader's result for one file, copied from the loader thread to the UI.
 struct LoadedItem {

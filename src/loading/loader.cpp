@@ -1,132 +1,195 @@
+#include "loading/loader.h"
+
+#include "decode/image_formats.h"
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <optional>
 #include <utility>
 
+#include "thumbnails/decode_budget.h"
 #include "loading/folder_scan.h"
-#include "names/i18n.h"
-#include "window/renamer_window.h"
+#include "metadata/exif_reader.h"
 
-void RenamerWindow::on_open_folder_clicked() {
-  Gtk::FileChooserDialog dialog(*this, _("Open"), Gtk::FILE_CHOOSER_ACTION_SELECT_FOLDER);
-  dialog.set_show_hidden(true);
-  // Where the user was, else where photos are kept, else home: a typed
-  // name then means something, as it does not under "Recent".
-  const char* pictures = g_get_user_special_dir(G_USER_DIRECTORY_PICTURES);
-  const std::string start = !current_folder.empty() && std::filesystem::is_directory(current_folder)
-                                ? current_folder
-                                : pictures && std::filesystem::is_directory(pictures) ? pictures : Glib::get_home_dir();
-  dialog.set_current_folder(start);
-  dialog.add_button(_("Cancel"), Gtk::RESPONSE_CANCEL);
-  dialog.add_button(_("Open"), Gtk::RESPONSE_OK);
-  if (dialog.run() != Gtk::RESPONSE_OK) return;
-  rows_to_restore.clear();  // a new folder starts afresh
-  start_loading_folder(dialog.get_filename());
+Loader::Loader(std::function<void()> w) : wake(std::move(w)) {
+  return_large_blocks();
+  dispatcher.connect([this] { wake(); });
 }
 
-void RenamerWindow::start_loading_folder(std::string folder) {
-  const int size = static_cast<int>(zoom_scale.get_value());
-  const int box = size * std::max(1, get_scale_factor());
-  // What the folder shown before held goes with the loader's thread, which
-  // frees it there: 20,000 files' worth held the window for 20-40 ms.
-  struct Leftovers {
-    decltype(loaded_files) files;
-    decltype(folder_names) names;
-    decltype(folder_companions) companions;
-    decltype(load_scan) scan;
-    decltype(load_pending) pending;
+Loader::~Loader() {
+  stop();
+  {
+    std::lock_guard<std::mutex> lock(dispose_mutex);
+    disposer_ends = true;
+  }
+  dispose_wake.notify_one();
+  if (disposer.joinable()) disposer.join();
+}
+
+void Loader::dispose(std::deque<LoadedItem> used) {
+  if (used.empty()) return;
+  {
+    std::lock_guard<std::mutex> lock(dispose_mutex);
+    to_dispose.push_back(std::move(used));
+  }
+  if (!disposer.joinable()) disposer = std::thread(&Loader::disposer_loop, this);
+  dispose_wake.notify_one();
+}
+
+void Loader::disposer_loop() {
+  std::unique_lock<std::mutex> lock(dispose_mutex);
+  for (;;) {
+    dispose_wake.wait(lock, [&] { return disposer_ends || !to_dispose.empty(); });
+    std::vector<std::deque<LoadedItem>> batch;
+    batch.swap(to_dispose);
+    const bool ends = disposer_ends;
+    lock.unlock();
+    batch.clear();
+    lock.lock();
+    if (ends && to_dispose.empty()) return;
+  }
+}
+
+void Loader::start(std::vector<std::filesystem::path> files, int box, bool refresh, std::string folder_to_list,
+                   std::shared_ptr<KnownFiles> known, std::shared_ptr<void> leftovers) {
+  init_metadata_library();
+  init_image_decoders();
+  stop();
+  const unsigned run = ++current_run;
+  link = std::make_shared<LoaderLink>();
+  link->loader = this;
+  thread = std::thread(&Loader::work, link, std::move(files), box, refresh, run, std::move(folder_to_list),
+                       std::move(known), std::move(leftovers));
+}
+
+void Loader::stop() {
+  if (!link) return;
+  link->stop.store(true);
+  bool ended = false;
+  {
+    // Workers between files end at once. One stuck in a read (a hung
+    // network folder, a failing card) is let go: it finds the loader gone
+    // when the read returns.
+    std::unique_lock<std::mutex> lock(link->mutex);
+    ended = link->ended_changed.wait_for(lock, std::chrono::milliseconds(100), [&] { return link->ended; });
+    link->loader = nullptr;
+  }
+  if (thread.joinable()) {
+    if (ended)
+      thread.join();
+    else
+      thread.detach();
+  }
+  link.reset();
+}
+
+std::deque<LoadedItem> Loader::take(std::size_t most) {
+  std::deque<LoadedItem> taken;
+  const unsigned run = current_run.load();
+  for (std::size_t looked = 0; looked < most;) {
+    if (next_ready >= ready.size()) {
+      // Only the swap happens under the lock, so workers never wait for
+      // the window's store or preview; the husk and its blocks, the
+      // workers' memory, go to the disposer.
+      dispose(std::move(ready));
+      ready = {};
+      next_ready = 0;
+      std::lock_guard<std::mutex> lock(queue_mutex);
+      ready.swap(queue);
+    }
+    if (ready.empty()) break;
+    for (; looked < most && next_ready < ready.size(); ++looked) {
+      LoadedItem& item = ready[next_ready++];
+      if (item.run == run) taken.push_back(std::move(item));
+    }
+  }
+  return taken;
+}
+
+bool Loader::queue_empty() const {
+  if (next_ready < ready.size()) return false;
+  std::lock_guard<std::mutex> lock(queue_mutex);
+  return queue.empty();
+}
+
+void Loader::push(LoadedItem item) {
+  bool first = false;
+  {
+    std::lock_guard<std::mutex> lock(queue_mutex);
+    first = queue.empty();
+    queue.push_back(std::move(item));
+  }
+  // One wake for what the window has not taken yet: a wake per item keeps
+  // the main loop busy at the priority above drawing, and frames wait.
+  if (first) dispatcher.emit();
+}
+
+namespace {
+
+// Hands an item over, unless the loader has let go of this run.
+bool hand_over(LoaderLink& link, LoadedItem&& item) {
+  std::lock_guard<std::mutex> lock(link.mutex);
+  if (!link.loader) return false;
+  link.loader->push(std::move(item));
+  return true;
+}
+
+}  // namespace
+
+void Loader::work(std::shared_ptr<LoaderLink> link, std::vector<std::filesystem::path> files, int box,
+                  bool refresh, unsigned run, std::string folder_to_list, std::shared_ptr<KnownFiles> known,
+                  std::shared_ptr<void> leftovers) {
+  leftovers.reset();
+  bool open = true;
+  if (known) known->index();
+  if (!folder_to_list.empty()) {
+    LoadedItem listing;
+    listing.run = run;
+    listing.scan = std::make_shared<FolderScan>(scan_folder(folder_to_list));
+    files = listing.scan->paths;
+    open = hand_over(*link, std::move(listing));
+  }
+  // Each worker takes the next file; results go out in the listing's
+  // order, handed over by whichever worker completes the next one due.
+  struct Pool {
+    std::mutex mutex;
+    std::vector<std::optional<LoadedItem>> done;
+    std::size_t next_due = 0;
+    std::atomic<std::size_t> next_file{0};
+    std::atomic<bool> open{true};
+  } pool;
+  pool.open = open;
+  pool.done.resize(files.size());
+  const auto work_on = [&] {
+    // Well below the window's thread, which must keep drawing while every
+    // core decodes: at nice 5 a preview during a load of 20,000 photos
+    // took up to twice its time.
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 10);
+    for (;;) {
+      const std::size_t i = pool.next_file.fetch_add(1);
+      if (i >= files.size() || link->stop.load() || !pool.open.load()) return;
+      LoadedItem item = load_item(files[i].string(), box, refresh, known.get(), link->stop);
+      item.run = run;
+      std::lock_guard<std::mutex> lock(pool.mutex);
+      pool.done[i] = std::move(item);
+      while (pool.open.load() && pool.next_due < files.size() && pool.done[pool.next_due]) {
+        if (!hand_over(*link, std::move(*pool.done[pool.next_due]))) pool.open = false;
+        pool.done[pool.next_due++].reset();
+      }
+    }
   };
-  auto leftovers = std::make_shared<Leftovers>();
-  // The same folder again (after a batch, an undo): what did not change is
-  // not read again.
-  std::shared_ptr<KnownFiles> known;
-  if (folder == current_folder && !loaded_files.empty()) {
-    known = std::make_shared<KnownFiles>();
-    // Thumbnails let go come back when their rows show, as after a scroll.
-    known->by_path = std::move(loaded_files);
-  } else {
-    leftovers->files = std::move(loaded_files);
+  const std::size_t workers = std::min<std::size_t>(loader_threads(), files.size());
+  std::vector<std::thread> helpers;
+  for (std::size_t t = 1; t < workers; ++t) helpers.emplace_back(work_on);
+  work_on();
+  for (std::thread& t : helpers) t.join();
+  {
+    std::lock_guard<std::mutex> lock(link->mutex);
+    link->ended = true;
   }
-  loaded_files.clear();
-  if (folder != current_folder) no_thumbnail.clear();
-  current_folder = folder;
-  placeholder_label.hide();
-  if (folder != journal_folder) open_journal(folder);
-  // Items of the previous run must not land on the new rows, and its
-  // threads must be gone before the store they filled goes.
-  loader.stop();
-  make_store();
-  update_preview();
-  row_locator.invalidate();
-  leftovers->scan = std::move(load_scan);
-  leftovers->pending = std::move(load_pending);
-  load_pending.clear();
-
-  forget_planned_preview();
-  leftovers->names = std::move(folder_names);
-  folder_names.clear();
-  leftovers->companions = std::move(folder_companions);
-  folder_companions.clear();
-  // The items must be as wide as the thumbnails this load makes.
-  thumbnails.set_zoom(size);
-  // Listing the folder is a read too: the loader does it, so that a folder
-  // that never answers cannot hold the window.
-  scan_pending = true;
-  run_loader({}, box, false, folder, std::move(known), std::move(leftovers));
+  link->ended_changed.notify_all();
 }
-
-void RenamerWindow::apply_scan(const std::shared_ptr<FolderScan>& listing) {
-  FolderScan& scan = *listing;
-  scan_pending = false;
-  items_done = 0;
-  if (!scan.error.empty()) {
-    items_total = 0;
-    progress_bar.hide();
-    apply_button.set_sensitive(true);
-    announce_pending = false;
-    show_status(scan.error);
-    return;
-  }
-  // The preview's view of names outside the batch: one listing per load,
-  // taken whole.
-  forget_planned_preview();
-  folder_names = std::move(scan.entry_names);
-  for (const auto& [image, files] : scan.companions)
-    folder_companions.emplace(image, ImageCompanions{files, companions_note(image, files)});
-  other_files = scan.other_files;
-  load_scan = listing;
-  load_pending = std::move(scan.path_set);
-  scan.path_set.clear();
-  items_total = static_cast<int>(scan.paths.size());
-  if (scan.paths.empty()) {
-    progress_bar.hide();
-    apply_button.set_sensitive(true);
-    announce_folder();
-  }
-}
-
-void RenamerWindow::announce_folder() {
-  if (!announce_pending) return;
-  announce_pending = false;
-  const auto images = list_store->children().size();
-  std::string text = images == 0 ? std::string(_("No images")) : counted("%1 image", "%1 images", images);
-  if (other_files > 0)
-    text += "; " + counted("%1 other file not shown", "%1 other files not shown",
-                           static_cast<unsigned long>(other_files));
-  show_status(text);
-}
-
-void RenamerWindow::run_loader(std::vector<std::filesystem::path> files, int thumbnail_size, bool refresh,
-                               std::string folder_to_list, std::shared_ptr<KnownFiles> known,
-                               std::shared_ptr<void> leftovers) {
-  items_total = static_cast<int>(files.size());
-  items_done = 0;
-  const bool nothing = files.empty() && folder_to_list.empty();
-  // A run without files ends without any drain to hide a bar that an
-  // interrupted run left showing.
-  if (files.empty()) progress_bar.hide();
-  apply_button.set_sensitive(nothing);
-  fetching_thumbnails = false;
-  loader.start(std::move(files), thumbnail_size, refresh, std::move(folder_to_list), std::move(known),
-               std::move(leftovers));
-}
-

@@ -6,7 +6,7 @@
 #include <unordered_set>
 
 #include "names/i18n.h"
-#include "renaming/naming_rule.h"
+#include "names/name_parts.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "renaming/file_identity.h"
+#include "names/file_identity.h"
 
 // One file a batch is about to move, as a journal keeps it.
 struct PlannedMove {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "metadata/photo_facts.h"
+#include "names/name_parts.h"
 #include "renaming/pattern_fields.h"
 
 // Where the number goes in a pattern: from the first '#' to the last, all
@@ -16,13 +17,6 @@ struct NumberSpan {
 };
 
 NumberSpan number_span(const std::string& pattern);
-
-// The last '.' of a name and everything after it, as written; empty when the
-// name has no '.'.
-std::string extension_of(const std::string& name);
-
-// The name without extension_of(name).
-std::string stem_of(const std::string& name);
 
 // The number in decimal, zero-padded to width; a wider number is not cut.
 std::string padded_number(long long number, std::size_t width);

@@ -13,7 +13,7 @@
 
 #include <glib.h>
 
-#include "renaming/file_identity.h"
+#include "names/file_identity.h"
 
 namespace {
 

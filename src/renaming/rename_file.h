@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "renaming/file_identity.h"
+#include "names/file_identity.h"
 
 // Renames from → to without ever replacing an entry at to, also against
 // other programs creating it meanwhile. Returns 0, or an errno value:

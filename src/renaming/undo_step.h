@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "renaming/file_identity.h"
+#include "names/file_identity.h"
 
 // One rename that was carried out on disk.
 struct RenameAction {

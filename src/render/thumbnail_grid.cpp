@@ -1,6 +1,6 @@
 #include "render/thumbnail_grid.h"
 
-#include "loading/store_order.h"
+#include "model/store_order.h"
 
 #include <algorithm>
 

@@ -10,7 +10,7 @@
 #include <set>
 #include <thread>
 
-#include "loading/decode_budget.h"
+#include "thumbnails/decode_budget.h"
 #include "support/fault_control.h"
 #include "window/window_fixture.h"
 

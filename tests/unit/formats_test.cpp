@@ -12,10 +12,10 @@
 #include <tuple>
 
 #include "loading/folder_scan.h"
-#include "loading/image_formats.h"
+#include "decode/image_formats.h"
 #include "loading/info_line.h"
 #include "loading/load_item.h"
-#include "loading/thumbnail.h"
+#include "decode/thumbnail.h"
 #include "metadata/exif_reader.h"
 #include "names/image_names.h"
 #include "support/format_fixtures.h"

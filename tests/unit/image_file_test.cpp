@@ -9,8 +9,8 @@
 
 #include "loading/folder_scan.h"
 #include "names/image_names.h"
-#include "loading/image_file.h"
-#include "loading/thumbnail.h"
+#include "decode/image_file.h"
+#include "decode/thumbnail.h"
 #include "metadata/exif_reader.h"
 #include "support/image_fixtures.h"
 #include "support/temp_dir.h"

@@ -12,7 +12,7 @@
 
 #include "journal/rename_journal.h"
 #include "renaming/batch.h"
-#include "renaming/file_identity.h"
+#include "names/file_identity.h"
 #include "renaming/undo_renames.h"
 #include "support/fuse_mount.h"
 #include "support/naming_settings.h"

@@ -5,8 +5,8 @@
 #include <chrono>
 #include <thread>
 
-#include "loading/row_order.h"
-#include "loading/decode_budget.h"
+#include "model/row_order.h"
+#include "thumbnails/decode_budget.h"
 #include "loading/folder_scan.h"
 #include "loading/frame_slot.h"
 #include "names/image_names.h"

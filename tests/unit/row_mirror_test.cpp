@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "loading/row_mirror.h"
-#include "loading/store_order.h"
-#include "loading/store_release.h"
+#include "model/row_mirror.h"
+#include "model/store_order.h"
+#include "model/store_release.h"
 
 namespace {
 

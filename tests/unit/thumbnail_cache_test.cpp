@@ -10,7 +10,7 @@
 #include <gdkmm/pixbufloader.h>
 
 #include "loading/load_item.h"
-#include "loading/thumbnail_cache.h"
+#include "thumbnails/thumbnail_cache.h"
 #include "support/image_fixtures.h"
 #include "support/temp_dir.h"
 

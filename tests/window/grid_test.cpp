@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "loading/store_order.h"
+#include "model/store_order.h"
 #include "support/desktop_env.h"
 #include "window/window_fixture.h"
 

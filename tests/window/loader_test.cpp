@@ -5,7 +5,7 @@
 #include <set>
 #include <thread>
 
-#include "loading/thumbnail_keep.h"
+#include "thumbnails/thumbnail_keep.h"
 #include "metadata/capture_time.h"
 #include "window/window_fixture.h"
 

@@ -1,7 +1,7 @@
 #include <filesystem>
 #include <set>
 
-#include "loading/thumbnail_cache.h"
+#include "thumbnails/thumbnail_cache.h"
 #include "window/window_fixture.h"
 
 namespace fs = std::filesystem;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "loading/row_order.h"
+#include "model/row_order.h"
 
 bool send_key(Gtk::Widget& target, unsigned keyval, unsigned state) {
   GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);

@@ -1,0 +1,132 @@
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+#include "loading/folder_scan.h"
+#include "names/i18n.h"
+#include "window/renamer_window.h"
+
+void RenamerWindow::on_open_folder_clicked() {
+  Gtk::FileChooserDialog dialog(*this, _("Open"), Gtk::FILE_CHOOSER_ACTION_SELECT_FOLDER);
+  dialog.set_show_hidden(true);
+  // Where the user was, else where photos are kept, else home: a typed
+  // name then means something, as it does not under "Recent".
+  const char* pictures = g_get_user_special_dir(G_USER_DIRECTORY_PICTURES);
+  const std::string start = !current_folder.empty() && std::filesystem::is_directory(current_folder)
+                                ? current_folder
+                                : pictures && std::filesystem::is_directory(pictures) ? pictures : Glib::get_home_dir();
+  dialog.set_current_folder(start);
+  dialog.add_button(_("Cancel"), Gtk::RESPONSE_CANCEL);
+  dialog.add_button(_("Open"), Gtk::RESPONSE_OK);
+  if (dialog.run() != Gtk::RESPONSE_OK) return;
+  rows_to_restore.clear();  // a new folder starts afresh
+  start_loading_folder(dialog.get_filename());
+}
+
+void RenamerWindow::start_loading_folder(std::string folder) {
+  const int size = static_cast<int>(zoom_scale.get_value());
+  const int box = size * std::max(1, get_scale_factor());
+  // What the folder shown before held goes with the loader's thread, which
+  // frees it there: 20,000 files' worth held the window for 20-40 ms.
+  struct Leftovers {
+    decltype(loaded_files) files;
+    decltype(folder_names) names;
+    decltype(folder_companions) companions;
+    decltype(load_scan) scan;
+    decltype(load_pending) pending;
+  };
+  auto leftovers = std::make_shared<Leftovers>();
+  // The same folder again (after a batch, an undo): what did not change is
+  // not read again.
+  std::shared_ptr<KnownFiles> known;
+  if (folder == current_folder && !loaded_files.empty()) {
+    known = std::make_shared<KnownFiles>();
+    // Thumbnails let go come back when their rows show, as after a scroll.
+    known->by_path = std::move(loaded_files);
+  } else {
+    leftovers->files = std::move(loaded_files);
+  }
+  loaded_files.clear();
+  if (folder != current_folder) no_thumbnail.clear();
+  current_folder = folder;
+  placeholder_label.hide();
+  if (folder != journal_folder) open_journal(folder);
+  // Items of the previous run must not land on the new rows, and its
+  // threads must be gone before the store they filled goes.
+  loader.stop();
+  make_store();
+  update_preview();
+  row_locator.invalidate();
+  leftovers->scan = std::move(load_scan);
+  leftovers->pending = std::move(load_pending);
+  load_pending.clear();
+
+  forget_planned_preview();
+  leftovers->names = std::move(folder_names);
+  folder_names.clear();
+  leftovers->companions = std::move(folder_companions);
+  folder_companions.clear();
+  // The items must be as wide as the thumbnails this load makes.
+  thumbnails.set_zoom(size);
+  // Listing the folder is a read too: the loader does it, so that a folder
+  // that never answers cannot hold the window.
+  scan_pending = true;
+  run_loader({}, box, false, folder, std::move(known), std::move(leftovers));
+}
+
+void RenamerWindow::apply_scan(const std::shared_ptr<FolderScan>& listing) {
+  FolderScan& scan = *listing;
+  scan_pending = false;
+  items_done = 0;
+  if (!scan.error.empty()) {
+    items_total = 0;
+    progress_bar.hide();
+    apply_button.set_sensitive(true);
+    announce_pending = false;
+    show_status(scan.error);
+    return;
+  }
+  // The preview's view of names outside the batch: one listing per load,
+  // taken whole.
+  forget_planned_preview();
+  folder_names = std::move(scan.entry_names);
+  for (const auto& [image, files] : scan.companions)
+    folder_companions.emplace(image, ImageCompanions{files, companions_note(image, files)});
+  other_files = scan.other_files;
+  load_scan = listing;
+  load_pending = std::move(scan.path_set);
+  scan.path_set.clear();
+  items_total = static_cast<int>(scan.paths.size());
+  if (scan.paths.empty()) {
+    progress_bar.hide();
+    apply_button.set_sensitive(true);
+    announce_folder();
+  }
+}
+
+void RenamerWindow::announce_folder() {
+  if (!announce_pending) return;
+  announce_pending = false;
+  const auto images = list_store->children().size();
+  std::string text = images == 0 ? std::string(_("No images")) : counted("%1 image", "%1 images", images);
+  if (other_files > 0)
+    text += "; " + counted("%1 other file not shown", "%1 other files not shown",
+                           static_cast<unsigned long>(other_files));
+  show_status(text);
+}
+
+void RenamerWindow::run_loader(std::vector<std::filesystem::path> files, int thumbnail_size, bool refresh,
+                               std::string folder_to_list, std::shared_ptr<KnownFiles> known,
+                               std::shared_ptr<void> leftovers) {
+  items_total = static_cast<int>(files.size());
+  items_done = 0;
+  const bool nothing = files.empty() && folder_to_list.empty();
+  // A run without files ends without any drain to hide a bar that an
+  // interrupted run left showing.
+  if (files.empty()) progress_bar.hide();
+  apply_button.set_sensitive(nothing);
+  fetching_thumbnails = false;
+  loader.start(std::move(files), thumbnail_size, refresh, std::move(folder_to_list), std::move(known),
+               std::move(leftovers));
+}
+
