@@ -32,6 +32,11 @@ constexpr const char* schema = R"(
                                    now_name BLOB NOT NULL, PRIMARY KEY(step, n)) WITHOUT ROWID;
 )";
 
+// The layout the statements below expect. A journal of an older layout is
+// brought up to it on open; one of a newer layout, written by a newer
+// program, is left as it is.
+constexpr int schema_version = 1;
+
 // Moves are committed in groups: a crash loses at most the last group, and
 // the files are found by their inode numbers all the same.
 constexpr int group_moves = 1000;
@@ -105,6 +110,68 @@ private:
   sqlite3_stmt* s = nullptr;
 };
 
+// The trash keeps no size or time: a file is known there by its inode.
+bool insert_trash_files(sqlite3* db, long long step, const std::vector<TrashAction>& trashed) {
+  Statement file(db, "INSERT INTO files(step, seq, old_name, new_name, device, inode, size, mtime_ns) "
+                     "VALUES(?1, ?2, ?3, ?3, ?4, ?5, -1, 0)");
+  for (std::size_t i = 0; i < trashed.size(); ++i) {
+    file.bind(1, step);
+    file.bind(2, static_cast<long long>(i));
+    file.bind(3, fs::path(trashed[i].original_path).filename().string());
+    file.bind(4, static_cast<long long>(trashed[i].device));
+    file.bind(5, static_cast<long long>(trashed[i].inode));
+    if (file.step() != SQLITE_DONE) return false;
+    file.reset();
+  }
+  return true;
+}
+
+// SQL of no statement's results, without a word in failure(): opening
+// tries a second file when the first will not do.
+bool quiet_exec(sqlite3* db, const char* sql) {
+  char* message = nullptr;
+  const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &message);
+  sqlite3_free(message);
+  return rc == SQLITE_OK;
+}
+
+// One statement of one bound id, run to its end.
+bool run_for(sqlite3* db, const char* sql, long long id) {
+  Statement s(db, sql);
+  s.bind(1, id);
+  return s.step() == SQLITE_DONE;
+}
+
+enum class Layout { ready, newer, unusable };
+
+int read_version(sqlite3* db) {
+  Statement version(db, "PRAGMA user_version");
+  return version.step() == SQLITE_ROW ? static_cast<int>(version.integer(0)) : -1;
+}
+
+Layout bring_up_to_date(sqlite3* db) {
+  const int version = read_version(db);
+  if (version < 0) return Layout::unusable;
+  if (version > schema_version) return Layout::newer;
+  if (version == schema_version) return Layout::ready;
+  if (!quiet_exec(db, "BEGIN IMMEDIATE")) return Layout::unusable;
+  bool ok = true;
+  // Each layout is reached from the one before; a journal from before the
+  // version was kept (0) already has the first layout, or nothing.
+  switch (version) {
+    case 0:
+      ok = ok && quiet_exec(db, schema);
+      [[fallthrough]];
+    default:
+      break;
+  }
+  const std::string set_version = "PRAGMA user_version = " + std::to_string(schema_version);
+  ok = ok && quiet_exec(db, set_version.c_str()) && quiet_exec(db, "COMMIT");
+  if (ok) return Layout::ready;
+  quiet_exec(db, "ROLLBACK");
+  return Layout::unusable;
+}
+
 long long now_seconds() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
       .count();
@@ -159,11 +226,11 @@ bool RenameJournal::open_database(const std::string& path) {
     return false;
   }
   sqlite3_busy_timeout(db, 500);
-  char* message = nullptr;
-  bool ok = sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, &message) ==
-                SQLITE_OK &&
-            sqlite3_exec(db, schema, nullptr, nullptr, &message) == SQLITE_OK;
-  sqlite3_free(message);
+  const Layout layout = quiet_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;")
+                            ? bring_up_to_date(db)
+                            : Layout::unusable;
+  newer = layout == Layout::newer;
+  bool ok = layout == Layout::ready;
   if (ok) {
     // A journal of another folder is not ours to read or to write.
     Statement about(db, "SELECT value FROM about WHERE key = 'folder'");
@@ -200,7 +267,13 @@ bool RenameJournal::use(const std::string& f) {
   }
   ::chmod(dir.c_str(), 0700);
   const std::string path = (dir / journal_name(canonical_folder(folder))).string();
+  newer = false;
   if (open_database(path)) return true;
+  if (newer) {
+    // Its history belongs to the program that wrote it: not ours to set aside.
+    failed = fill(_("the journal %1 was written by a newer version of Quillmark"), {path});
+    return false;
+  }
   // Damaged, or another folder's: kept aside for whoever wants to look,
   // and a new journal starts.
   std::error_code ec;
@@ -302,11 +375,9 @@ JournalHistory RenameJournal::read_history() {
     history.interrupted_total = total;
     history.steps.push_back(std::move(undo));
   }
-  for (long long id : nothing_moved) {
-    Statement done(db, "UPDATE steps SET state = 'undone' WHERE id = ?1");
-    done.bind(1, id);
-    done.step();
-  }
+  // Only a memo: a step left "running" is looked at again next time.
+  for (long long id : nothing_moved)
+    if (!run_for(db, "UPDATE steps SET state = 'undone' WHERE id = ?1", id)) break;
   return history;
 }
 
@@ -314,7 +385,8 @@ bool RenameJournal::begin(const std::vector<PlannedMove>& plan) {
   step = 0;
   if (!db) return fail(failed.empty() ? _("the journal is not open") : failed);
   commit_moves();
-  if (!exec("PRAGMA synchronous=FULL") || !exec("BEGIN IMMEDIATE")) return false;
+  const FullSync full_sync(*this);
+  if (!full_sync || !exec("BEGIN IMMEDIATE")) return false;
   bool ok = true;
   {
     Statement add(db, "INSERT INTO steps(kind, state, made) VALUES('rename', 'running', ?1)");
@@ -356,14 +428,12 @@ bool RenameJournal::begin(const std::vector<PlannedMove>& plan) {
     }
   }
   // The plan is on the disk before the first file moves.
-  ok = ok && exec("COMMIT");
+  ok = ok && prune() && exec("COMMIT");
   if (!ok) {
     fail(_("the journal could not be written"));
     exec("ROLLBACK");
     step = 0;
   }
-  exec("PRAGMA synchronous=NORMAL");
-  prune();
   last_commit = std::chrono::steady_clock::now();
   return ok;
 }
@@ -392,12 +462,11 @@ void RenameJournal::commit_moves() {
 bool RenameJournal::set_state(long long id, const char* state) {
   commit_moves();
   // Flushed: the write-ahead log goes to the disk with every move before it.
-  exec("PRAGMA synchronous=FULL");
+  const FullSync full_sync(*this);
   Statement update(db, "UPDATE steps SET state = ?2 WHERE id = ?1");
   update.bind(1, id);
   update.bind_text(2, state);
-  const bool ok = update.step() == SQLITE_DONE;
-  exec("PRAGMA synchronous=NORMAL");
+  const bool ok = full_sync && update.step() == SQLITE_DONE;
   return ok || fail(_("the journal could not be written"));
 }
 
@@ -433,26 +502,20 @@ long long RenameJournal::record_trash(const std::string& f, const std::vector<Tr
   if (trashed.empty() || !use(f)) return 0;
   commit_moves();
   if (!exec("BEGIN IMMEDIATE")) return 0;
-  Statement add(db, "INSERT INTO steps(kind, state, made) VALUES('trash', 'done', ?1)");
-  add.bind(1, now_seconds());
-  bool ok = add.step() == SQLITE_DONE;
-  const long long id = sqlite3_last_insert_rowid(db);
-  Statement file(db, "INSERT INTO files(step, seq, old_name, new_name, device, inode, size, mtime_ns) "
-                     "VALUES(?1, ?2, ?3, ?3, ?4, ?5, -1, 0)");
-  for (std::size_t i = 0; ok && i < trashed.size(); ++i) {
-    file.bind(1, id);
-    file.bind(2, static_cast<long long>(i));
-    file.bind(3, fs::path(trashed[i].original_path).filename().string());
-    file.bind(4, static_cast<long long>(trashed[i].device));
-    file.bind(5, static_cast<long long>(trashed[i].inode));
-    ok = file.step() == SQLITE_DONE;
-    file.reset();
+  bool ok;
+  long long id = 0;
+  {
+    Statement add(db, "INSERT INTO steps(kind, state, made) VALUES('trash', 'done', ?1)");
+    add.bind(1, now_seconds());
+    ok = add.step() == SQLITE_DONE;
+    id = sqlite3_last_insert_rowid(db);
   }
-  if (!ok || !exec("COMMIT")) {
+  ok = ok && insert_trash_files(db, id, trashed) && prune() && exec("COMMIT");
+  if (!ok) {
+    fail(_("the journal could not be written"));
     exec("ROLLBACK");
     return 0;
   }
-  prune();
   return id;
 }
 
@@ -460,39 +523,30 @@ void RenameJournal::trash_restored(const std::string& f, long long id, const std
   if (id == 0 || !use(f)) return;
   commit_moves();
   if (!exec("BEGIN")) return;
-  if (kept.empty()) {
-    Statement done(db, "UPDATE steps SET state = 'undone' WHERE id = ?1");
-    done.bind(1, id);
-    done.step();
-  } else {
-    Statement drop(db, "DELETE FROM files WHERE step = ?1");
-    drop.bind(1, id);
-    drop.step();
-    Statement file(db, "INSERT INTO files(step, seq, old_name, new_name, device, inode, size, mtime_ns) "
-                       "VALUES(?1, ?2, ?3, ?3, ?4, ?5, -1, 0)");
-    for (std::size_t i = 0; i < kept.size(); ++i) {
-      file.bind(1, id);
-      file.bind(2, static_cast<long long>(i));
-      file.bind(3, fs::path(kept[i].original_path).filename().string());
-      file.bind(4, static_cast<long long>(kept[i].device));
-      file.bind(5, static_cast<long long>(kept[i].inode));
-      file.step();
-      file.reset();
-    }
-  }
-  exec("COMMIT");
+  // All or nothing: a half-written list would lose the files still to bring back.
+  const bool ok = kept.empty() ? run_for(db, "UPDATE steps SET state = 'undone' WHERE id = ?1", id)
+                               : run_for(db, "DELETE FROM files WHERE step = ?1", id) &&
+                                     insert_trash_files(db, id, kept);
+  if (ok && exec("COMMIT")) return;
+  fail(_("the journal could not be written"));
+  exec("ROLLBACK");
 }
 
-void RenameJournal::prune() {
+bool RenameJournal::prune() {
   // The newest steps are kept; older ones, undone or not, go.
   Statement cut(db, "SELECT id FROM steps ORDER BY id DESC LIMIT 1 OFFSET ?1");
   cut.bind(1, kept_steps);
-  if (cut.step() != SQLITE_ROW) return;
+  const int rc = cut.step();
+  if (rc == SQLITE_DONE) return true;
+  if (rc != SQLITE_ROW) return false;
   const long long oldest_dropped = cut.integer(0);
   for (const char* sql : {"DELETE FROM moves WHERE step <= ?1", "DELETE FROM files WHERE step <= ?1",
-                          "DELETE FROM steps WHERE id <= ?1"}) {
-    Statement drop(db, sql);
-    drop.bind(1, oldest_dropped);
-    drop.step();
-  }
+                          "DELETE FROM steps WHERE id <= ?1"})
+    if (!run_for(db, sql, oldest_dropped)) return false;
+  return true;
 }
+
+RenameJournal::FullSync::FullSync(RenameJournal& journal)
+    : journal(journal), on(journal.exec("PRAGMA synchronous=FULL")) {}
+
+RenameJournal::FullSync::~FullSync() { journal.exec("PRAGMA synchronous=NORMAL"); }

@@ -72,7 +72,22 @@ private:
   JournalHistory read_history();
   UndoStep read_step(long long id, const std::string& kind, const std::string& state, bool by_inode, int& total,
                      int& at_old_name);
-  void prune();
+  // Within the caller's transaction: the step it adds and the ones it
+  // drops are written together.
+  bool prune();
+  // Every commit flushed to the disk while one lives, and no longer.
+  class FullSync {
+  public:
+    explicit FullSync(RenameJournal& journal);
+    ~FullSync();
+    FullSync(const FullSync&) = delete;
+    FullSync& operator=(const FullSync&) = delete;
+    explicit operator bool() const { return on; }
+
+  private:
+    RenameJournal& journal;
+    bool on;
+  };
   void commit_moves();
   bool set_state(long long id, const char* state);
 
@@ -80,6 +95,7 @@ private:
   sqlite3_stmt* insert_move = nullptr;
   std::string folder;
   std::string failed;
+  bool newer = false;  // the last journal opened was a newer program's
   long long step = 0;
   int pending = 0;  // moves appended since the last commit
   long long move_count = 0;  // moves of the step so far, the order they are read in

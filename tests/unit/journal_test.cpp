@@ -2,6 +2,7 @@
 // cut short undone by inode, damaged and unwritable journals.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
@@ -294,6 +295,65 @@ TEST_F(JournalTest, OnlyTheNewestStepsAreKept) {
   const UndoStep newest = reader.load_step(dir.str(), history.steps.back().journal_id);
   ASSERT_EQ(newest.actions.size(), 1u);
   EXPECT_EQ(fs::path(newest.actions[0].new_path).filename(), "n104_1.jpg");
+}
+
+// The layout version a journal file says it has, or sets it when set >= 0.
+static int journal_version(const std::string& path, int set = -1) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) return -1;
+  if (set >= 0) sqlite3_exec(db, ("PRAGMA user_version = " + std::to_string(set)).c_str(), nullptr, nullptr, nullptr);
+  sqlite3_stmt* s = nullptr;
+  sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &s, nullptr);
+  const int version = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int(s, 0) : -1;
+  sqlite3_finalize(s);
+  sqlite3_close(db);
+  return version;
+}
+
+TEST_F(JournalTest, AJournalOfAnotherLayoutIsBroughtUpOrLeftToTheProgramThatWroteIt) {
+  struct Case {
+    const char* what;
+    int version;      // written into the journal after its first batch
+    bool readable;    // its batch is still undone
+  };
+  for (const Case& c : {Case{"from before layouts were numbered", 0, true}, Case{"this program's", 1, true},
+                        Case{"a newer program's", 99, false}}) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    fill(dir.str(), 3);
+    std::string path;
+    {
+      RenameJournal journal;
+      journal.open(dir.str());
+      ASSERT_TRUE(rename_batch(rows(dir.str()), pattern_settings("a_#"), &journal).logged);
+      path = journal_file();
+    }
+    EXPECT_EQ(journal_version(path), 1) << "a new journal has this program's layout";
+    journal_version(path, c.version);
+    const std::string before = read_file(path);
+
+    RenameJournal journal;
+    JournalHistory history = journal.open(dir.str());
+    if (c.readable) {
+      ASSERT_EQ(history.steps.size(), 1u);
+      EXPECT_TRUE(journal.failure().empty()) << journal.failure();
+      journal.close();
+      EXPECT_EQ(journal_version(path), 1);
+      undo_all(journal, dir.str(), history.steps);
+      EXPECT_EQ(names_in(dir.str()), (std::set<std::string>{"photo_100.jpg", "photo_101.jpg", "photo_102.jpg"}));
+    } else {
+      EXPECT_TRUE(history.steps.empty());
+      EXPECT_NE(journal.failure().find("newer version"), std::string::npos) << journal.failure();
+      // A batch still runs, unjournaled, and the newer journal is as it was.
+      BatchOutcome out = rename_batch(rows(dir.str()), pattern_settings("b_#"), &journal);
+      EXPECT_FALSE(out.logged);
+      EXPECT_EQ(out.failures, 0);
+      journal.close();
+      EXPECT_EQ(read_file(path), before);
+      EXPECT_FALSE(fs::exists(path + ".damaged"));
+    }
+    fs::remove_all(state / "quillmark");
+  }
 }
 
 TEST(FileIdentity, WithoutInodesTimesMatchToFatsTwoSeconds) {
