@@ -38,7 +38,7 @@ void one_run(const std::string& work, int photos, bool companions, Figures& f) {
   RenamerWindow w;
   show_window(w);
   f.load.push_back(timed_load(w, folder));
-  if (WindowProbe(w).list_store->children().size() != static_cast<std::size_t>(photos)) std::abort();
+  if (WindowProbe(w).photos.size() != static_cast<std::size_t>(photos)) std::abort();
   std::vector<double> keys;
   for (int k = 0; k < 12; ++k)
     keys.push_back(until_painted(w, [&] { WindowProbe(w).pattern_entry.set_text(k % 2 ? "trip_####" : "day_####"); }));

@@ -15,7 +15,6 @@
 #include "corpus.h"
 #include "metadata/capture_time.h"
 #include "model/row_order.h"
-#include "model/store_order.h"
 #include "support/window_probe.h"
 
 namespace fs = std::filesystem;
@@ -27,19 +26,20 @@ void fill_rows(RenamerWindow& w, int n) {
   WindowProbe p(w);
   auto thumb = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, 220, 165);
   thumb->fill(0x406080ffu);
-  p.grid.unset_model();
+  std::vector<std::pair<std::size_t, Photo>> rows;
+  rows.reserve(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) {
     const std::string name = "IMG_" + std::to_string(100000 + (i * 7919) % 100000) + "_" + std::to_string(i) + ".JPG";
-    Gtk::TreeRow row = *p.list_store->append();
-    row[p.columns.col_path] = "/nonexistent/" + name;
-    row[p.columns.col_filename] = name;
-    row[p.columns.col_name_key] = name_sort_key(name);
-    row[p.columns.col_thumbnail] = thumb;
-    row[p.columns.col_selected] = true;
-    row[p.columns.col_info] = "2024:06:12 09:30:00 | 4000x3000 | 3912KB";
-    row[p.columns.col_date_key] = capture_key({2024, 6, 12, 9, 30, 0, 0}) + 1000LL * ((i * 31) % n);
+    Photo photo;
+    photo.path = "/nonexistent/" + name;
+    photo.filename = name;
+    photo.key.name_key = name_sort_key(name);
+    photo.thumbnail = thumb;
+    photo.info = "2024:06:12 09:30:00 | 4000x3000 | 3912KB";
+    photo.key.date = capture_key({2024, 6, 12, 9, 30, 0, 0}) + 1000LL * ((i * 31) % n);
+    rows.emplace_back(p.photos.size(), std::move(photo));
   }
-  p.grid.set_model(p.list_store);
+  p.photos.insert(std::move(rows));
 }
 
 // Answers Yes to the next question the window asks, once it shows.
@@ -78,9 +78,9 @@ int child_interactive(const std::string& work, const std::vector<int>& sizes, in
       // Ten checked photos to the trash, from the question's Yes to the painted rows.
       const YesToQuestions yes;
       std::vector<double> times;
-      for (int r = 0; r < runs && p.list_store->children().size() >= 10; ++r) {
+      for (int r = 0; r < runs && p.photos.size() >= 10; ++r) {
         w.on_selection_change(false);
-        const std::size_t step = p.list_store->children().size() / 10;
+        const std::size_t step = p.photos.size() / 10;
         for (std::size_t i = 0; i < 10; ++i) w.on_cell_toggled(std::to_string(i * step));
         until_idle();
         times.push_back(until_painted(w, [&] { w.on_delete_selected(); }));
@@ -106,13 +106,12 @@ int child_interactive(const std::string& work, const std::vector<int>& sizes, in
     // The other of Select All and Select None from what the first row shows:
     // each run changes rows on the screen, whatever ran before.
     const auto select = [&](int) {
-      w.on_selection_change(!p.list_store->children()[0].get_value(p.columns.col_selected));
+      w.on_selection_change(!p.photos[0].selected);
     };
     const auto sort = [&](int r) { p.sort_combo.set_active(r % 2 ? 1 : 3); };
     const auto drag = [&](int r) {
-      // What a drop does to the store: the row leaves its place and lands in another.
-      move_row(p.list_store->gobj(), r % 2 ? n / 2 : 0, r % 2 ? 0 : n / 2);
-      w.update_preview();
+      // What a drop does: the row leaves its place and lands in another.
+      w.on_photo_dropped(r % 2 ? n / 2 : 0, r % 2 ? 0 : n / 2);
     };
     timed("keystroke", keystroke);
     timed("check-one-box", check);

@@ -110,36 +110,35 @@ void fill_synthetic(RenamerWindow& w, int n) {
     p->fill(0x406080ffu + static_cast<guint32>(i) * 0x10000000u);
     thumbs.push_back(p);
   }
-  WindowProbe(w).grid.unset_model();
-  auto& c = WindowProbe(w).columns;
+  PhotoList& photos = WindowProbe(w).photos;
+  std::vector<std::pair<std::size_t, Photo>> rows;
+  rows.reserve(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) {
-    Gtk::TreeRow row = *WindowProbe(w).list_store->append();
     const std::string name = "IMG_" + std::to_string(100000 + i) + ".JPG";
-    row[c.col_path] = "/nonexistent/" + name;
-    row[c.col_filename] = name;
-    row[c.col_name_key] = name_sort_key(name);
-    row[c.col_thumbnail] = thumbs[i % thumbs.size()];
-    row[c.col_selected] = true;
-    row[c.col_info] = "2024:06:12 09:30:00 | 4000x3000 | 3912KB";
-    row[c.col_date_key] = capture_key({2024, 6, 12, 9, 30, 0, 0}) + 1000LL * i;
-    row[c.col_camera] = i % 2 ? "X100V" : "Canon EOS R5";
-    row[c.col_make] = i % 2 ? "FUJIFILM" : "Canon";
+    Photo photo;
+    photo.path = "/nonexistent/" + name;
+    photo.filename = name;
+    photo.key.name_key = name_sort_key(name);
+    photo.thumbnail = thumbs[static_cast<std::size_t>(i) % thumbs.size()];
+    photo.info = "2024:06:12 09:30:00 | 4000x3000 | 3912KB";
+    photo.key.date = capture_key({2024, 6, 12, 9, 30, 0, 0}) + 1000LL * i;
+    photo.camera = i % 2 ? "X100V" : "Canon EOS R5";
+    photo.make = i % 2 ? "FUJIFILM" : "Canon";
+    rows.emplace_back(photos.size(), std::move(photo));
   }
-  WindowProbe(w).grid.set_model(WindowProbe(w).list_store);
+  photos.insert(std::move(rows));
 }
 
 // One more row, as a drain of the loader adds it: the view lays out again.
 void fill_extra(RenamerWindow& w) {
-  auto& c = WindowProbe(w).columns;
-  Gtk::TreeRow row = *WindowProbe(w).list_store->append();
-  const std::string name = "NEW_" + std::to_string(WindowProbe(w).list_store->children().size()) + ".JPG";
-  row[c.col_path] = "/nonexistent/" + name;
-  row[c.col_filename] = name;
-  row[c.col_name_key] = name_sort_key(name);
-  row[c.col_thumbnail] = WindowProbe(w).list_store->children()[0].get_value(c.col_thumbnail);
-  row[c.col_selected] = true;
-  row[c.col_info] = "2024:06:12 09:30:00 | 4000x3000 | 3912KB";
-  row[c.col_date_key] = 0LL;
+  PhotoList& photos = WindowProbe(w).photos;
+  Photo photo;
+  photo.filename = "NEW_" + std::to_string(photos.size()) + ".JPG";
+  photo.path = "/nonexistent/" + photo.filename;
+  photo.key.name_key = name_sort_key(photo.filename);
+  photo.thumbnail = photos[0].thumbnail;
+  photo.info = "2024:06:12 09:30:00 | 4000x3000 | 3912KB";
+  photos.append(std::move(photo));
   w.update_preview();
 }
 
@@ -151,7 +150,7 @@ void bench_keystrokes(const Options& o) {
     std::vector<double> times;
     for (int r = 0; r < o.runs + 2; ++r) {
       const std::string pattern = r % 2 ? a : b;
-      const auto last = [&] { return WindowProbe(w).list_store->children()[n - 1].get_value(WindowProbe(w).columns.col_markup); };
+      const auto last = [&] { return WindowProbe(w).photos[static_cast<std::size_t>(n - 1)].label.name; };
       const std::string before = last();
       const double t = until_painted(w, [&] { WindowProbe(w).pattern_entry.set_text(pattern); });
       if (r >= 2) times.push_back(t);
@@ -215,7 +214,7 @@ void bench_load(const Options& o) {
     show_window(w);
     const LoadTimes times = timed_load_with_blocks(w, folder);
     const double worst_gap = times.longest_block_ms, total = times.total_ms;
-    if (WindowProbe(w).list_store->children().size() != static_cast<std::size_t>(n)) std::abort();
+    if (WindowProbe(w).photos.size() != static_cast<std::size_t>(n)) std::abort();
     print_row("load " + std::to_string(n) + ": longest main-loop block", worst_gap, "ms", "target 150 ms at 2000", worst_gap / 150.0);
     print_row("load " + std::to_string(n) + ": total load time", total / 1000, "s", "one thread's decode time (est.)", total / decode);
 
@@ -235,7 +234,7 @@ void bench_load(const Options& o) {
     fs::create_directories(empty);
     std::vector<double> times;
     for (int r = 0; r < o.runs; ++r) {
-      fill_synthetic(w, 20000 - static_cast<int>(WindowProbe(w).list_store->children().size()));
+      fill_synthetic(w, 20000 - static_cast<int>(WindowProbe(w).photos.size()));
       until_painted(w, [&] { w.update_preview(); });
       const auto t = Clock::now();
       w.start_loading_folder(empty);
@@ -272,10 +271,8 @@ int child_memory(const std::string& folder, int zoom) {
     iterate_until([&] { return shown; });
   }
   std::size_t thumb_bytes = 0;
-  for (const auto& row : WindowProbe(w).list_store->children()) {
-    Glib::RefPtr<Gdk::Pixbuf> p = row[WindowProbe(w).columns.col_thumbnail];
-    if (p) thumb_bytes += p->get_byte_length();
-  }
+  for (const Photo& photo : WindowProbe(w).photos)
+    if (photo.thumbnail) thumb_bytes += photo.thumbnail->get_byte_length();
   std::printf("%ld %zu %ld %.0f\n", peak_rss_kb(), thumb_bytes, loaded_peak, load_ms);
   return 0;
 }

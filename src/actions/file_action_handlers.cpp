@@ -7,18 +7,16 @@
 #include "window/renamer_window.h"
 
 void RenamerWindow::on_item_activated(const Gtk::TreePath& path) {
-  Gtk::TreeIter row = list_store->get_iter(path);
-  if (!row) return;
-  const std::string uri = Glib::filename_to_uri(row->get_value(columns.col_path));
+  if (path.size() != 1 || path[0] < 0 || static_cast<std::size_t>(path[0]) >= photos.size()) return;
+  const std::string uri = Glib::filename_to_uri(photos[static_cast<std::size_t>(path[0])].path);
   Gio::AppInfo::launch_default_for_uri(uri);
 }
 
 void RenamerWindow::on_open_with_clicked() {
   std::string file_path;
-  flush_checks();
-  for (const auto& row : list_store->children()) {
-    if (row.get_value(columns.col_selected)) {
-      file_path = row.get_value(columns.col_path);
+  for (const Photo& photo : photos) {
+    if (photo.selected) {
+      file_path = photo.path;
       break;
     }
   }
@@ -41,9 +39,9 @@ void RenamerWindow::launch_terminal() {
 void RenamerWindow::on_delete_selected() {
   std::vector<std::string> names;
   std::size_t companion_files = 0;
-  for (const RowMirror::Row& row : row_mirror->rows())
-    if (row.selected) {
-      names.push_back(row.name);
+  for (const Photo& photo : photos)
+    if (photo.selected) {
+      names.push_back(photo.filename);
       if (const ImageCompanions* c = companions_of(names.back())) companion_files += c->files.own.size();
     }
   if (names.empty()) {
@@ -60,21 +58,13 @@ void RenamerWindow::on_delete_selected() {
   std::string failure;
   unsigned long images = 0, companions_trashed = 0;
   // A failure ends the walk at that image: it and the rows after it stay.
-  // The labels are worked out once, when every row that goes has gone.
-  preview_suspended = true;
-  // The rows checked now, after the question: the store's rows keep their
-  // iterators while others go.
-  std::vector<GtkTreeIter> checked;
-  for (const RowMirror::Row& row : row_mirror->rows())
-    if (row.selected) checked.push_back(row.iter);
-  for (GtkTreeIter& row : checked) {
-    gchar* row_path = nullptr;
-    gchar* row_name = nullptr;
-    gtk_tree_model_get(GTK_TREE_MODEL(list_store->gobj()), &row, columns.col_path.index(), &row_path,
-                       columns.col_filename.index(), &row_name, -1);
-    const std::string path = row_path ? row_path : "", name = row_name ? row_name : "";
-    g_free(row_path);
-    g_free(row_name);
+  // The rows checked now, after the question; those trashed go at the end
+  // in one change, and the labels are worked out once.
+  std::vector<std::size_t> checked, gone;
+  for (std::size_t i = 0; i < photos.size(); ++i)
+    if (photos[i].selected) checked.push_back(i);
+  for (const std::size_t row : checked) {
+    const std::string path = photos[row].path, name = photos[row].filename;
     const auto trash = [&](const std::string& file, const std::string& shown) {
       TrashAction action;
       const bool known = trash_action_for(file, action);
@@ -90,7 +80,7 @@ void RenamerWindow::on_delete_selected() {
     if (!trash(path, name)) break;
     ++images;
     // The image is gone: its row goes, whatever becomes of its companions.
-    gtk_list_store_remove(list_store->gobj(), &row);
+    gone.push_back(row);
     if (const ImageCompanions* c = companions_of(name)) {
       const std::string folder = Glib::path_get_dirname(path);
       for (const std::string& companion : c->files.own)
@@ -98,8 +88,7 @@ void RenamerWindow::on_delete_selected() {
     }
     if (!failure.empty()) break;
   }
-  preview_suspended = false;
-  update_preview();
+  photos.remove(std::move(gone));  // and a preview, when any went
   if (!step.trashed.empty()) {
     step.journal_id = journal.record_trash(current_folder, step.trashed);
     undo_stack.push(step);

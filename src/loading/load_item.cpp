@@ -75,9 +75,26 @@ struct Recycled {
 }  // namespace
 
 void KnownFiles::index() {
-  items.reserve(items.size() + by_path.size());
-  for (auto& [path, item] : by_path) items.emplace(item.key, std::move(item));
-  by_path.clear();
+  items.reserve(items.size() + rows.size());
+  for (Photo& photo : rows) {
+    LoadedItem item;
+    item.file_path = std::move(photo.path);
+    item.filename = std::move(photo.filename);
+    item.date_text = std::move(photo.date_text);
+    item.date_key = photo.key.date;
+    item.subsec = std::move(photo.subsec);
+    item.camera = std::move(photo.camera);
+    item.make = std::move(photo.make);
+    // One of another size, from before a zoom, is not taken again.
+    if (photo.thumbnail_box == box) item.thumbnail = std::move(photo.thumbnail);
+    item.width = photo.width;
+    item.height = photo.height;
+    item.file_size = photo.file_size;
+    item.raw_preview = photo.raw_preview;
+    item.key = photo.identity;
+    items.emplace(item.key, std::move(item));
+  }
+  rows.clear();
 }
 
 LoadedItem load_item(const std::string& path, int box, bool refresh, const KnownFiles* known,
@@ -86,6 +103,7 @@ LoadedItem load_item(const std::string& path, int box, bool refresh, const Known
   item.file_path = path;
   item.filename = std::filesystem::path(path).filename().string();
   item.is_refresh = refresh;
+  item.box = box;
   item.given_up = true;
   const bool raw_name = has_raw_extension(item.filename);
   struct stat st {};
@@ -98,6 +116,7 @@ LoadedItem load_item(const std::string& path, int box, bool refresh, const Known
       again.file_path = item.file_path;
       again.filename = std::move(item.filename);
       again.is_refresh = false;
+      again.box = box;
       again.given_up = false;
       again.scan.reset();
       return again;

@@ -4,16 +4,20 @@
 #include <string>
 #include <unordered_map>
 
+#include <vector>
+
 #include "loading/loaded_item.h"
+#include "model/photo.h"
 
 // What a window already holds of a folder, by file, with thumbnails of the
 // box the reload asks for: a reload after a batch or an undo takes them and
 // the details from here instead of decoding.
 struct KnownFiles {
   std::unordered_map<FileIdentity, LoadedItem, FileIdentityHash> items;
-  // What the window held by path, handed over whole: index() files it by
-  // identity on the loader's thread, not the window's.
-  std::unordered_map<std::string, LoadedItem> by_path;
+  // The window's rows, handed over whole: index() files them by identity
+  // on the loader's thread, not the window's.
+  std::vector<Photo> rows;
+  int box = 0;  // the thumbnails' square of the reload
   void index();
 };
 

@@ -17,6 +17,7 @@ struct LoadedItem {
   long long date_key = 0;  // the capture date's key: one scale for EXIF and file dates
   std::string subsec, camera, make;
   Glib::RefPtr<Gdk::Pixbuf> thumbnail;
+  int box = 0;  // the square the thumbnail was made to fit
   int width = 0;
   int height = 0;
   std::uintmax_t file_size = 0;

@@ -29,34 +29,32 @@ void RenamerWindow::start_loading_folder(std::string folder) {
   // What the folder shown before held goes with the loader's thread, which
   // frees it there: 20,000 files' worth held the window for 20-40 ms.
   struct Leftovers {
-    decltype(loaded_files) files;
+    PhotoList::Rows rows;
     decltype(folder_names) names;
     decltype(folder_companions) companions;
     decltype(load_scan) scan;
     decltype(load_pending) pending;
   };
   auto leftovers = std::make_shared<Leftovers>();
+  // Items of the previous run must not land on the new rows.
+  loader.stop();
+  drained_photos.clear();
   // The same folder again (after a batch, an undo): what did not change is
   // not read again.
   std::shared_ptr<KnownFiles> known;
-  if (folder == current_folder && !loaded_files.empty()) {
+  if (folder == current_folder && !photos.empty()) {
     known = std::make_shared<KnownFiles>();
     // Thumbnails let go come back when their rows show, as after a scroll.
-    known->by_path = std::move(loaded_files);
+    known->rows = photos.take_all();
+    known->box = box;
   } else {
-    leftovers->files = std::move(loaded_files);
+    leftovers->rows = photos.take_all();
   }
-  loaded_files.clear();
   if (folder != current_folder) no_thumbnail.clear();
   current_folder = folder;
   placeholder_label.hide();
   if (folder != journal_folder) open_journal(folder);
-  // Items of the previous run must not land on the new rows, and its
-  // threads must be gone before the store they filled goes.
-  loader.stop();
-  make_store();
-  update_preview();
-  row_locator.invalidate();
+  update_preview();  // no labels, no clashes
   leftovers->scan = std::move(load_scan);
   leftovers->pending = std::move(load_pending);
   load_pending.clear();
@@ -107,7 +105,7 @@ void RenamerWindow::apply_scan(const std::shared_ptr<FolderScan>& listing) {
 void RenamerWindow::announce_folder() {
   if (!announce_pending) return;
   announce_pending = false;
-  const auto images = list_store->children().size();
+  const auto images = photos.size();
   std::string text = images == 0 ? std::string(_("No images")) : counted("%1 image", "%1 images", images);
   if (other_files > 0)
     text += "; " + counted("%1 other file not shown", "%1 other files not shown",

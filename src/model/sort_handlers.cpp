@@ -1,4 +1,3 @@
-#include "model/store_order.h"
 #include "window/renamer_window.h"
 
 void RenamerWindow::on_grid_drag_begin() {
@@ -16,38 +15,21 @@ RowOrder RenamerWindow::row_order() const {
   }
 }
 
-const SortKey& RenamerWindow::sort_key(std::size_t row) const { return row_mirror->rows()[row].key; }
-
-void RenamerWindow::on_sort_changed() {
-  // The store is sorted here rather than by itself: its own sort compares
-  // names by collating them anew at every comparison, and keeps doing so
-  // for each row a load adds.
-  const RowOrder order = row_order();
-  if (order != RowOrder::Manual) {
-    const std::size_t rows = row_mirror->rows().size();
-    std::vector<const SortKey*> keys;
-    std::vector<const GtkTreeIter*> iters;
-    keys.reserve(rows);
-    iters.reserve(rows);
-    for (const RowMirror::Row& row : row_mirror->rows()) {
-      keys.push_back(&row.key);
-      iters.push_back(&row.iter);
-    }
-    const std::vector<int> new_order = sorted_order(order, keys);
-    const bool apart = plan_reordered_preview(new_order);
-    reorder_store(list_store->gobj(), new_order, iters);
-    if (apart) {
-      show_reordered_preview();
-      return;
-    }
-  }
+void RenamerWindow::on_photo_dropped(int from, int before) {
+  if (row_order() != RowOrder::Manual) return;  // a sorted order keeps its rows where it puts them
+  photos.move(static_cast<std::size_t>(from), static_cast<std::size_t>(before));
   update_preview();
 }
 
-int RenamerWindow::position_for(const SortKey& key) {
+void RenamerWindow::on_sort_changed() {
+  // Sorted here rather than by a sorted model: a name order compares
+  // collation keys made once per row, not names collated at every comparison.
   const RowOrder order = row_order();
-  const std::size_t count = row_mirror->rows().size();
-  if (order == RowOrder::Manual) return -1;
-  const std::size_t at = insert_position(order, key, count, [&](std::size_t i) -> const SortKey& { return sort_key(i); });
-  return at >= count ? -1 : static_cast<int>(at);
+  if (order != RowOrder::Manual) {
+    std::vector<const SortKey*> keys;
+    keys.reserve(photos.size());
+    for (const Photo& photo : photos) keys.push_back(&photo.key);
+    photos.reorder(sorted_order(order, keys));
+  }
+  update_preview();
 }

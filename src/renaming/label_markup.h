@@ -2,7 +2,7 @@
 
 #include <string>
 
-enum class RowState { Conflict, Changed, Unchanged, Taken, NotAName, Unlisted };
+#include "model/row_state.h"
 
 // Pango markup of the label under a thumbnail. Names that are not valid
 // UTF-8 are shown in their display form; the bytes on disk are untouched.

@@ -18,21 +18,13 @@ void plan_preview(const PreviewInput& input, const FolderNames& folder_names, st
   scratch.clear();
   scratch.reserve(input.rows.size());
   const std::vector<PreviewRow>& rows = input.rows;
-  const std::vector<int>& order = input.order;
-  if (!order.empty() && order.size() != rows.size()) {
-    out.clear();  // an order of other rows: nothing to plan
-    return;
-  }
-  const auto row_at = [&](std::size_t i) -> const PreviewRow& {
-    return order.empty() ? rows[i] : rows[static_cast<std::size_t>(order[i])];
-  };
   for (std::size_t i = 0; i < rows.size(); ++i) {
     // A name longer than a string holds in itself lies apart from its
     // string: the string is asked for first, and its text once the string
     // has come.
-    if (i + 2 * preview_lookahead < rows.size()) __builtin_prefetch(row_at(i + 2 * preview_lookahead).name);
-    if (i + preview_lookahead < rows.size()) __builtin_prefetch(row_at(i + preview_lookahead).name->data());
-    scratch.push_back(plan_row(rule, row_at(i)));
+    if (i + 2 * preview_lookahead < rows.size()) __builtin_prefetch(rows[i + 2 * preview_lookahead].name);
+    if (i + preview_lookahead < rows.size()) __builtin_prefetch(rows[i + preview_lookahead].name->data());
+    scratch.push_back(plan_row(rule, rows[i]));
   }
   plan_names(scratch, folder_names, out);
   scratch.clear();

@@ -28,11 +28,6 @@ struct PreviewRow {
 struct PreviewInput {
   NamingSettings settings;
   std::vector<PreviewRow> rows;
-  // When not empty, the rows are planned in this order: order[new place] is
-  // the row's place in rows. A sort hands its new order over as it is and
-  // the plan reads the rows through it, instead of the window copying them
-  // into that order first.
-  std::vector<int> order;
   std::vector<std::string> names;  // reserved before rows point into it
   std::vector<PhotoFacts> facts;   // likewise
 };

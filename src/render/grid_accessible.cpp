@@ -366,24 +366,27 @@ static void renumber_from(std::vector<GridItem*>& items, std::size_t first) {
     if (items[i]) set_index(items[i], static_cast<int>(i));
 }
 
-void grid_accessible_inserted(AtkObject* object, int index) {
+void grid_accessible_inserted(AtkObject* object, int index, int count) {
   auto& items = *as_grid(object)->items;
   // Rows come in at the end while a folder loads: nothing to shift then.
-  if (index < 0 || static_cast<std::size_t>(index) >= items.size()) return;
-  items.insert(items.begin() + index, nullptr);
-  renumber_from(items, static_cast<std::size_t>(index) + 1);
+  if (index < 0 || count <= 0 || static_cast<std::size_t>(index) >= items.size()) return;
+  items.insert(items.begin() + index, static_cast<std::size_t>(count), nullptr);
+  renumber_from(items, static_cast<std::size_t>(index + count));
 }
 
-void grid_accessible_deleted(AtkObject* object, int index) {
+void grid_accessible_deleted(AtkObject* object, int index, int count) {
   auto& items = *as_grid(object)->items;
-  if (index < 0 || static_cast<std::size_t>(index) >= items.size()) return;
-  GridItem* item = items[static_cast<std::size_t>(index)];
-  items.erase(items.begin() + index);
-  if (item) {
-    g_signal_emit_by_name(object, "children-changed::remove", index, item);
-    forget(item);
+  if (index < 0 || count <= 0 || static_cast<std::size_t>(index) >= items.size()) return;
+  const auto first = static_cast<std::size_t>(index);
+  const std::size_t last = std::min(items.size(), first + static_cast<std::size_t>(count));
+  std::vector<GridItem*> gone(items.begin() + static_cast<long>(first), items.begin() + static_cast<long>(last));
+  items.erase(items.begin() + static_cast<long>(first), items.begin() + static_cast<long>(last));
+  for (std::size_t i = 0; i < gone.size(); ++i) {
+    if (!gone[i]) continue;
+    g_signal_emit_by_name(object, "children-changed::remove", static_cast<int>(first + i), gone[i]);
+    forget(gone[i]);
   }
-  renumber_from(items, static_cast<std::size_t>(index));
+  renumber_from(items, first);
 }
 
 void grid_accessible_reordered(AtkObject* object, const std::vector<int>& where) {

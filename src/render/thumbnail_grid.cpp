@@ -1,7 +1,5 @@
 #include "render/thumbnail_grid.h"
 
-#include "model/store_order.h"
-
 #include <algorithm>
 
 #include <gdk/gdkkeysyms.h>
@@ -50,66 +48,42 @@ ThumbnailGrid::~ThumbnailGrid() {
   autoscroll.disconnect();
   configure_due.disconnect();
   vadjustment_changed.disconnect();
-  disconnect_model();
+  disconnect_photos();
   if (accessible) g_object_remove_weak_pointer(G_OBJECT(accessible), reinterpret_cast<gpointer*>(&accessible));
 }
 
-void ThumbnailGrid::disconnect_model() {
-  if (model)
-    for (gulong id : model_handlers) g_signal_handler_disconnect(model->gobj(), id);
-  model_handlers.clear();
+void ThumbnailGrid::disconnect_photos() {
+  for (sigc::connection& connection : photo_signals) connection.disconnect();
+  photo_signals.clear();
 }
 
-namespace {
-
-// The store's signals, taken in C: every row of a load or a preview sends
-// one, and gtkmm would wrap its path and row each time.
-int first_index(GtkTreePath* path) {
-  const int depth = gtk_tree_path_get_depth(path);
-  return depth > 0 ? gtk_tree_path_get_indices(path)[0] : -1;
-}
-
-}  // namespace
-
-void ThumbnailGrid::connect_model() {
-  GObject* store = G_OBJECT(model->gobj());
-  const auto connect = [&](const char* signal, GCallback callback) {
-    model_handlers.push_back(g_signal_connect(store, signal, callback, this));
-  };
-  connect("row-inserted", G_CALLBACK(+[](GtkTreeModel*, GtkTreePath* path, GtkTreeIter*, gpointer self) {
-            static_cast<ThumbnailGrid*>(self)->on_row_inserted(first_index(path));
-          }));
-  connect("row-deleted", G_CALLBACK(+[](GtkTreeModel*, GtkTreePath* path, gpointer self) {
-            static_cast<ThumbnailGrid*>(self)->on_row_deleted(first_index(path));
-          }));
-  connect("row-changed", G_CALLBACK(+[](GtkTreeModel*, GtkTreePath* path, GtkTreeIter*, gpointer self) {
-            static_cast<ThumbnailGrid*>(self)->on_row_changed(first_index(path));
-          }));
-  connect("rows-reordered", G_CALLBACK(+[](GtkTreeModel*, GtkTreePath*, GtkTreeIter*, gint* order, gpointer self) {
-            static_cast<ThumbnailGrid*>(self)->on_rows_reordered(order);
-          }));
-}
-
-void ThumbnailGrid::set_model(const Glib::RefPtr<Gtk::ListStore>& store) {
-  disconnect_model();
-  model = store;
-  rows = model ? static_cast<int>(model->children().size()) : 0;
-  ++structure;
+void ThumbnailGrid::set_photos(const PhotoList* list) {
+  disconnect_photos();
+  photos = list;
+  rows = photos ? static_cast<int>(photos->size()) : 0;
   cursor = selected = -1;
   end_drag(false);
-  if (model) connect_model();
+  if (photos) {
+    // The list is the window's and outlives the grid's use of it; the
+    // casts only reach its signals, which change nothing in it.
+    auto& list_signals = const_cast<PhotoList&>(*photos);
+    photo_signals.push_back(list_signals.items_changed.connect(sigc::mem_fun(*this, &ThumbnailGrid::on_items_changed)));
+    photo_signals.push_back(list_signals.reordered.connect(sigc::mem_fun(*this, &ThumbnailGrid::on_reordered)));
+    photo_signals.push_back(list_signals.checks_changed.connect(
+        [this](std::size_t first, std::size_t count) { on_rows_changed(first, count, true); }));
+    photo_signals.push_back(list_signals.labels_changed.connect(
+        [this](std::size_t first, std::size_t count) { on_rows_changed(first, count, true); }));
+    photo_signals.push_back(list_signals.thumbnails_changed.connect(
+        [this](std::size_t first, std::size_t count) { on_rows_changed(first, count, false); }));
+  }
   if (accessible) grid_accessible_reset(accessible);
   configure_adjustments();
   queue_draw();
 }
 
-void ThumbnailGrid::unset_model() { set_model({}); }
-
-Gtk::TreeModel::iterator ThumbnailGrid::row_at(int index) const {
-  if (!model || index < 0 || index >= rows) return {};
-  GtkTreeIter iter;
-  if (!gtk_tree_model_iter_nth_child(GTK_TREE_MODEL(model->gobj()), &iter, nullptr, index)) return {};
-  return Gtk::TreeModel::iterator(GTK_TREE_MODEL(model->gobj()), &iter);
+const Photo* ThumbnailGrid::photo_at(int index) const {
+  if (!photos || index < 0 || index >= rows || static_cast<std::size_t>(index) >= photos->size()) return nullptr;
+  return &(*photos)[static_cast<std::size_t>(index)];
 }
 
 void ThumbnailGrid::set_geometry(const GridGeometry& g) {
@@ -229,8 +203,9 @@ bool ThumbnailGrid::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   // over the grid, and every item took 4 ms each time.
   double clip_x1 = 0, clip_y1 = 0, clip_x2 = 0, clip_y2 = 0;
   cr->get_clip_extents(clip_x1, clip_y1, clip_x2, clip_y2);
-  Gtk::TreeModel::iterator row = row_at(range.first);
-  for (int i = range.first; i < range.last && row; ++i, ++row) {
+  for (int i = range.first; i < range.last; ++i) {
+    const Photo* photo = photo_at(i);
+    if (!photo) break;
     const Box box = item_rect(i);
     if (box.x >= clip_x2 || box.y >= clip_y2 || box.x + box.width <= clip_x1 || box.y + box.height <= clip_y1)
       continue;
@@ -243,7 +218,7 @@ bool ThumbnailGrid::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
       style->context_restore();
     }
     if (i == cursor && has_focus()) flags |= Gtk::CELL_RENDERER_FOCUSED;
-    if (paint) paint(cr, row, box, flags);
+    if (paint) paint(cr, *photo, box, flags);
     if (i == cursor && has_focus()) style->render_focus(cr, box.x, box.y, box.width, box.height);
   }
   if (dragging && drop >= 0 && rows > 0) {
@@ -351,12 +326,8 @@ void ThumbnailGrid::end_drag(bool drop_it) {
   if (was_dragging && get_window()) get_window()->set_cursor();
   if (was_dragging) queue_draw();
   if (!drop_it || from < 0 || from >= rows || to < 0 || to == from || to == from + 1) return;
-  int id = 0;
-  Gtk::SortType order;
-  if (model->get_sort_column_id(id, order)) return;  // a sorted store keeps its order
-  move_row(model->gobj(), from, to);
-  move_cursor_to(to > from ? to - 1 : to);
-  moved.emit();
+  // The cursor and the selection follow the row when the list moves it.
+  dropped.emit(from, to);
 }
 
 bool ThumbnailGrid::on_key_press_event(GdkEventKey* event) {
@@ -389,78 +360,66 @@ bool ThumbnailGrid::on_key_press_event(GdkEventKey* event) {
 
 bool ThumbnailGrid::on_tooltip(int x, int y, bool keyboard, const Glib::RefPtr<Gtk::Tooltip>& tooltip) {
   const int index = keyboard ? cursor : item_at(x, y);
-  const Gtk::TreeModel::iterator row = row_at(index);
-  if (!row || !tooltip_text) return false;
-  tooltip->set_text(tooltip_text(row));
+  const Photo* photo = photo_at(index);
+  if (!photo || !tooltip_text) return false;
+  tooltip->set_text(tooltip_text(*photo));
   const Box box = item_rect(index);
   tooltip->set_tip_area(Gdk::Rectangle(box.x, box.y, box.width, box.height));
   return true;
 }
 
-void ThumbnailGrid::change_quietly(const std::function<void()>& change) {
-  const bool was = quiet, shown_before = quiet_shown_changed;
-  quiet = true;
-  quiet_shown_changed = false;
-  change();
-  quiet = was;
-  const bool shown_changed = quiet_shown_changed;
-  quiet_shown_changed = shown_before || shown_changed;
-  // Rows off the screen redraw nothing: the keeper lets their thumbnails
-  // go after every few drains of a load.
-  if (!shown_changed) return;
-  queue_draw();
-  if (accessible && !quiet) grid_accessible_refresh(accessible, visible_range());
-}
-
-void ThumbnailGrid::on_row_changed(int index) {
-  if (index < 0) return;
+void ThumbnailGrid::on_rows_changed(std::size_t first, std::size_t count, bool for_readers) {
   const ItemRange range = visible_range();
-  const bool shown = index >= range.first && index < range.last;
-  if (quiet) {
-    quiet_shown_changed = quiet_shown_changed || shown;
-    return;
-  }
+  const auto last = first + count;
+  const bool shown = first < static_cast<std::size_t>(std::max(0, range.last)) &&
+                     last > static_cast<std::size_t>(std::max(0, range.first));
   if (shown) queue_draw();
-  if (accessible) grid_accessible_refresh(accessible, {index, index + 1});
+  if (!accessible || !for_readers) return;
+  // The icons shown are told at once; one alone, wherever it is, too. Those
+  // off the screen are read afresh when asked for.
+  if (count == 1) {
+    grid_accessible_refresh(accessible, {static_cast<int>(first), static_cast<int>(last)});
+  } else if (shown) {
+    grid_accessible_refresh(accessible, {std::max(range.first, static_cast<int>(first)),
+                                         std::min(range.last, static_cast<int>(last))});
+  }
 }
 
-void ThumbnailGrid::on_row_inserted(int index) {
-  if (index < 0) index = rows;
-  ++rows;
-  ++structure;
-  if (cursor >= index) ++cursor;
-  if (selected >= index) ++selected;
-  if (press_index >= index) ++press_index;
-  if (accessible) grid_accessible_inserted(accessible, index);
-  schedule_configure();
-  const ItemRange range = visible_range();
-  // A row past the screen redraws nothing: a load appends thousands.
-  if (index < range.last) queue_draw();
-}
-
-void ThumbnailGrid::on_row_deleted(int index) {
-  if (index < 0) index = 0;
-  rows = std::max(0, rows - 1);
-  ++structure;
-  const auto shift = [index](int& i) {
-    if (i > index) --i;
-    else if (i == index) i = -1;
+void ThumbnailGrid::on_items_changed(std::size_t position, std::size_t removed, std::size_t added) {
+  const int at = static_cast<int>(position), gone = static_cast<int>(removed), came = static_cast<int>(added);
+  const int before = rows;
+  rows = std::max(0, rows - gone) + came;
+  // Each kept place follows its row; one of a row that went goes too.
+  const auto follow = [&](int& i, bool keep_near) {
+    if (i < at) return;
+    if (i >= at + gone) {
+      i += came - gone;
+    } else {
+      i = keep_near ? std::min(at, rows - 1) : -1;
+    }
   };
-  shift(selected);
-  if (cursor > index) --cursor;
-  else if (cursor == index) cursor = std::min(cursor, rows - 1);
-  if (press_index == index) end_drag(false);
-  else if (press_index > index) --press_index;
-  if (accessible) grid_accessible_deleted(accessible, index);
+  follow(selected, false);
+  follow(cursor, true);
+  if (press_index >= at && press_index < at + gone) end_drag(false);
+  else follow(press_index, false);
+  if (accessible) {
+    if (gone > 0 && gone == before && came == 0) {
+      grid_accessible_reset(accessible);
+    } else {
+      if (gone > 0) grid_accessible_deleted(accessible, at, gone);
+      if (came > 0) grid_accessible_inserted(accessible, at, came);
+    }
+  }
   schedule_configure();
-  queue_draw();
+  // Rows past the screen redraw nothing: a load appends thousands.
+  if (gone > 0 || at < visible_range().last) queue_draw();
 }
 
-void ThumbnailGrid::on_rows_reordered(const int* new_order) {
-  ++structure;
+void ThumbnailGrid::on_reordered(const std::vector<int>& new_order) {
+  if (static_cast<int>(new_order.size()) != rows) return;
   // new_order[new place] is the old place: every kept index follows its row.
   std::vector<int> where(static_cast<std::size_t>(rows));
-  for (int n = 0; n < rows; ++n) where[static_cast<std::size_t>(new_order[n])] = n;
+  for (int n = 0; n < rows; ++n) where[static_cast<std::size_t>(new_order[static_cast<std::size_t>(n)])] = n;
   const auto follow = [&](int& i) {
     if (i >= 0 && i < rows) i = where[static_cast<std::size_t>(i)];
   };
@@ -472,18 +431,18 @@ void ThumbnailGrid::on_rows_reordered(const int* new_order) {
 }
 
 std::string ThumbnailGrid::item_text(int index) const {
-  const auto row = row_at(index);
-  return row && reader.text ? reader.text(row) : std::string();
+  const Photo* photo = photo_at(index);
+  return photo && reader.text ? reader.text(*photo) : std::string();
 }
 
 std::string ThumbnailGrid::check_name(int index) const {
-  const auto row = row_at(index);
-  return row && reader.check_name ? reader.check_name(row) : std::string();
+  const Photo* photo = photo_at(index);
+  return photo && reader.check_name ? reader.check_name(*photo) : std::string();
 }
 
 bool ThumbnailGrid::item_checked(int index) const {
-  const auto row = row_at(index);
-  return row && reader.checked && reader.checked(row);
+  const Photo* photo = photo_at(index);
+  return photo && photo->selected;
 }
 
 void ThumbnailGrid::attach_accessible(AtkObject* a) {

@@ -2,13 +2,14 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <glibmm/extraclassinit.h>
 #include <gtkmm/cellrenderer.h>
 #include <gtkmm/drawingarea.h>
-#include <gtkmm/liststore.h>
 #include <gtkmm/scrollable.h>
 
+#include "model/photo_list.h"
 #include "render/grid_layout.h"
 
 // Gives the grid its theme name and its accessible type before the first
@@ -18,7 +19,7 @@ public:
   ThumbnailGridClass();
 };
 
-// A grid of items of one size over a flat list store: places are
+// A grid of items of one size over the photo list: places are
 // arithmetic, so whatever the number of rows, a change costs the items on
 // the screen, never all of them. It scrolls inside a scrolled window, keeps
 // a cursor and one selected item, reorders by drag and drop, and shows
@@ -31,30 +32,26 @@ public:
   ThumbnailGrid(const ThumbnailGrid&) = delete;
   ThumbnailGrid& operator=(const ThumbnailGrid&) = delete;
 
-  void set_model(const Glib::RefPtr<Gtk::ListStore>& store);
-  void unset_model();
-  const Glib::RefPtr<Gtk::ListStore>& get_model() const { return model; }
+  // Shows list, which outlives the grid or the next call; null for none.
+  void set_photos(const PhotoList* list);
   int count() const { return rows; }
-  // Counts the rows added, removed and reordered so far.
-  unsigned structure_changes() const { return structure; }
 
   // A new geometry keeps the item under the pointer, or the first one
   // shown, where it is on the screen.
   void set_geometry(const GridGeometry& geometry);
   const GridGeometry& geometry() const { return shape; }
 
-  using Painter = std::function<void(const Cairo::RefPtr<Cairo::Context>&, const Gtk::TreeModel::iterator& row,
-                                     const Box& item, Gtk::CellRendererState flags)>;
+  using Painter = std::function<void(const Cairo::RefPtr<Cairo::Context>&, const Photo& photo, const Box& item,
+                                     Gtk::CellRendererState flags)>;
   void set_painter(Painter painter) { paint = std::move(painter); }
-  // What assistive technology reads of a row: its label, the name of its
-  // check box, and whether that is ticked.
+  // What assistive technology reads of a row: its label, and the name of
+  // its check box.
   struct Reader {
-    std::function<std::string(const Gtk::TreeModel::const_iterator&)> text, check_name;
-    std::function<bool(const Gtk::TreeModel::const_iterator&)> checked;
+    std::function<std::string(const Photo&)> text, check_name;
   };
   void set_reader(Reader r) { reader = std::move(r); }
   void set_width_follower(std::function<void(int width)> follower) { follow_width = std::move(follower); }
-  using Tooltip = std::function<std::string(const Gtk::TreeModel::const_iterator&)>;
+  using Tooltip = std::function<std::string(const Photo&)>;
   void set_tooltip_source(Tooltip source) { tooltip_text = std::move(source); }
 
   // The cursor, where the focus mark and the keyboard are; -1 for none.
@@ -71,16 +68,12 @@ public:
   void scroll_to(int index);
   int scroll_top() const;
 
-  // Runs change, which rewrites rows of the store, with no work per row
-  // changed; one redraw follows, and the items assistive technology shows
-  // are told of their new texts and states.
-  void change_quietly(const std::function<void()>& change);
-
   sigc::signal<void(int)>& signal_activated() { return activated; }
   sigc::signal<void(int)>& signal_check_toggled() { return check_toggled; }
-  // Before the first move of a drag; the row moves when dropped.
+  // Before the first move of a drag; when dropped, the row asked to move
+  // (from, before) is moved by the list's owner.
   sigc::signal<void()>& signal_drag_started() { return drag_started; }
-  sigc::signal<void()>& signal_moved() { return moved; }
+  sigc::signal<void(int, int)>& signal_dropped() { return dropped; }
   // Other rows may show: a scroll, a new size or geometry.
   sigc::signal<void()>& signal_view_moved() { return view_moved; }
 
@@ -105,32 +98,28 @@ protected:
   void on_focus_changed();
 
 private:
-  Gtk::TreeModel::iterator row_at(int index) const;
+  const Photo* photo_at(int index) const;
   void on_adjustment_set();
   void configure_adjustments();
   void schedule_configure();
-  void connect_model();
-  void on_row_inserted(int index);
-  void on_row_deleted(int index);
-  void on_row_changed(int index);
-  void on_rows_reordered(const int* new_order);
+  void on_items_changed(std::size_t position, std::size_t removed, std::size_t added);
+  void on_rows_changed(std::size_t first, std::size_t count, bool for_readers);
+  void on_reordered(const std::vector<int>& new_order);
   void move_cursor_to(int index);
   void update_drop(int x, int y);
   bool on_autoscroll();
   void end_drag(bool drop);
-  void disconnect_model();
+  void disconnect_photos();
 
-  Glib::RefPtr<Gtk::ListStore> model;
+  const PhotoList* photos = nullptr;
+  std::vector<sigc::connection> photo_signals;
   int rows = 0;
-  unsigned structure = 0;
   GridGeometry shape;
   Painter paint;
   Reader reader;
   std::function<void(int)> follow_width;
   Tooltip tooltip_text;
   int cursor = -1, selected = -1;
-  bool quiet = false;
-  bool quiet_shown_changed = false;  // a row on the screen changed while quiet
   AtkObject* accessible = nullptr;  // once assistive technology asked for it
 
   // A drag: the row pressed, where, and where it would land.
@@ -144,8 +133,8 @@ private:
 
   Glib::RefPtr<Gtk::Adjustment> vadjustment, hadjustment;
   sigc::connection vadjustment_changed, configure_due;
-  std::vector<gulong> model_handlers;
 
   sigc::signal<void(int)> activated, check_toggled;
-  sigc::signal<void()> drag_started, moved, view_moved;
+  sigc::signal<void(int, int)> dropped;
+  sigc::signal<void()> drag_started, view_moved;
 };

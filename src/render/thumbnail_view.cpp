@@ -7,29 +7,28 @@
 #include "renaming/label_markup.h"
 
 ThumbnailView::ThumbnailView(ThumbnailGrid& g, CellRendererFrame& t, Gtk::CellRendererToggle& c,
-                             CellRendererLabel& l, Columns cols)
-    : grid(g), thumbnail(t), check(c), label(l), columns(cols) {
+                             CellRendererLabel& l)
+    : grid(g), thumbnail(t), check(c), label(l) {
   label.set_uncoloured_source([this] { return cache.get_uncoloured(shown_markup).uncoloured; });
 }
 
-void ThumbnailView::attach(const Glib::RefPtr<Gtk::ListStore>& store, int z) {
+void ThumbnailView::attach(PhotoList& photos, int z) {
   // Long names lose their middle, so that the end and the extension show;
   // the tooltip has them whole.
   label.property_ellipsize() = Pango::ELLIPSIZE_MIDDLE;
   // Under its thumbnail, whatever the item's width.
   label.property_xalign() = 0.5;
   label.property_alignment() = Pango::ALIGN_CENTER;
-  grid.set_painter([this](const Cairo::RefPtr<Cairo::Context>& cr, const Gtk::TreeModel::iterator& row,
-                          const Box& box, Gtk::CellRendererState flags) { paint(cr, row, box, flags); });
-  grid.set_reader({[this](const Gtk::TreeModel::const_iterator& row) { return text_for(row); },
-                   [this](const Gtk::TreeModel::const_iterator& row) { return check_name_for(row); },
-                   [this](const Gtk::TreeModel::const_iterator& row) {
-                     if (flush_check) flush_check(row);
-                     return row->get_value(columns.selected);
-                   }});
-  grid.set_tooltip_source([this](const Gtk::TreeModel::const_iterator& row) { return tooltip_for(row); });
+  grid.set_painter([this](const Cairo::RefPtr<Cairo::Context>& cr, const Photo& photo, const Box& box,
+                          Gtk::CellRendererState flags) { paint(cr, photo, box, flags); });
+  grid.set_reader({[this](const Photo& photo) { return text_for(photo); },
+                   [this](const Photo& photo) { return check_name_for(photo); }});
+  grid.set_tooltip_source([this](const Photo& photo) { return tooltip_for(photo); });
   grid.set_width_follower([this](int) { set_zoom(zoom); });
-  grid.set_model(store);
+  // Labels no longer shown are let go once new ones came.
+  labels_changed.disconnect();
+  labels_changed = photos.labels_changed.connect([this](std::size_t, std::size_t) { cache.turn(); });
+  grid.set_photos(&photos);
   set_zoom(z);
 }
 
@@ -67,50 +66,43 @@ void ThumbnailView::set_zoom(int z) {
 
 int ThumbnailView::pixel_box() const { return zoom * std::max(1, grid.get_scale_factor()); }
 
-std::string ThumbnailView::tooltip_for(const Gtk::TreeModel::const_iterator& row) {
+std::string ThumbnailView::markup_for(const Photo& photo) {
+  if (!photo.label.planned) return {};
+  const PhotoLabel& l = photo.label;
+  return label_markup(l.state, l.name, photo.filename, l.with_note ? photo.info + photo.companions_note : photo.info);
+}
+
+std::string ThumbnailView::tooltip_for(const Photo& photo) {
   // Asked for on every move of the pointer: a row a load has just added
-  // shows its name alone until its preview, as its label is empty till then.
-  if (flush_label) flush_label(row, false);
-  const std::string now = display_text(row->get_value(columns.filename));
-  const std::string& text = cache.get(row->get_value(columns.markup)).text;
+  // shows its name alone until its preview.
+  const std::string now = display_text(photo.filename);
+  const std::string& text = cache.get(markup_for(photo)).text;
   const std::string shown = text.substr(0, text.find('\n'));  // the new name, with its mark
   return shown.empty() || shown == now ? now : now + "\n\u2192 " + shown;
 }
 
-std::string ThumbnailView::text_for(const Gtk::TreeModel::const_iterator& row) {
-  if (flush_label) flush_label(row, true);
-  return cache.get(row->get_value(columns.markup)).text;
+std::string ThumbnailView::text_for(const Photo& photo) { return cache.get(markup_for(photo)).text; }
+
+std::string ThumbnailView::check_name_for(const Photo& photo) const {
+  return fill(_("Include %1"), {display_text(photo.filename)});
 }
 
-std::string ThumbnailView::check_name_for(const Gtk::TreeModel::const_iterator& row) const {
-  return fill(_("Include %1"), {display_text(row->get_value(columns.filename))});
-}
-
-void ThumbnailView::paint(const Cairo::RefPtr<Cairo::Context>& cr, const Gtk::TreeModel::const_iterator& row,
-                          const Box& box, Gtk::CellRendererState flags) {
+void ThumbnailView::paint(const Cairo::RefPtr<Cairo::Context>& cr, const Photo& photo, const Box& box,
+                          Gtk::CellRendererState flags) {
   const GridGeometry& g = grid.geometry();
   const auto area = [&](const Box& part) {
     return Gdk::Rectangle(box.x + part.x, box.y + part.y, part.width, part.height);
   };
   const Gdk::Rectangle whole(box.x, box.y, box.width, box.height);
-  thumbnail.property_pixbuf() = row->get_value(columns.thumbnail);
+  thumbnail.property_pixbuf() = photo.thumbnail;
   thumbnail.render(cr, grid, whole, area(g.thumbnail), flags);
-  check.set_active(row->get_value(columns.selected));
+  check.set_active(photo.selected);
   check.render(cr, grid, whole, area(g.check), flags);
-  shown_markup = row->get_value(columns.markup);
+  shown_markup = markup_for(photo);
   const MarkupCache::Parsed& parsed = cache.get(shown_markup);
   label.set_label(parsed.text, parsed.attributes);
   label.render(cr, grid, whole, area(g.label), flags);
 }
-
-void ThumbnailView::update_labels(const std::function<void()>& change) {
-  grid.change_quietly([&] {
-    change();
-    cache.turn();
-  });
-}
-
-void ThumbnailView::update_checks(const std::function<void()>& change) { grid.change_quietly(change); }
 
 std::chrono::milliseconds ThumbnailView::drain_interval(std::chrono::steady_clock::duration cost) {
   // Twice what the last drain took, so the main loop stays free at least

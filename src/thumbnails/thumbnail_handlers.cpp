@@ -26,7 +26,7 @@ constexpr int rows_per_sweep = 2000;
 
 void RenamerWindow::keep_thumbnails_near_view() {
   keep_due.disconnect();
-  const int rows = static_cast<int>(list_store->children().size());
+  const int rows = static_cast<int>(photos.size());
   const int box = thumbnails.pixel_box();
   const ItemRange shown = grid.visible_range();
   const std::size_t capacity = thumbnails_in_budget(box, thumbnail_memory_budget);
@@ -46,7 +46,6 @@ void RenamerWindow::keep_thumbnails_near_view() {
   // A load of the folder brings thumbnails itself and must not be stopped
   // for these; they are looked for once it is over.
   if (wanted.empty() || load_running()) return;
-  row_locator.invalidate();
   fetching_thumbnails = true;
   loader.start(std::move(wanted), box, true, {}, {});
 }
@@ -54,7 +53,7 @@ void RenamerWindow::keep_thumbnails_near_view() {
 bool RenamerWindow::on_keep_sweep() {
   // The rows may have moved since the last slice: the ranges are worked
   // out again, and a row missed now is met by the next sweep.
-  const int rows = static_cast<int>(list_store->children().size());
+  const int rows = static_cast<int>(photos.size());
   const ItemRange keep =
       kept_rows(grid.visible_range(), rows, thumbnails_in_budget(thumbnails.pixel_box(), thumbnail_memory_budget));
   int from = keep_sweep_next;
@@ -68,31 +67,15 @@ bool RenamerWindow::on_keep_sweep() {
 
 void RenamerWindow::keep_rows(int from, int to, ItemRange keep, ItemRange fetch,
                               std::vector<std::filesystem::path>* wanted) {
-  GtkTreeModel* model = GTK_TREE_MODEL(list_store->gobj());
-  GtkTreeIter iter;
-  if (from >= to || !gtk_tree_model_iter_nth_child(model, &iter, nullptr, from)) return;
-  grid.change_quietly([&] {
-    int i = from;
-    for (bool more = true; more && i < to; more = gtk_tree_model_iter_next(model, &iter), ++i) {
-      GdkPixbuf* pixbuf = nullptr;
-      gtk_tree_model_get(model, &iter, columns.col_thumbnail.index(), &pixbuf, -1);
-      if (pixbuf) g_object_unref(pixbuf);
-      // Most rows are as they should be: their paths are read only for the others.
-      if (pixbuf ? i >= keep.first && i < keep.last : !wanted || i < fetch.first || i >= fetch.last) continue;
-      gchar* path = nullptr;
-      gtk_tree_model_get(model, &iter, columns.col_path.index(), &path, -1);
-      if (!path) continue;
-      if (pixbuf) {
-        // Let go here and in what a reload would take again.
-        row_mirror->change_other_columns(
-            [&] { gtk_list_store_set(list_store->gobj(), &iter, columns.col_thumbnail.index(), nullptr, -1); });
-        if (auto known = loaded_files.find(path); known != loaded_files.end()) known->second.thumbnail.reset();
-      } else if (!no_thumbnail.count(path)) {
-        wanted->emplace_back(path);
-      }
-      g_free(path);
+  to = std::min(to, static_cast<int>(photos.size()));
+  for (int i = std::max(0, from); i < to; ++i) {
+    const Photo& photo = photos[static_cast<std::size_t>(i)];
+    if (photo.thumbnail) {
+      if (i < keep.first || i >= keep.last) photos.set_thumbnail(static_cast<std::size_t>(i), {});
+    } else if (wanted && i >= fetch.first && i < fetch.last && !no_thumbnail.count(photo.path)) {
+      wanted->emplace_back(photo.path);
     }
-  });
+  }
 }
 
 void RenamerWindow::move_thumbnails_after(const UndoStep& step, bool undone) {
@@ -125,26 +108,19 @@ void RenamerWindow::on_size_changed() {
   }
   thumbnails.set_zoom(static_cast<int>(zoom_scale.get_value()));
   const int box = thumbnails.pixel_box();
-  // Only thumbnails made at the new size may be taken again by a reload:
-  // the refresh puts them back.
-  for (auto& [path, item] : loaded_files) item.thumbnail.reset();
   // The rows near the screen are made anew at once; the others let go of
-  // theirs, and get new ones when scrolled to.
-  const ItemRange keep = kept_rows(grid.visible_range(), static_cast<int>(list_store->children().size()),
-                                   thumbnails_in_budget(box, thumbnail_memory_budget));
+  // theirs, and get new ones when scrolled to. A reload takes only those
+  // made at the new size.
+  const ItemRange keep =
+      kept_rows(grid.visible_range(), static_cast<int>(photos.size()), thumbnails_in_budget(box, thumbnail_memory_budget));
   std::vector<std::filesystem::path> paths;
-  grid.change_quietly([&] {
-    int i = 0;
-    for (const auto& row : list_store->children()) {
-      if (i >= keep.first && i < keep.last)
-        paths.emplace_back(row.get_value(columns.col_path));
-      else if (row.get_value(columns.col_thumbnail))
-        row_mirror->change_other_columns([&] { row.set_value(columns.col_thumbnail, Glib::RefPtr<Gdk::Pixbuf>()); });
-      ++i;
-    }
-  });
+  for (std::size_t i = 0; i < photos.size(); ++i) {
+    if (static_cast<int>(i) >= keep.first && static_cast<int>(i) < keep.last)
+      paths.emplace_back(photos[i].path);
+    else if (photos[i].thumbnail)
+      photos.set_thumbnail(i, {});
+  }
   no_thumbnail.clear();
-  row_locator.invalidate();
   // With no row made yet there is nothing to refresh, and no drain would
   // come to resume a stopped load.
   if (paths.empty() && !load_pending.empty()) {

@@ -2,7 +2,6 @@
 #include <numeric>
 
 #include "actions/trash_restore.h"
-#include "model/store_order.h"
 #include "names/i18n.h"
 #include "renaming/batch.h"
 #include "renaming/undo_renames.h"
@@ -18,12 +17,10 @@ void RenamerWindow::on_rename_execute() {
   }
   // Return reaches us before the spin button: a number typed there counts.
   start_number_spin.update();
-  flush_checks();
   std::vector<BatchRow> rows;
-  rows.reserve(list_store->children().size());
-  for (const auto& row : list_store->children()) {
-    rows.push_back({row.get_value(columns.col_path), row.get_value(columns.col_filename),
-                    row.get_value(columns.col_selected), row_facts(row), {}});
+  rows.reserve(photos.size());
+  for (const Photo& photo : photos) {
+    rows.push_back({photo.path, photo.filename, photo.selected, row_facts(photo), {}});
     if (const ImageCompanions* c = companions_of(rows.back().filename)) rows.back().companions = c->files.own;
   }
   journal.use(current_folder);
@@ -91,12 +88,10 @@ void RenamerWindow::remember_rows(const UndoStep& step, bool undone) {
       moved[a.old_path] = a.new_path;
   }
   rows_to_restore.clear();
-  flush_checks();
   int index = 0;
-  for (const auto& row : list_store->children()) {
-    std::string path = row.get_value(columns.col_path);
-    if (auto it = moved.find(path); it != moved.end()) path = it->second;
-    rows_to_restore[path] = {index++, row.get_value(columns.col_selected)};
+  for (const Photo& photo : photos) {
+    const auto it = moved.find(photo.path);
+    rows_to_restore[it != moved.end() ? it->second : photo.path] = {index++, photo.selected};
   }
 }
 
@@ -107,8 +102,8 @@ void RenamerWindow::restore_row_order() {
     std::vector<std::pair<long long, int>> keys;
     int position = 0;
     const long long after = static_cast<long long>(rows_to_restore.size());
-    for (const auto& row : list_store->children()) {
-      auto it = rows_to_restore.find(row.get_value(columns.col_path));
+    for (const Photo& photo : photos) {
+      auto it = rows_to_restore.find(photo.path);
       keys.emplace_back(it == rows_to_restore.end() ? after + position : it->second.first, position);
       ++position;
     }
@@ -116,7 +111,7 @@ void RenamerWindow::restore_row_order() {
     std::vector<int> new_order;
     new_order.reserve(keys.size());
     for (const auto& key : keys) new_order.push_back(key.second);
-    reorder_store(list_store->gobj(), new_order);
+    photos.reorder(new_order);
   }
   rows_to_restore.clear();
   update_preview();

@@ -112,7 +112,7 @@ void RenamerWindow::drain(std::chrono::steady_clock::duration room) {
   std::size_t taken = 0;
   for (;;) {
     std::deque<LoadedItem> items = loader.take(std::min(items_per_slice, items_per_drain - taken));
-    for (const LoadedItem& item : items) {
+    for (LoadedItem& item : items) {
       if (item.scan) {
         apply_scan(item.scan);
         continue;
@@ -125,6 +125,9 @@ void RenamerWindow::drain(std::chrono::steady_clock::duration room) {
     loader.dispose(std::move(items));
     if (none || taken >= items_per_drain || std::chrono::steady_clock::now() - last_drain >= room) break;
   }
+  // In one go: each old row moves once, however many come.
+  add_photos(std::move(drained_photos));
+  drained_photos.clear();
   if (taken > 0) {
     finish_progress();
     schedule_keep();
@@ -183,7 +186,7 @@ void RenamerWindow::on_drain_due() {
   drain_around_frames();
 }
 
-void RenamerWindow::apply_loaded_item(const LoadedItem& item) {
+void RenamerWindow::apply_loaded_item(LoadedItem& item) {
   if (!item.is_refresh) load_pending.erase(item.file_path);
   if (item.is_refresh && (item.given_up || !item.thumbnail)) no_thumbnail.insert(item.file_path);
   if (item.given_up) {
@@ -193,44 +196,66 @@ void RenamerWindow::apply_loaded_item(const LoadedItem& item) {
     return;
   }
   if (item.is_refresh) {
-    if (Gtk::TreeIter row = row_locator.find(list_store, columns.col_path, item.file_path))
-      row_mirror->change_other_columns([&] { (*row)[columns.col_thumbnail] = item.thumbnail; });
-    if (auto known = loaded_files.find(item.file_path); known != loaded_files.end())
-      known->second.thumbnail = item.thumbnail;
+    if (const auto row = photos.find(item.file_path)) photos.set_thumbnail(*row, item.thumbnail, item.box);
     return;
   }
-  LoadedItem& known = loaded_files[item.file_path] = item;
-  auto kept = rows_to_restore.find(item.file_path);
-  const gboolean selected = kept == rows_to_restore.end() || kept->second.second;
-  const std::string info = info_line(item.date_text, item.width, item.height, item.file_size, item.raw_preview);
-  SortKey key;
-  key.name_key = name_sort_key(item.filename);
-  key.date = item.date_key;
-  const int position = position_for(key);
-  // A row that lands far from the screen lets its thumbnail go at once, as
-  // the keeper would after the drain: a fast load must not hold a
-  // folder's worth of large thumbnails until then.
-  const int rows = gtk_tree_model_iter_n_children(GTK_TREE_MODEL(list_store->gobj()), nullptr) + 1;
-  const std::size_t capacity = thumbnails_in_budget(thumbnails.pixel_box(), thumbnail_memory_budget);
-  if (static_cast<std::size_t>(rows) > capacity) {
-    const ItemRange keep = kept_rows(grid.visible_range(), rows, capacity);
-    const int at = position < 0 ? rows - 1 : position;
-    if (at < keep.first || at >= keep.last) known.thumbnail.reset();
+  // The item is the drain's to give up: its texts move into the row.
+  Photo photo;
+  const auto kept = rows_to_restore.find(item.file_path);
+  photo.selected = kept == rows_to_restore.end() || kept->second.second;
+  photo.info = info_line(item.date_text, item.width, item.height, item.file_size, item.raw_preview);
+  if (const auto c = folder_companions.find(item.filename); c != folder_companions.end())
+    photo.companions_note = c->second.note;
+  photo.key.name_key = name_sort_key(item.filename);
+  photo.key.date = item.date_key;
+  photo.filename = std::move(item.filename);
+  photo.path = std::move(item.file_path);
+  photo.subsec = std::move(item.subsec);
+  photo.camera = std::move(item.camera);
+  photo.make = std::move(item.make);
+  photo.thumbnail = std::move(item.thumbnail);
+  photo.thumbnail_box = item.box;
+  photo.date_text = std::move(item.date_text);
+  photo.width = item.width;
+  photo.height = item.height;
+  photo.file_size = item.file_size;
+  photo.raw_preview = item.raw_preview;
+  photo.identity = item.key;
+  drained_photos.push_back(std::move(photo));
+}
+
+void RenamerWindow::add_photos(std::vector<Photo> made) {
+  if (made.empty()) return;
+  const RowOrder order = row_order();
+  const std::size_t before = photos.size();
+  if (order != RowOrder::Manual)
+    std::stable_sort(made.begin(), made.end(),
+                     [order](const Photo& a, const Photo& b) { return sorts_before(order, a.key, b.key); });
+  std::vector<std::pair<std::size_t, Photo>> placed;
+  placed.reserve(made.size());
+  for (Photo& photo : made) {
+    const std::size_t at =
+        order == RowOrder::Manual
+            ? before
+            : insert_position(order, photo.key, before, [&](std::size_t i) -> const SortKey& { return photos[i].key; });
+    placed.emplace_back(at, std::move(photo));
   }
-  // One call for the whole row: one signal for the grid, not one per column.
-  GtkTreeIter iter;
-  gtk_list_store_insert_with_values(list_store->gobj(), &iter, position,
-                                    columns.col_name_key.index(), key.name_key.c_str(),
-                                    columns.col_path.index(), item.file_path.c_str(),
-                                    columns.col_filename.index(), item.filename.c_str(),
-                                    columns.col_thumbnail.index(), known.thumbnail ? known.thumbnail->gobj() : nullptr,
-                                    columns.col_selected.index(), selected,
-                                    columns.col_info.index(), info.c_str(),
-                                    columns.col_date_key.index(), static_cast<gint64>(item.date_key),
-                                    columns.col_subsec.index(), item.subsec.c_str(),
-                                    columns.col_camera.index(), item.camera.c_str(),
-                                    columns.col_make.index(), item.make.c_str(), -1);
-  if ((position < 0 ? rows - 1 : position) < grid.visible_range().last) drain_reached_screen = true;
+  // In key order, each lands at its place among the old rows plus the new
+  // ones before it. One that lands far from the screen lets its thumbnail
+  // go at once, as the keeper would after the drain: a fast load must not
+  // hold a folder's worth of large thumbnails until then.
+  const int rows = static_cast<int>(before + placed.size());
+  // What the screen will show once they are in.
+  const ItemRange shown = visible_items(grid.geometry(), grid.scroll_top(), grid.get_allocated_height(), rows);
+  const std::size_t capacity = thumbnails_in_budget(thumbnails.pixel_box(), thumbnail_memory_budget);
+  const ItemRange keep = kept_rows(shown, rows, capacity);
+  for (std::size_t k = 0; k < placed.size(); ++k) {
+    const int lands = static_cast<int>(placed[k].first + k);
+    if (static_cast<std::size_t>(rows) > capacity && (lands < keep.first || lands >= keep.last))
+      placed[k].second.thumbnail.reset();
+    if (lands < shown.last) drain_reached_screen = true;
+  }
+  photos.insert(std::move(placed));
 }
 
 void RenamerWindow::finish_progress() {

@@ -166,8 +166,11 @@ void RenamerWindow::build_grid() {
   grid_overlay.set_overlay_pass_through(placeholder_label, true);
   main_box.pack_start(grid_overlay, Gtk::PACK_EXPAND_WIDGET, 0);
 
-  make_store();
-  thumbnails.attach(list_store, static_cast<int>(zoom_adjustment->get_value()));
+  thumbnails.attach(photos, static_cast<int>(zoom_adjustment->get_value()));
+  // Rows that go leave names free for the others.
+  rows_removed = photos.items_changed.connect([this](std::size_t, std::size_t removed, std::size_t) {
+    if (removed > 0) update_preview();
+  });
   check_renderer.property_activatable() = true;
   grid.signal_check_toggled().connect([this](int row) { on_cell_toggled(std::to_string(row)); });
   grid.signal_activated().connect([this](int row) { on_item_activated(Gtk::TreePath(std::to_string(row))); });
@@ -175,42 +178,9 @@ void RenamerWindow::build_grid() {
   grid.signal_key_press_event().connect(sigc::mem_fun(*this, &RenamerWindow::on_grid_key_press), false);
   grid.signal_focus_in_event().connect(sigc::mem_fun(*this, &RenamerWindow::on_grid_focus_in), false);
   grid.signal_drag_started().connect(sigc::mem_fun(*this, &RenamerWindow::on_grid_drag_begin));
-  grid.signal_moved().connect(sigc::mem_fun(*this, &RenamerWindow::update_preview));
-  // Rows coming into view, and anyone reading labels, get them written.
-  grid.signal_view_moved().connect([this] {
-    if (pending_labels.left > 0) show_pending_labels();
-    if (row_mirror->selected_unwritten() > 0) {
-      const ItemRange shown = grid.visible_range();
-      thumbnails.update_checks([&] {
-        row_mirror->write_selected(static_cast<std::size_t>(shown.first), static_cast<std::size_t>(shown.last));
-      });
-    }
-    schedule_keep();
-  });
-  thumbnails.set_flushers(
-      [this](const Gtk::TreeModel::const_iterator& row, bool plan) {
-        if (!writing_labels) write_label_of(row, plan);
-      },
-      [this](const Gtk::TreeModel::const_iterator& row) { flush_check_of(row); });
+  grid.signal_dropped().connect(sigc::mem_fun(*this, &RenamerWindow::on_photo_dropped));
+  grid.signal_view_moved().connect(sigc::mem_fun(*this, &RenamerWindow::schedule_keep));
   scrolled_window.add(grid);
-}
-
-void RenamerWindow::make_store() {
-  grid.unset_model();
-  row_deleted.disconnect();
-  row_mirror.reset();
-  store_release.add(std::move(list_store));
-  // A plain GtkListStore: gtkmm's own store answers every call of the
-  // model through its C++ layer, which costs more than the call itself
-  // once a folder has thousands of rows.
-  list_store = Glib::wrap(gtk_list_store_newv(static_cast<gint>(columns.size()), const_cast<GType*>(columns.types())));
-  row_mirror = std::make_unique<RowMirror>(
-      GTK_TREE_MODEL(list_store->gobj()),
-      RowMirror::Columns{columns.col_filename.index(), columns.col_selected.index(), columns.col_name_key.index(),
-                         columns.col_date_key.index()});
-  row_deleted = list_store->signal_row_deleted().connect(
-      [this](const Gtk::TreeModel::Path&) { update_preview(); }, true);
-  grid.set_model(list_store);
 }
 
 void RenamerWindow::build_context_menu() {

@@ -21,10 +21,8 @@
 #include "loading/loaded_item.h"
 #include "loading/load_item.h"
 #include "loading/loader.h"
-#include "model/row_locator.h"
-#include "model/row_mirror.h"
+#include "model/photo_list.h"
 #include "model/row_order.h"
-#include "model/store_release.h"
 #include "names/companions.h"
 #include "names/name_set.h"
 #include "render/cell_renderer_frame.h"
@@ -34,32 +32,10 @@
 #include "renaming/preview_planner.h"
 #include "renaming/undo_step.h"
 
-// The one window: it owns every widget, the store, the loader and the undo
-// history. Handlers are defined in the folder of their subsystem.
+// The one window: it owns every widget, the photo list, the loader and the
+// undo history. Handlers are defined in the folder of their subsystem.
 class RenamerWindow : public Gtk::Window {
 public:
-  // ---- Image loading: the store's column record (columns added in
-  // ---- loading/model_columns.cpp; this order is the declaration order only)
-  class ModelColumns : public Gtk::TreeModelColumnRecord {
-  public:
-    ModelColumns();
-    ~ModelColumns() override;
-
-    Gtk::TreeModelColumn<std::string> col_path;
-    Gtk::TreeModelColumn<std::string> col_filename;
-    Gtk::TreeModelColumn<std::string> col_markup;
-    Gtk::TreeModelColumn<std::string> col_info;
-    Gtk::TreeModelColumn<Glib::RefPtr<Gdk::Pixbuf>> col_thumbnail;
-    Gtk::TreeModelColumn<bool> col_selected;
-    Gtk::TreeModelColumn<long long> col_date_key;
-    // What the pattern's fields read besides the capture date.
-    Gtk::TreeModelColumn<std::string> col_subsec;
-    Gtk::TreeModelColumn<std::string> col_camera;
-    Gtk::TreeModelColumn<std::string> col_make;
-    // The name's collation key: what the Name order sorts by.
-    Gtk::TreeModelColumn<std::string> col_name_key;
-  };
-
   RenamerWindow();
   ~RenamerWindow() override;
   RenamerWindow(const RenamerWindow&) = delete;
@@ -74,6 +50,8 @@ public:
   bool on_window_key_press(GdkEventKey* event);
   // A drag under a sorted order switches to the manual one first.
   void on_grid_drag_begin();
+  // The photo dropped moves to just before row before.
+  void on_photo_dropped(int from, int before);
 
   // ---- Image loading (src/loading/)
   void on_open_folder_clicked();
@@ -85,14 +63,6 @@ public:
 
   // ---- Renaming (src/renaming/)
   void update_preview();
-  // Writes every label the last preview left for later.
-  void flush_labels();
-  // Writes every check box Select All / None left for later.
-  void flush_checks();
-  // The check box of one row, for a reader of it alone: assistive
-  // technology told of the rows shown read every one's, and each wrote all
-  // 20,000 left after a Select All.
-  void flush_check_of(const Gtk::TreeModel::const_iterator& row);
   void on_mode_changed();
   void on_rename_execute();
   void on_undo_clicked();
@@ -140,6 +110,9 @@ private:
   // Over the grid until a folder is open.
   Gtk::Overlay grid_overlay;
   Gtk::Label placeholder_label;
+  // One row per photo of the folder shown; the grid shows it, so it
+  // outlives the grid.
+  PhotoList photos;
   ThumbnailGrid grid;
   Gtk::ProgressBar progress_bar;
   Gtk::Statusbar status_bar;
@@ -152,14 +125,9 @@ private:
   Gtk::MenuItem trash_item;
   Gtk::MenuItem open_with_item;
   Gtk::MenuItem terminal_item;
-  ModelColumns columns;
-  Glib::RefPtr<Gtk::ListStore> list_store;
-  StoreRelease store_release;  // the stores of folders shown before
-  std::unique_ptr<RowMirror> row_mirror;  // the store's names and check boxes
-  sigc::connection row_deleted;           // a preview for each row that goes
-  // How the grid shows the store (src/render/).
-  ThumbnailView thumbnails{grid, thumbnail_renderer, check_renderer, label_renderer,
-                           {columns.col_thumbnail, columns.col_selected, columns.col_markup, columns.col_filename}};
+  sigc::connection rows_removed;  // a preview for each removal of rows
+  // How the grid shows the photos (src/render/).
+  ThumbnailView thumbnails{grid, thumbnail_renderer, check_renderer, label_renderer};
   std::string current_folder;
   std::atomic<int> items_total{0};
   std::atomic<int> items_done{0};
@@ -178,11 +146,6 @@ private:
   bool scan_pending = false;  // the folder's listing has not come back yet
   int other_files = 0;        // of the folder as last listed
   bool announce_pending = false;
-  RowLocator row_locator;
-  // What the rows were loaded from, by path: a reload of the folder finds
-  // its files here again. A zoom or a new scale clears their thumbnails
-  // until the refresh brings ones of the new size.
-  std::unordered_map<std::string, LoadedItem> loaded_files;
   std::thread thumbnail_mover;  // joined before the next and at the end
   // Thumbnails far from the screen are let go, and those that come into
   // view again are read back (from the thumbnail cache, mostly) by a run
@@ -204,6 +167,7 @@ private:
   // Every entry of the folder as last listed, for the names a batch leaves.
   FolderNames folder_names;
   std::vector<PlanRow> preview_rows;  // the preview's, kept for their room
+  std::vector<PlannedName> preview_names;  // the same
   // By image name, from the same listing: the files that go with it, and
   // the end of its information line that says so.
   struct ImageCompanions {
@@ -220,26 +184,19 @@ private:
   // of date, as is one planned for rows that moved since (planned_structure).
   std::uint64_t preview_ticket = 0;
   unsigned planned_structure = 0;
-  std::vector<const ImageCompanions*> planned_companions;
   // A drain due while a plan is made apart waits for it: each drain's rows
   // would put the plan out of date before it came.
   bool drain_after_plan = false;
   // Each row as a preview reads it, in order, to use: its facts and
   // companions as the rule and the check box want them.
   template <typename Use>
-  void each_preview_row(const NamingRule& rule, std::vector<const ImageCompanions*>& companions, Use&& use);
-  // The settings and the rows as a preview reads them now, in the store's
-  // order, for a plan made apart: their facts copied into input, and their
-  // names when copy_names; otherwise they point at the mirror's.
-  void read_rows_for_plan(PreviewInput& input, bool copy_names, std::vector<const ImageCompanions*>& companions);
+  void each_preview_row(const NamingRule& rule, Use&& use);
+  // The settings and the rows as a preview reads them now, in the list's
+  // order, copied into input for a plan made apart: the rows move meanwhile.
+  void read_rows_for_plan(PreviewInput& input);
   void plan_preview_apart();
   void on_preview_planned();
-  // A sort's preview is planned apart while the store moves its rows, each
-  // some milliseconds at 20,000 rows, and shown before the sort returns.
-  // False when it is planned on the window's thread instead.
-  bool plan_reordered_preview(const std::vector<int>& new_order);
-  void show_reordered_preview();
-  void show_plan(PreviewPlanner::Result& result, unsigned structure);
+  void show_plan(PreviewPlanner::Result& result);
   // Before folder_names or folder_companions change.
   void forget_planned_preview();
   // An image's companions while the check box says they go with it.
@@ -249,38 +206,9 @@ private:
   // the reload that follows puts them back.
   std::unordered_map<std::string, std::pair<int, bool>> rows_to_restore;
   std::string shown_clash_summary;
-  // The labels of the last preview: those on the screen are written at
-  // once, the rest while the window is idle, so that a keystroke costs what
-  // the screen shows. Valid while the store's rows stay where they were.
-  struct PendingLabels {
-    std::vector<PlannedName> names;  // by row, in the order of the rows then
-    std::vector<const ImageCompanions*> companions;  // by row; empty when no image has any
-    std::vector<bool> written;
-    std::size_t left = 0, next = 0;
-    unsigned structure = 0;  // the grid's count of structural changes then
-  };
-  // Check boxes set off the screen reach the store while the window is
-  // idle, as labels do; the mirror has them at once.
-  sigc::connection checks_due;
-  bool on_checks_due();
-  PendingLabels pending_labels;
-  bool writing_labels = false;
-  sigc::connection labels_due;
-  void show_labels(PendingLabels labels);
-  // The labels, with the count of clashes in the status bar.
-  void show_preview(PendingLabels labels);
-  void write_labels(std::size_t from, std::size_t to);
-  // Writes those of the rows now shown, the rest staying for later.
-  void show_pending_labels();
-  // One row's label, for a reader of it alone: a tooltip, assistive
-  // technology. Planned again if rows moved since, when plan asks for it.
-  void write_label_of(const Gtk::TreeModel::const_iterator& row, bool plan);
-  // False, with the preview worked out again, when rows moved meanwhile.
-  bool labels_current();
-  bool on_labels_due();
-  // Set while rows go one by one (a trash): the labels of rows about to
-  // vanish need no recomputing, one update after gives the same result.
-  bool preview_suspended = false;
+  // The labels, with the count of clashes in the status bar; names is
+  // given back emptied, its room kept.
+  void show_preview(std::vector<PlannedName>& names);
   // Drains are spaced out by what the last one cost, so that the window
   // draws between them however large the folder.
   std::chrono::steady_clock::time_point last_drain{};
@@ -300,20 +228,17 @@ private:
   std::chrono::steady_clock::time_point last_preview_at{};
 
   NamingSettings naming_settings() const;
-  // What order compares of a row.
-  const SortKey& sort_key(std::size_t row) const;
-  // Where a loaded row goes under the order shown; -1 for the end.
-  int position_for(const SortKey& key);
+  // Puts the photos a drain made among the rows, each where the order
+  // shown wants it.
+  void add_photos(std::vector<Photo> made);
+  std::vector<Photo> drained_photos;  // made by the drain under way
   // A row's facts; with a rule, only those its pattern reads.
-  PhotoFacts row_facts(const Gtk::TreeModel::const_iterator& row, const NamingRule* rule = nullptr) const;
+  PhotoFacts row_facts(const Photo& photo, const NamingRule* rule = nullptr) const;
   // The constructor's parts, in the order the window is built.
   void build_top_bar();
   void build_rename_bar();
   void build_insert_menu();
   void build_grid();
-  // A new, empty store in the grid: the rows of the old one go with it,
-  // without the signal for each row that a clear sends.
-  void make_store();
   void build_context_menu();
   void run_loader(std::vector<std::filesystem::path> files, int thumbnail_size, bool refresh,
                   std::string folder_to_list = {}, std::shared_ptr<KnownFiles> known = {},
@@ -332,7 +257,9 @@ private:
   void watch_frames();
   void unwatch_frames();
   static void on_after_paint(GdkFrameClock* clock, gpointer self);
-  void apply_loaded_item(const LoadedItem& item);
+  // Turns a folder load's item into a row to add, or a refresh's into a
+  // thumbnail; the item's texts move out of it.
+  void apply_loaded_item(LoadedItem& item);
   void finish_progress();
   void resume_pending_load();
   void show_status(const std::string& text);

@@ -34,14 +34,11 @@ public:
   QUILLMARK_PROBE(label_renderer);
   QUILLMARK_PROBE(check_renderer);
   QUILLMARK_PROBE(context_menu);
-  QUILLMARK_PROBE(columns);
-  QUILLMARK_PROBE(list_store);
+  QUILLMARK_PROBE(photos);
   QUILLMARK_PROBE(thumbnails);
   QUILLMARK_PROBE(current_folder);
   QUILLMARK_PROBE(loader);
   QUILLMARK_PROBE(planner);
-  QUILLMARK_PROBE(last_preview_at);
-  QUILLMARK_PROBE(preview_ticket);
   QUILLMARK_PROBE(items_total);
   QUILLMARK_PROBE(items_done);
   QUILLMARK_PROBE(undo_stack);

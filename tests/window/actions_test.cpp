@@ -243,12 +243,12 @@ TEST_F(ActionsTest, UndoBringsTrashedImagesBackWithoutOverwriting) {
   p().sort_combo.set_active(1);
   load(dir.str());
   ASSERT_EQ(rows().size(), 1u);  // the text files are no images: make them rows by hand
-  p().list_store->clear();
+  p().photos.take_all();
   for (const char* n : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}) {
-    Gtk::TreeRow row = *p().list_store->append();
-    row[p().columns.col_path] = dir / n;
-    row[p().columns.col_filename] = std::string(n);
-    row[p().columns.col_selected] = true;
+    Photo photo;
+    photo.path = dir / n;
+    photo.filename = n;
+    p().photos.append(std::move(photo));
   }
   {
     DialogResponder yes([](GtkWidget* d) { respond(d, GTK_RESPONSE_YES); });

@@ -79,32 +79,10 @@ TEST_F(ConstructionTest, WindowManagerClass) {
   EXPECT_EQ(klass, "quillmark");
 }
 
-TEST_F(ConstructionTest, EmptyStoreWithItsColumnsInOrder) {
-  auto model = Glib::RefPtr<Gtk::TreeModel>::cast_static(p().list_store);
-  ASSERT_EQ(model->get_n_columns(), 11);
-  const GType expected[] = {G_TYPE_STRING, G_TYPE_STRING, GDK_TYPE_PIXBUF, G_TYPE_BOOLEAN, G_TYPE_STRING, G_TYPE_INT64,
-                            G_TYPE_STRING, G_TYPE_STRING, G_TYPE_STRING,   G_TYPE_STRING,  G_TYPE_STRING};
-  for (int i = 0; i < 11; ++i)
-    EXPECT_TRUE(g_type_is_a(model->get_column_type(i), expected[i]) ||
-                model->get_column_type(i) == expected[i])
-        << i << ": " << g_type_name(model->get_column_type(i));
-  EXPECT_EQ(p().columns.col_path.index(), 0);
-  EXPECT_EQ(p().columns.col_filename.index(), 1);
-  EXPECT_EQ(p().columns.col_thumbnail.index(), 2);
-  EXPECT_EQ(p().columns.col_selected.index(), 3);
-  EXPECT_EQ(p().columns.col_markup.index(), 4);
-  EXPECT_EQ(p().columns.col_date_key.index(), 5);
-  EXPECT_EQ(p().columns.col_info.index(), 6);
-  EXPECT_EQ(p().columns.col_make.index(), 9);
-  EXPECT_EQ(p().columns.col_name_key.index(), 10);
-  EXPECT_EQ(p().list_store->children().size(), 0u);
-}
-
 TEST_F(ConstructionTest, RunsNoHandler) {
-  // Each handler leaves a mark: a sort column, a status message, a thread.
-  int sort_id = 0;
-  Gtk::SortType order;
-  EXPECT_FALSE(p().list_store->get_sort_column_id(sort_id, order));
+  // Each handler leaves a mark: a row, a status message, a thread.
+  EXPECT_TRUE(p().photos.empty());
+  EXPECT_EQ(p().photos.structure(), 0u);
   EXPECT_EQ(status_text(), "");
   EXPECT_FALSE(p().loader.active());
   EXPECT_TRUE(p().current_folder.empty());

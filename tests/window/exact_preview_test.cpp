@@ -57,7 +57,7 @@ TEST_P(ExactPreviewTest, LabelsAreTheNamesOnDiskAndUndoRestoresAll) {
   ASSERT_EQ(rows().size(), c.images.size());
   if (!c.order.empty()) {
     p().sort_combo.set_active(0);
-    p().list_store->reorder(c.order);
+    p().photos.reorder(c.order);
   }
   for (int i : c.unchecked) w().on_cell_toggled(std::to_string(i));
   p().start_number_spin.set_value(c.start);
@@ -102,7 +102,7 @@ TEST_F(WindowTest, ADraggedPhotoGetsItsNumberWithoutStraySuffixes) {
   p().sort_combo.set_active(0);
   // The first photo dragged two places along.
   std::vector<int> order{1, 2, 0, 3, 4};
-  p().list_store->reorder(order);
+  p().photos.reorder(order);
   w().on_cell_toggled("4");
   p().pattern_entry.set_text("trip_##");
   const auto content_of_first = read_file(dir / "trip_01.jpg");

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <optional>
 
-#include "model/store_order.h"
 #include "support/desktop_env.h"
 #include "window/window_fixture.h"
 
@@ -200,19 +199,17 @@ TEST_F(GridTest, ChangesPastTheScreenRedrawNothing) {
   };
   redraw_asked();
   ASSERT_LT(p().grid.visible_range().last, 59);
-  const auto add = [&](int at, const std::string& name) {
-    GtkTreeIter iter;
-    gtk_list_store_insert_with_values(p().list_store->gobj(), &iter, at, p().columns.col_filename.index(), name.c_str(),
-                                      -1);
+  const auto add = [&](std::size_t at, const std::string& name) {
+    Photo photo;
+    photo.filename = name;
+    p().photos.insert({{at, std::move(photo)}});
   };
-  const auto change_quietly = [&](unsigned row) {
-    p().grid.change_quietly([&] { p().list_store->children()[row].set_value(p().columns.col_info, std::string("x")); });
-  };
-  add(-1, "z.jpg");
+  const auto let_go = [&](std::size_t row) { p().photos.set_thumbnail(row, {}); };
+  add(p().photos.size(), "z.jpg");
   EXPECT_FALSE(redraw_asked());
-  change_quietly(59);
+  let_go(59);
   EXPECT_FALSE(redraw_asked());
-  change_quietly(0);
+  let_go(0);
   EXPECT_TRUE(redraw_asked());
   add(0, "a.jpg");
   EXPECT_TRUE(redraw_asked());
@@ -224,8 +221,9 @@ TEST_F(GridTest, ADrawPaintsOnlyTheItemsItsClipTouches) {
   open(12);
   ThumbnailGrid& grid = p().grid;
   std::vector<int> painted;
-  grid.set_painter([&](const Cairo::RefPtr<Cairo::Context>&, const Gtk::TreeModel::iterator& row, const Box&,
-                       Gtk::CellRendererState) { painted.push_back(p().list_store->get_path(row)[0]); });
+  grid.set_painter([&](const Cairo::RefPtr<Cairo::Context>&, const Photo& photo, const Box&, Gtk::CellRendererState) {
+    painted.push_back(static_cast<int>(&photo - &p().photos[0]));
+  });
   const auto draw = [&](std::optional<Box> clip) {
     painted.clear();
     auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, grid.get_allocated_width(),
@@ -251,52 +249,45 @@ TEST_F(GridTest, ADrawPaintsOnlyTheItemsItsClipTouches) {
   for (const int i : strip) EXPECT_EQ(i % columns, columns - 1) << i;
 }
 
-TEST_F(GridTest, LabelsOffTheScreenAreWrittenWhenIdleOrWhenShown) {
+// Every label is the name its own photo will get, on the screen or off it,
+// through sorts and removals: labels belong to their rows.
+TEST_F(GridTest, EveryLabelNamesItsOwnPhotoThroughSortsAndRemovals) {
   open(60);
-  auto& c = p().columns;
-  const auto stored = [&](int i) { return p().list_store->children()[static_cast<unsigned>(i)].get_value(c.col_markup); };
   const int off = 59;
   ASSERT_LT(p().grid.visible_range().last, off);
   p().pattern_entry.set_text("zz_#");
-  EXPECT_NE(stored(0).find("zz_1.jpg"), std::string::npos);
-  EXPECT_EQ(stored(off).find("zz_60.jpg"), std::string::npos);  // not yet
-  p().grid.scroll_to(off);
-  EXPECT_NE(stored(off).find("zz_60.jpg"), std::string::npos);
-  // Rows moved before the rest was written: the labels follow the new order.
+  EXPECT_NE(row(0).markup.find("zz_1.jpg"), std::string::npos);
+  EXPECT_NE(row(off).markup.find("zz_60.jpg"), std::string::npos);
   p().pattern_entry.set_text("yy_#");
   p().sort_combo.set_active(3);
-  p().list_store->erase(p().list_store->children().begin());
+  p().photos.remove({0});  // as a trash does
   drain_main_loop();
-  for (int i : {0, 30, 58}) EXPECT_NE(stored(i).find("yy_" + std::to_string(i + 1) + ".jpg"), std::string::npos) << i;
+  for (int i : {0, 30, 58}) EXPECT_NE(row(i).markup.find("yy_" + std::to_string(i + 1) + ".jpg"), std::string::npos) << i;
 }
 
-// Select All / None writes the check boxes the screen shows; the rest
-// follow while the window is idle, or at once when scrolled to, read, or
-// renamed by: a batch must take the boxes as the user left them.
-TEST_F(GridTest, CheckBoxesOffTheScreenAreWrittenWhenIdleOrWhenNeeded) {
+// Select All / None and a check box off the screen: a batch takes the boxes
+// as the user left them, and assistive technology reads them, on the screen
+// or off it.
+TEST_F(GridTest, CheckBoxesOnAndOffTheScreenAreWhatTheUserLeft) {
   open(60);
-  auto& c = p().columns;
-  const auto stored = [&](int i) { return p().list_store->children()[static_cast<unsigned>(i)].get_value(c.col_selected); };
-  const int off = 59, near_off = 57;
-  ASSERT_LT(p().grid.visible_range().last, near_off);
+  const int off = 59;
+  ASSERT_LT(p().grid.visible_range().last, off);
+  AtkObject* grid = gtk_widget_get_accessible(GTK_WIDGET(p().grid.Gtk::Widget::gobj()));
+  AtkObject* shown_icon = atk_object_ref_accessible_child(grid, 0);
+  AtkObject* icon = atk_object_ref_accessible_child(grid, off);
+  const auto checked = [](AtkObject* o) {
+    AtkStateSet* states = atk_object_ref_state_set(o);
+    const bool in = atk_state_set_contains_state(states, ATK_STATE_CHECKED);
+    g_object_unref(states);
+    return in;
+  };
   w().on_selection_change(false);
-  EXPECT_FALSE(stored(0));
-  EXPECT_TRUE(stored(off));  // not yet
-  w().on_cell_toggled(std::to_string(off));  // from what the user sees, not from the store
-  EXPECT_TRUE(stored(off));
-  EXPECT_TRUE(stored(near_off));
-  p().grid.scroll_to(near_off);
-  EXPECT_FALSE(stored(near_off));
-  // Checked off the screen as well, then renamed before the window was idle.
-  w().on_selection_change(true);
-  w().on_selection_change(false);
+  EXPECT_FALSE(checked(shown_icon));
+  EXPECT_FALSE(checked(icon));
   w().on_cell_toggled(std::to_string(off));
   w().on_cell_toggled("0");
-  // Read from the store itself: rows() would write what is left.
-  const auto stored_name = [&](int i) {
-    return p().list_store->children()[static_cast<unsigned>(i)].get_value(c.col_filename);
-  };
-  const std::string first = stored_name(0), last = stored_name(off);
+  EXPECT_TRUE(checked(icon));
+  const std::string first = row(0).filename, last = row(off).filename;
   w().on_rename_execute();
   WAIT_FOR(load_finished());
   std::vector<std::string> renamed;
@@ -305,23 +296,6 @@ TEST_F(GridTest, CheckBoxesOffTheScreenAreWrittenWhenIdleOrWhenNeeded) {
   EXPECT_EQ(renamed, (std::vector<std::string>{"image_001.jpg", "image_002.jpg"}));
   EXPECT_FALSE(std::filesystem::exists(dir / first));
   EXPECT_FALSE(std::filesystem::exists(dir / last));
-  // Left alone, the window writes the rest itself.
-  w().on_selection_change(true);
-  EXPECT_FALSE(stored(off));
-  drain_main_loop();
-  for (const auto& row : p().list_store->children()) EXPECT_TRUE(row.get_value(c.col_selected));
-  // Assistive technology is told of the icons shown, and one that holds an
-  // icon off the screen reads its new state, written for it then.
-  AtkObject* grid = gtk_widget_get_accessible(GTK_WIDGET(p().grid.Gtk::Widget::gobj()));
-  AtkObject* shown_icon = atk_object_ref_accessible_child(grid, 0);
-  AtkObject* icon = atk_object_ref_accessible_child(grid, off);
-  w().on_selection_change(false);
-  EXPECT_FALSE(stored(0));
-  EXPECT_TRUE(stored(off));
-  AtkStateSet* states = atk_object_ref_state_set(icon);
-  EXPECT_FALSE(atk_state_set_contains_state(states, ATK_STATE_CHECKED));
-  g_object_unref(states);
-  EXPECT_FALSE(stored(off));
   g_object_unref(icon);
   g_object_unref(shown_icon);
 }
@@ -374,11 +348,11 @@ TEST_F(GridTest, AssistiveTechnologyReadsEveryItemItsCheckBoxAndItsActions) {
   ASSERT_EQ(atk_action_get_n_actions(ATK_ACTION(icon)), 2);
   EXPECT_STREQ(atk_action_get_name(ATK_ACTION(icon), 0), "activate");
   // A row that goes takes its icon with it; the others follow their rows.
-  p().list_store->erase(p().list_store->children().begin());
+  p().photos.remove({0});
   EXPECT_EQ(atk_object_get_n_accessible_children(grid), 2);
   EXPECT_EQ(atk_object_get_index_in_parent(icon), 0);
   EXPECT_EQ(text(icon), "p101.jpg\n" + row(0).info);
-  p().list_store->erase(p().list_store->children().begin());
+  p().photos.remove({0});
   EXPECT_TRUE(has(icon, ATK_STATE_DEFUNCT));
   EXPECT_EQ(text(icon), "");
   g_object_unref(check);
@@ -406,18 +380,19 @@ TEST_F(GridTest, EveryIconAReaderHoldsFollowsItsRowThroughSortsInsertsAndRemoval
   p().sort_combo.set_active(3);  // newest first
   drain_main_loop();
   each_with_its_row("a sort");
-  reorder_store(p().list_store->gobj(), {5, 3, 1, 0, 2, 4});
+  p().photos.reorder({5, 3, 1, 0, 2, 4});
   each_with_its_row("a reorder");
-  move_row(p().list_store->gobj(), 5, 1);
+  p().photos.move(5, 1);
   each_with_its_row("a row moved");
-  Gtk::TreeRow between = *p().list_store->insert(p().list_store->children()[2]);
-  between[p().columns.col_filename] = "zz.jpg";
-  each_with_its_row("a row put in between");
-  p().list_store->erase(p().list_store->children()[1]);
+  Photo between;
+  between.filename = "zz.jpg";
+  p().photos.insert({{2, std::move(between)}, {4, Photo{}}});
+  each_with_its_row("rows put in between");
+  p().photos.remove({5, 1});  // one with an icon, one without
   icons.erase(std::remove_if(icons.begin(), icons.end(),
                              [](const auto& icon) { return atk_object_get_index_in_parent(icon.first) < 0; }),
               icons.end());
   EXPECT_EQ(icons.size(), 5u);
-  each_with_its_row("a row removed");
+  each_with_its_row("rows removed");
   for (const auto& [icon, name] : icons) g_object_unref(icon);
 }

@@ -49,26 +49,6 @@ TEST(PreviewPlanner, PlansTheNewestJobAsTheWindowWould) {
   EXPECT_EQ(result->names[0].state, RowState::Changed);
 }
 
-TEST(PreviewPlanner, PlansTheRowsThroughTheOrderItIsGiven) {
-  const FolderNames folder;
-  std::vector<PlanRow> scratch;
-  std::vector<PlannedName> out;
-  PreviewInput input;
-  input.settings.pattern = "n_#";
-  input.names = {"a.jpg", "b.png", "c.jpg"};
-  for (const std::string& name : input.names) input.rows.push_back({&name, HashedName(name).hash, false, true, nullptr, nullptr});
-  input.order = {2, 0, 1};  // c first, then a, then b
-  plan_preview(input, folder, scratch, out);
-  ASSERT_EQ(out.size(), 3u);
-  EXPECT_EQ(out[0].name, "n_1.jpg");
-  EXPECT_EQ(out[1].name, "n_2.jpg");
-  EXPECT_EQ(out[2].name, "n_3.png");
-  // An order of other rows plans nothing, rather than read past them.
-  input.order = {1, 0};
-  plan_preview(input, folder, scratch, out);
-  EXPECT_TRUE(out.empty());
-}
-
 TEST(PreviewPlanner, OnceItsPlanIsTakenItIsNotBusy) {
   // The window holds its drains while the planner is busy, and lets them
   // go when it has taken the plan: busy then would hold them for good.
@@ -95,10 +75,9 @@ TEST_F(PlannedPreviewTest, ALoadsLabelsArePlannedApartAndNeverShownOnRowsThatMov
   // Every label written on the screen names its own row's new name.
   const auto labels_right = [&] {
     const ItemRange shown = p().grid.visible_range();
-    const auto rows = p().list_store->children();
-    for (int i = shown.first; i < std::min<int>(shown.last, static_cast<int>(rows.size())); ++i) {
-      const std::string name = rows[i].get_value(p().columns.col_filename);
-      const std::string markup = rows[i].get_value(p().columns.col_markup);
+    for (int i = shown.first; i < std::min<int>(shown.last, static_cast<int>(p().photos.size())); ++i) {
+      const std::string name = p().photos[static_cast<std::size_t>(i)].filename;
+      const std::string markup = ThumbnailView::markup_for(p().photos[static_cast<std::size_t>(i)]);
       const std::string wanted = name.substr(0, name.size() - 6) + "_x.jpg";
       if (!markup.empty() && markup.find(wanted) == std::string::npos) {
         ADD_FAILURE() << "row " << i << " (" << name << ") shows " << markup;
@@ -107,7 +86,7 @@ TEST_F(PlannedPreviewTest, ALoadsLabelsArePlannedApartAndNeverShownOnRowsThatMov
     }
     return true;
   };
-  const auto label = [&](int i) { return std::string(p().list_store->children()[i].get_value(p().columns.col_markup)); };
+  const auto label = [&](int i) { return ThumbnailView::markup_for(p().photos[static_cast<std::size_t>(i)]); };
   w().set_default_size(900, 700);
   w().show();
   p().sort_combo.set_active(1);
@@ -130,7 +109,7 @@ TEST_F(PlannedPreviewTest, ALoadsLabelsArePlannedApartAndNeverShownOnRowsThatMov
   p().planner.wait();
   p().loader.push(loaded_item("a_1.jpg"));
   w().on_worker_notification();
-  ASSERT_EQ(p().list_store->children()[0].get_value(p().columns.col_filename), "a_1.jpg");
+  ASSERT_EQ(p().photos[0].filename, "a_1.jpg");
   EXPECT_TRUE(run_until([&] { return !labels_right() || (!p().planner.busy() && !label(0).empty() && !label(1).empty()); }));
   EXPECT_TRUE(labels_right());
   // The load's last rows leave every label right, planned at once.
@@ -142,16 +121,14 @@ TEST_F(PlannedPreviewTest, ALoadsLabelsArePlannedApartAndNeverShownOnRowsThatMov
   EXPECT_NE(label(0).find("a_x.jpg"), std::string::npos);
 }
 
-TEST_F(PlannedPreviewTest, ASortsPreviewPlannedWhileTheStoreMovesIsTheOneTheWindowWouldPlan) {
-  // Enough rows for the plan to go to the planner. Names the new ones meet
-  // among the rows left unchecked, and dates out of the names' order.
+TEST_F(PlannedPreviewTest, ASortsPreviewIsTheOneAFreshPreviewPlans) {
+  // Names the new ones meet among the rows left unchecked, and dates out
+  // of the names' order.
   constexpr int n = 1500;
   for (int i = n - 1; i >= 0; --i) {
     char name[32];
     std::snprintf(name, sizeof name, "img_%04d.jpg", i);
-    add_row(name, i % 7 != 0);
-    p().list_store->children()[static_cast<unsigned>(n - 1 - i)][p().columns.col_date_key] =
-        capture_key({2024, 6, 12, 9, 30, 0, 0}) + 1000LL * ((i * 31) % n);
+    add_row(name, i % 7 != 0, "File Date | 1x1 | 0KB", capture_key({2024, 6, 12, 9, 30, 0, 0}) + 1000LL * ((i * 31) % n));
   }
   const auto labels = [&] {
     std::vector<std::string> out;

@@ -24,23 +24,18 @@ bool send_key(Gtk::Widget& target, unsigned keyval, unsigned state) {
 }
 
 std::vector<RowView> WindowTest::rows() {
-  // As the store holds them once the window has written every label and
-  // check box.
-  w().flush_labels();
-  w().flush_checks();
   std::vector<RowView> out;
-  auto& c = p().columns;
-  for (const auto& row : p().list_store->children()) {
+  for (const Photo& photo : p().photos) {
     RowView v;
-    v.path = row.get_value(c.col_path);
-    v.filename = row.get_value(c.col_filename);
-    v.markup = row.get_value(c.col_markup);
-    v.info = row.get_value(c.col_info);
-    v.selected = row.get_value(c.col_selected);
-    v.date_key = row.get_value(c.col_date_key);
-    if (auto p = row.get_value(c.col_thumbnail)) {
-      v.thumb_width = p->get_width();
-      v.thumb_height = p->get_height();
+    v.path = photo.path;
+    v.filename = photo.filename;
+    v.markup = ThumbnailView::markup_for(photo);
+    v.info = photo.info;
+    v.selected = photo.selected;
+    v.date_key = photo.key.date;
+    if (photo.thumbnail) {
+      v.thumb_width = photo.thumbnail->get_width();
+      v.thumb_height = photo.thumbnail->get_height();
     }
     out.push_back(v);
   }
@@ -66,14 +61,15 @@ std::vector<std::string> WindowTest::markups() {
   return out;
 }
 
-void WindowTest::add_row(const std::string& filename, bool selected, const std::string& info) {
-  auto& c = p().columns;
-  Gtk::TreeRow row = *p().list_store->append();
-  row[c.col_path] = "/nonexistent/" + filename;
-  row[c.col_filename] = filename;
-  row[c.col_name_key] = name_sort_key(filename);
-  row[c.col_selected] = selected;
-  row[c.col_info] = info;
+void WindowTest::add_row(const std::string& filename, bool selected, const std::string& info, long long date_key) {
+  Photo photo;
+  photo.path = "/nonexistent/" + filename;
+  photo.filename = filename;
+  photo.key.name_key = name_sort_key(filename);
+  photo.selected = selected;
+  photo.info = info;
+  photo.key.date = date_key;
+  p().photos.append(std::move(photo));
 }
 
 LoadedItem WindowTest::loaded_item(const std::string& filename) {
@@ -112,8 +108,7 @@ void WindowTest::paint_row(int i, Gtk::CellRendererState flags) {
   const GridGeometry& g = p().grid.geometry();
   auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, std::max(1, g.item_width), std::max(1, g.item_height));
   auto cr = Cairo::Context::create(surface);
-  p().thumbnails.paint(cr, p().list_store->children()[static_cast<unsigned>(i)], {0, 0, g.item_width, g.item_height},
-                       flags);
+  p().thumbnails.paint(cr, p().photos[static_cast<std::size_t>(i)], {0, 0, g.item_width, g.item_height}, flags);
 }
 
 void WindowTest::draw_grid() {

@@ -42,7 +42,7 @@ protected:
 
   // Appends a row as a load would, without touching the disk.
   void add_row(const std::string& filename, bool selected = true,
-               const std::string& info = "File Date | 1x1 | 0KB");
+               const std::string& info = "File Date | 1x1 | 0KB", long long date_key = 0);
 
   // An item of the current run as a worker makes it, of a file not on disk.
   LoadedItem loaded_item(const std::string& filename);

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include <gdkmm/pixbuf.h>
+
+#include "model/row_order.h"
+#include "model/row_state.h"
+#include "names/file_identity.h"
+#include "names/name_set.h"
+
+// The name a batch will give a photo, as its label shows it.
+struct PhotoLabel {
+  std::string name;
+  RowState state = RowState::Unchanged;
+  bool planned = false;  // no preview has named the row yet
+  bool with_note = false;  // its companions go with it: the information line names them
+};
+
+// One photo of the folder, as the window shows it and every action reads
+// it: its file, what was read of it, its check box, its thumbnail and its
+// label. The photo list holds each by value; nothing else keeps a copy.
+struct alignas(64) Photo {
+  // What every preview reads shares the first cache line: at 20,000 rows
+  // each further line read is another miss per row.
+  std::string filename;  // the file's current name
+  std::size_t name_hash = HashedName("").hash;  // of filename, as HashedName has it
+  bool selected = true;  // its check box: it takes part in batches and file actions
+
+private:
+  friend class PhotoList;
+  mutable bool listed = false;
+  mutable std::uint64_t listed_version = 0;
+
+public:
+  std::string path;  // the folder joined with filename
+  SortKey key;       // the name's collation key; key.date is the capture date's key
+  std::string info;  // "2023:05:17 14:22:05 | 800x600 | 150KB"
+  std::string companions_note;  // " | +CR2 +XMP", shown while companions go along
+  std::string subsec, camera, make;  // what the pattern's fields read besides the date
+  Glib::RefPtr<Gdk::Pixbuf> thumbnail;  // none while let go far from the screen
+  int thumbnail_box = 0;  // the square it was made to fit, in pixels
+  PhotoLabel label;
+
+  // What was read of the file, so that a reload after a batch finds it
+  // again under its new name instead of decoding it.
+  std::string date_text;
+  int width = 0, height = 0;
+  std::uintmax_t file_size = 0;
+  bool raw_preview = false;
+  FileIdentity identity;
+
+  // Whether the folder lists the name: remembered until either changes,
+  // since a look-up in 20,000 names for every row was a quarter of a preview.
+  bool listed_in(const FolderNames& names) const {
+    if (listed_version != names.version()) {
+      listed = names.contains(HashedName(filename, name_hash));
+      listed_version = names.version();
+    }
+    return listed;
+  }
+};

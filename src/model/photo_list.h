@@ -1,0 +1,85 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <sigc++/signal.h>
+
+#include "model/photo.h"
+
+// Every photo of the folder shown, by value in one flat vector, in the
+// order the grid shows them. Each change is announced once for the range
+// it touches, as GTK 4's list models do: Select All is one announcement,
+// not one per row, so nothing needs mirroring or writing later.
+class PhotoList {
+public:
+  using Rows = std::vector<Photo>;
+
+  PhotoList() = default;
+  PhotoList(const PhotoList&) = delete;
+  PhotoList& operator=(const PhotoList&) = delete;
+
+  std::size_t size() const { return rows.size(); }
+  bool empty() const { return rows.empty(); }
+  const Photo& operator[](std::size_t i) const { return rows[i]; }
+  Rows::const_iterator begin() const { return rows.begin(); }
+  Rows::const_iterator end() const { return rows.end(); }
+  // Counts the insertions, removals and reorders so far: what was worked
+  // out for the rows by their places holds while it stays.
+  unsigned structure() const { return structure_changes; }
+
+  // Puts each photo at its place among the rows (place: a row number, or
+  // size() and beyond for the end), the places counted in the rows as they
+  // are now; photos for one place keep their order. Rows are moved once
+  // for the whole batch: one at a time, a sorted load of 100,000 photos
+  // moved billions.
+  void insert(std::vector<std::pair<std::size_t, Photo>> placed);
+  void append(Photo photo);
+  // Removes the rows whose numbers are listed, in any order.
+  void remove(std::vector<std::size_t> gone);
+  // Every row, handed to the caller to free or to read again.
+  Rows take_all();
+  // new_order[new place] = old place, a permutation of the rows; anything
+  // else is ignored. An order that moves nothing announces nothing.
+  void reorder(const std::vector<int>& new_order);
+  // Row from to just before row before (size() for the end).
+  void move(std::size_t from, std::size_t before);
+
+  void set_selected(std::size_t row, bool value);
+  void set_all_selected(bool value);
+  // The row's thumbnail, made for a square of box pixels; none to let it go.
+  void set_thumbnail(std::size_t row, Glib::RefPtr<Gdk::Pixbuf> thumbnail, int box = 0);
+  // Gives every row its label: fill(row number, label). One announcement.
+  template <typename Fill>
+  void relabel(Fill&& fill) {
+    for (std::size_t i = 0; i < rows.size(); ++i) fill(i, rows[i].label);
+    if (!rows.empty()) labels_changed.emit(0, rows.size());
+  }
+
+  // The row of a file by its path; learnt in one pass once rows moved.
+  std::optional<std::size_t> find(const std::string& path) const;
+
+  // (position, removed, added): the rows [position, position + removed)
+  // were replaced by [position, position + added). A change of several
+  // runs is announced run by run once it is whole: insertions first to
+  // last, each run's rows read at their final places; removals last to
+  // first.
+  sigc::signal<void(std::size_t, std::size_t, std::size_t)> items_changed;
+  // new_order[new place] = old place: every row is still there.
+  sigc::signal<void(const std::vector<int>&)> reordered;
+  // (first, count): those rows' check boxes, labels or thumbnails changed.
+  sigc::signal<void(std::size_t, std::size_t)> checks_changed;
+  sigc::signal<void(std::size_t, std::size_t)> labels_changed;
+  sigc::signal<void(std::size_t, std::size_t)> thumbnails_changed;
+
+private:
+  static void prepare(Photo& photo);
+
+  Rows rows;
+  unsigned structure_changes = 0;
+  mutable std::unordered_map<std::string, std::size_t> by_path;
+  mutable unsigned by_path_structure = ~0u;
+};
