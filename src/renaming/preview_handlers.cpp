@@ -61,7 +61,7 @@ void RenamerWindow::each_preview_row(const NamingRule& rule, Use&& use) {
 }
 
 void RenamerWindow::update_preview() {
-  drained_preview.disconnect();
+  pacer.preview_replaced();
   ++preview_ticket;  // whatever is planned apart is out of date
   NamingRule rule(naming_settings());
   // Kept from the last preview, with their room: megabytes at 20,000 rows.
@@ -92,7 +92,7 @@ void RenamerWindow::show_preview(std::vector<PlannedName>& names) {
     });
   }
   show_clash_summary(clash_summary(marked, not_names));
-  last_preview_at = std::chrono::steady_clock::now();
+  pacer.preview_shown();
 }
 
 void RenamerWindow::read_rows_for_plan(PreviewInput& input) {
@@ -133,10 +133,8 @@ void RenamerWindow::on_preview_planned() {
       show_plan(*result);
     }
   }
-  if (drain_after_plan && !planner.busy()) {
-    drain_after_plan = false;
-    drain_around_frames();
-  }
+  // A drain held for the plan may go.
+  pacer.released();
 }
 
 void RenamerWindow::show_plan(PreviewPlanner::Result& result) {

@@ -103,11 +103,3 @@ void ThumbnailView::paint(const Cairo::RefPtr<Cairo::Context>& cr, const Photo& 
   label.set_label(parsed.text, parsed.attributes);
   label.render(cr, grid, whole, area(g.label), flags);
 }
-
-std::chrono::milliseconds ThumbnailView::drain_interval(std::chrono::steady_clock::duration cost) {
-  // Twice what the last drain took, so the main loop stays free at least
-  // two thirds of the time while a large folder fills in; never less than
-  // a frame or two.
-  const auto twice = std::chrono::duration_cast<std::chrono::milliseconds>(2 * cost);
-  return std::clamp(twice, std::chrono::milliseconds(30), std::chrono::milliseconds(1000));
-}

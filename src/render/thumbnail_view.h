@@ -49,9 +49,6 @@ public:
   void paint(const Cairo::RefPtr<Cairo::Context>& cr, const Photo& photo, const Box& box,
              Gtk::CellRendererState flags);
 
-  // The pause between two drains of loaded rows, after one that took cost.
-  static std::chrono::milliseconds drain_interval(std::chrono::steady_clock::duration cost);
-
 private:
   void fit();
 

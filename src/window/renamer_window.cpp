@@ -29,15 +29,15 @@ RenamerWindow::RenamerWindow()
   main_box.pack_end(status_bar, Gtk::PACK_SHRINK, 0);
   signal_key_press_event().connect(sigc::mem_fun(*this, &RenamerWindow::on_window_key_press),
                                    false);
-  signal_realize().connect(sigc::mem_fun(*this, &RenamerWindow::watch_frames));
-  signal_unrealize().connect(sigc::mem_fun(*this, &RenamerWindow::unwatch_frames));
+  signal_realize().connect([this] { pacer.watch(gtk_widget_get_frame_clock(GTK_WIDGET(gobj()))); });
+  signal_unrealize().connect([this] { pacer.unwatch(); });
 
   show_all_children(true);
   progress_bar.hide();
 }
 
 RenamerWindow::~RenamerWindow() {
-  unwatch_frames();
+  pacer.unwatch();
   loader.stop();
   if (thumbnail_mover.joinable()) thumbnail_mover.join();
 }

@@ -17,7 +17,7 @@
 #include <gtkmm.h>
 
 #include "journal/rename_journal.h"
-#include "loading/frame_slot.h"
+#include "loading/frame_pacer.h"
 #include "loading/loaded_item.h"
 #include "loading/load_item.h"
 #include "loading/loader.h"
@@ -131,8 +131,13 @@ private:
   std::string current_folder;
   std::atomic<int> items_total{0};
   std::atomic<int> items_done{0};
+  // When drains of loaded rows and their preview run, between frames.
+  MainLoopTimers pacer_timers;
+  FramePacer pacer{pacer_timers, &g_get_monotonic_time,
+                   {[this] { return planner.busy(); }, [this](std::chrono::microseconds room) { return drain(room); },
+                    [this] { on_drained_preview(); }}};
   // The loading pipeline: threads, runs, the queue of finished items.
-  Loader loader{[this] { on_loader_wake(); }};
+  Loader loader{[this] { pacer.loader_woke(); }};
   std::stack<UndoStep, std::deque<UndoStep>> undo_stack;
   // The undo history of current_folder on disk; undo_stack mirrors it.
   RenameJournal journal;
@@ -184,9 +189,6 @@ private:
   // of date, as is one planned for rows that moved since (planned_structure).
   std::uint64_t preview_ticket = 0;
   unsigned planned_structure = 0;
-  // A drain due while a plan is made apart waits for it: each drain's rows
-  // would put the plan out of date before it came.
-  bool drain_after_plan = false;
   // Each row as a preview reads it, in order, to use: its facts and
   // companions as the rule and the check box want them.
   template <typename Use>
@@ -212,25 +214,12 @@ private:
   // Drains are spaced out by what the last one cost, so that the window
   // draws between them however large the folder.
   std::chrono::steady_clock::time_point last_drain{};
-  std::chrono::steady_clock::duration last_drain_cost{};
-  bool drain_scheduled = false;
-  // The preview of a drain's rows runs once the window has drawn them, if
-  // a frame is due: rows and preview in one go overran a frame at 20,000
-  // rows. Any other preview takes its place.
-  sigc::connection drained_preview;
-  bool on_drained_preview();
-  std::chrono::steady_clock::duration last_preview_cost{};
-  bool preview_waited = false;  // for the frame, once
-  // Whether the last drain put a row on the screen; the preview of one
-  // that did not waits until some time after the last preview.
-  bool drain_reached_screen = false;
-  bool preview_spaced = false;
-  std::chrono::steady_clock::time_point last_preview_at{};
-
+  // The preview of drains' rows: planned apart while the load goes on.
+  void on_drained_preview();
   NamingSettings naming_settings() const;
   // Puts the photos a drain made among the rows, each where the order
-  // shown wants it.
-  void add_photos(std::vector<Photo> made);
+  // shown wants it; whether one lands on the screen.
+  bool add_photos(std::vector<Photo> made);
   std::vector<Photo> drained_photos;  // made by the drain under way
   // A row's facts; with a rule, only those its pattern reads.
   PhotoFacts row_facts(const Photo& photo, const NamingRule* rule = nullptr) const;
@@ -243,20 +232,8 @@ private:
   void run_loader(std::vector<std::filesystem::path> files, int thumbnail_size, bool refresh,
                   std::string folder_to_list = {}, std::shared_ptr<KnownFiles> known = {},
                   std::shared_ptr<void> leftovers = {});
-  void on_loader_wake();
-  void on_drain_due();
-  void schedule_drain();  // a drain when the last one's spacing allows
-  // A drain that would run into the next frame waits for it, or stops
-  // before it: the frames of a load come on time.
-  void drain_around_frames();
-  void on_drain_after_frame();
-  void drain(std::chrono::steady_clock::duration room);
-  FrameTimes frames;  // the window's last
-  GdkFrameClock* watched_clock = nullptr;
-  gulong frame_watch = 0;
-  void watch_frames();
-  void unwatch_frames();
-  static void on_after_paint(GdkFrameClock* clock, gpointer self);
+  // Takes what the loader queued, for at most room.
+  FramePacer::Drained drain(std::chrono::microseconds room);
   // Turns a folder load's item into a row to add, or a refresh's into a
   // thumbnail; the item's texts move out of it.
   void apply_loaded_item(LoadedItem& item);
