@@ -50,7 +50,7 @@ void RenamerWindow::start_loading_folder(std::string folder) {
   } else {
     leftovers->rows = photos.take_all();
   }
-  if (folder != current_folder) no_thumbnail.clear();
+  if (folder != current_folder) keeper.forget_failures();
   current_folder = folder;
   placeholder_label.hide();
   if (folder != journal_folder) open_journal(folder);
@@ -123,7 +123,7 @@ void RenamerWindow::run_loader(std::vector<std::filesystem::path> files, int thu
   // interrupted run left showing.
   if (files.empty()) progress_bar.hide();
   apply_button.set_sensitive(nothing);
-  fetching_thumbnails = false;
+  keeper.other_run_started();
   loader.start(std::move(files), thumbnail_size, refresh, std::move(folder_to_list), std::move(known),
                std::move(leftovers));
 }

@@ -19,7 +19,7 @@ FramePacer::Drained RenamerWindow::drain(std::chrono::microseconds room) {
         continue;
       }
       apply_loaded_item(item);
-      if (!fetching_thumbnails) ++items_done;
+      if (!keeper.fetching()) ++items_done;
     }
     taken += items.size();
     const bool none = items.empty();
@@ -51,7 +51,7 @@ void RenamerWindow::on_drained_preview() {
 
 void RenamerWindow::apply_loaded_item(LoadedItem& item) {
   if (!item.is_refresh) load_pending.erase(item.file_path);
-  if (item.is_refresh && (item.given_up || !item.thumbnail)) no_thumbnail.insert(item.file_path);
+  if (item.is_refresh) keeper.came_back(item.file_path, !item.given_up && item.thumbnail);
   if (item.given_up) {
     // Listed but not shown (broken, or a RAW without a preview to show):
     // the count of files left out says so.

@@ -27,6 +27,7 @@
 #include "names/name_set.h"
 #include "render/cell_renderer_frame.h"
 #include "render/thumbnail_view.h"
+#include "thumbnails/thumbnail_keeper.h"
 #include "renaming/name_plan.h"
 #include "renaming/naming_rule.h"
 #include "renaming/preview_planner.h"
@@ -152,23 +153,14 @@ private:
   int other_files = 0;        // of the folder as last listed
   bool announce_pending = false;
   std::thread thumbnail_mover;  // joined before the next and at the end
-  // Thumbnails far from the screen are let go, and those that come into
-  // view again are read back (from the thumbnail cache, mostly) by a run
-  // of the loader that shows no progress.
-  sigc::connection keep_due;
-  bool fetching_thumbnails = false;
-  std::unordered_set<std::string> no_thumbnail;  // came back without one
-  void schedule_keep();
-  bool on_keep_due();
-  void keep_thumbnails_near_view();
-  // The rows far from the screen are let go a slice at a time while the
-  // window is idle: looking at 20,000 rows took 10 ms in one go.
-  sigc::connection keep_sweep;
-  int keep_sweep_next = 0;
-  bool on_keep_sweep();
-  // Lets go of the thumbnails of rows [from, to) outside keep and, given
-  // wanted, lists the rows inside fetch that lack one.
-  void keep_rows(int from, int to, ItemRange keep, ItemRange fetch, std::vector<std::filesystem::path>* wanted);
+  // The thumbnails kept near the screen, within their memory budget.
+  ThumbnailKeeper keeper{photos,
+                         {[this] { return grid.visible_range(); }, [this] { return thumbnails.pixel_box(); },
+                          [this] { return load_running(); },
+                          [this](std::vector<std::filesystem::path> paths, int box) {
+                            loader.start(std::move(paths), box, true, {}, {});
+                          }}};
+  void schedule_keep() { keeper.schedule(); }
   // Every entry of the folder as last listed, for the names a batch leaves.
   FolderNames folder_names;
   std::vector<PlanRow> preview_rows;  // the preview's, kept for their room

@@ -44,8 +44,8 @@ public:
   QUILLMARK_PROBE(undo_stack);
   QUILLMARK_PROBE(scan_pending);
   QUILLMARK_PROBE(folder_names);
-  QUILLMARK_PROBE(fetching_thumbnails);
 #undef QUILLMARK_PROBE
   // What a scroll or a drain leads to once its bursts are over.
-  void keep_thumbnails_near_view() { window.keep_thumbnails_near_view(); }
+  void keep_thumbnails_near_view() { window.keeper.keep_near_view(); }
+  bool fetching_thumbnails() const { return window.keeper.fetching(); }
 };

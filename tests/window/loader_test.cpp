@@ -461,7 +461,7 @@ TEST_F(LoaderTest, ThumbnailsAreReadBackForTheScreenNotForRowsAShiftBringsIntoTh
   const std::size_t capacity = thumbnails_in_budget(p().thumbnails.pixel_box(), thumbnail_memory_budget);
   ASSERT_LT(capacity, 100u);
   p().keep_thumbnails_near_view();
-  WAIT_FOR(!p().fetching_thumbnails || load_finished());
+  WAIT_FOR(!p().fetching_thumbnails() || load_finished());
   const auto lacking = [&](std::size_t from, std::size_t to) {
     int n = 0;
     for (std::size_t i = from; i < to; ++i) n += row(i).thumb_width > 0 ? 0 : 1;
@@ -473,12 +473,12 @@ TEST_F(LoaderTest, ThumbnailsAreReadBackForTheScreenNotForRowsAShiftBringsIntoTh
   // far below the screen, and is not asked for.
   p().photos.remove({0});
   p().keep_thumbnails_near_view();
-  EXPECT_FALSE(p().fetching_thumbnails);
+  EXPECT_FALSE(p().fetching_thumbnails());
   EXPECT_EQ(lacking(capacity - 1, capacity), 1);
   // A row on the screen without one is.
   p().photos.set_thumbnail(0, {});
   p().keep_thumbnails_near_view();
-  EXPECT_TRUE(p().fetching_thumbnails);
+  EXPECT_TRUE(p().fetching_thumbnails());
   WAIT_FOR(row(0).thumb_width == 600);
 }
 
