@@ -30,8 +30,8 @@ void RenamerWindow::on_open_with_clicked() {
 }
 
 void RenamerWindow::launch_terminal() {
-  if (current_folder.empty()) return;
-  auto app = Gio::AppInfo::create_from_commandline(terminal_command_line(current_folder), "Terminal",
+  if (session.folder.empty()) return;
+  auto app = Gio::AppInfo::create_from_commandline(terminal_command_line(session.folder), "Terminal",
                                                    Gio::APP_INFO_CREATE_NONE);
   app->launch(std::vector<Glib::RefPtr<Gio::File>>{});
 }
@@ -90,8 +90,8 @@ void RenamerWindow::on_delete_selected() {
   }
   photos.remove(std::move(gone));  // and a preview, when any went
   if (!step.trashed.empty()) {
-    step.journal_id = journal.record_trash(current_folder, step.trashed);
-    undo_stack.push(step);
+    step.journal_id = session.journal.record_trash(session.folder, step.trashed);
+    session.undo_stack.push(step);
     undo_button.set_sensitive(true);
   }
   std::string done = counted("Moved %1 image to the trash.", "Moved %1 images to the trash.", images);

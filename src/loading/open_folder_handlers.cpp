@@ -12,14 +12,14 @@ void RenamerWindow::on_open_folder_clicked() {
   // Where the user was, else where photos are kept, else home: a typed
   // name then means something, as it does not under "Recent".
   const char* pictures = g_get_user_special_dir(G_USER_DIRECTORY_PICTURES);
-  const std::string start = !current_folder.empty() && std::filesystem::is_directory(current_folder)
-                                ? current_folder
+  const std::string start = !session.folder.empty() && std::filesystem::is_directory(session.folder)
+                                ? session.folder
                                 : pictures && std::filesystem::is_directory(pictures) ? pictures : Glib::get_home_dir();
   dialog.set_current_folder(start);
   dialog.add_button(_("Cancel"), Gtk::RESPONSE_CANCEL);
   dialog.add_button(_("Open"), Gtk::RESPONSE_OK);
   if (dialog.run() != Gtk::RESPONSE_OK) return;
-  rows_to_restore.clear();  // a new folder starts afresh
+  session.rows_to_restore.clear();  // a new folder starts afresh
   start_loading_folder(dialog.get_filename());
 }
 
@@ -30,10 +30,10 @@ void RenamerWindow::start_loading_folder(std::string folder) {
   // frees it there: 20,000 files' worth held the window for 20-40 ms.
   struct Leftovers {
     PhotoList::Rows rows;
-    decltype(folder_names) names;
-    decltype(folder_companions) companions;
-    decltype(load_scan) scan;
-    decltype(load_pending) pending;
+    decltype(session.names) names;
+    decltype(session.companions) companions;
+    decltype(session.scan) scan;
+    decltype(session.pending) pending;
   };
   auto leftovers = std::make_shared<Leftovers>();
   // Items of the previous run must not land on the new rows.
@@ -42,7 +42,7 @@ void RenamerWindow::start_loading_folder(std::string folder) {
   // The same folder again (after a batch, an undo): what did not change is
   // not read again.
   std::shared_ptr<KnownFiles> known;
-  if (folder == current_folder && !photos.empty()) {
+  if (folder == session.folder && !photos.empty()) {
     known = std::make_shared<KnownFiles>();
     // Thumbnails let go come back when their rows show, as after a scroll.
     known->rows = photos.take_all();
@@ -50,51 +50,51 @@ void RenamerWindow::start_loading_folder(std::string folder) {
   } else {
     leftovers->rows = photos.take_all();
   }
-  if (folder != current_folder) keeper.forget_failures();
-  current_folder = folder;
+  if (folder != session.folder) keeper.forget_failures();
+  session.folder = folder;
   placeholder_label.hide();
-  if (folder != journal_folder) open_journal(folder);
+  if (folder != session.journal_folder) open_journal(folder);
   update_preview();  // no labels, no clashes
-  leftovers->scan = std::move(load_scan);
-  leftovers->pending = std::move(load_pending);
-  load_pending.clear();
+  leftovers->scan = std::move(session.scan);
+  leftovers->pending = std::move(session.pending);
+  session.pending.clear();
 
   forget_planned_preview();
-  leftovers->names = std::move(folder_names);
-  folder_names.clear();
-  leftovers->companions = std::move(folder_companions);
-  folder_companions.clear();
+  leftovers->names = std::move(session.names);
+  session.names.clear();
+  leftovers->companions = std::move(session.companions);
+  session.companions.clear();
   // The items must be as wide as the thumbnails this load makes.
   thumbnails.set_zoom(size);
   // Listing the folder is a read too: the loader does it, so that a folder
   // that never answers cannot hold the window.
-  scan_pending = true;
+  session.scan_pending = true;
   run_loader({}, box, false, folder, std::move(known), std::move(leftovers));
 }
 
 void RenamerWindow::apply_scan(const std::shared_ptr<FolderScan>& listing) {
   FolderScan& scan = *listing;
-  scan_pending = false;
-  items_done = 0;
+  session.scan_pending = false;
+  session.items_done = 0;
   if (!scan.error.empty()) {
-    items_total = 0;
+    session.items_total = 0;
     progress_bar.hide();
     apply_button.set_sensitive(true);
-    announce_pending = false;
+    session.announce_pending = false;
     show_status(scan.error);
     return;
   }
   // The preview's view of names outside the batch: one listing per load,
   // taken whole.
   forget_planned_preview();
-  folder_names = std::move(scan.entry_names);
+  session.names = std::move(scan.entry_names);
   for (const auto& [image, files] : scan.companions)
-    folder_companions.emplace(image, ImageCompanions{files, companions_note(image, files)});
-  other_files = scan.other_files;
-  load_scan = listing;
-  load_pending = std::move(scan.path_set);
+    session.companions.emplace(image, ImageCompanions{files, companions_note(image, files)});
+  session.other_files = scan.other_files;
+  session.scan = listing;
+  session.pending = std::move(scan.path_set);
   scan.path_set.clear();
-  items_total = static_cast<int>(scan.paths.size());
+  session.items_total = static_cast<int>(scan.paths.size());
   if (scan.paths.empty()) {
     progress_bar.hide();
     apply_button.set_sensitive(true);
@@ -103,21 +103,21 @@ void RenamerWindow::apply_scan(const std::shared_ptr<FolderScan>& listing) {
 }
 
 void RenamerWindow::announce_folder() {
-  if (!announce_pending) return;
-  announce_pending = false;
+  if (!session.announce_pending) return;
+  session.announce_pending = false;
   const auto images = photos.size();
   std::string text = images == 0 ? std::string(_("No images")) : counted("%1 image", "%1 images", images);
-  if (other_files > 0)
+  if (session.other_files > 0)
     text += "; " + counted("%1 other file not shown", "%1 other files not shown",
-                           static_cast<unsigned long>(other_files));
+                           static_cast<unsigned long>(session.other_files));
   show_status(text);
 }
 
 void RenamerWindow::run_loader(std::vector<std::filesystem::path> files, int thumbnail_size, bool refresh,
                                std::string folder_to_list, std::shared_ptr<KnownFiles> known,
                                std::shared_ptr<void> leftovers) {
-  items_total = static_cast<int>(files.size());
-  items_done = 0;
+  session.items_total = static_cast<int>(files.size());
+  session.items_done = 0;
   const bool nothing = files.empty() && folder_to_list.empty();
   // A run without files ends without any drain to hide a bar that an
   // interrupted run left showing.

@@ -17,7 +17,7 @@ NamingSettings RenamerWindow::naming_settings() const {
   settings.find = find_entry.get_text().raw();
   settings.replacement = replace_entry.get_text().raw();
   settings.number_per_day = number_per_day_check.get_active();
-  std::string folder = current_folder;
+  std::string folder = session.folder;
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   settings.folder_name = std::filesystem::path(folder).filename().string();
   return settings;
@@ -45,7 +45,7 @@ void RenamerWindow::each_preview_row(const NamingRule& rule, Use&& use) {
     PreviewRow r;
     r.name = &photo.filename;
     r.hash = photo.name_hash;
-    r.listed = photo.listed_in(folder_names);
+    r.listed = photo.listed_in(session.names);
     r.selected = photo.selected;
     if (with_companions) {
       const ImageCompanions* c = companions_of(photo.filename);
@@ -70,7 +70,7 @@ void RenamerWindow::update_preview() {
   plan_rows.reserve(photos.size());
   each_preview_row(rule, [&](const PreviewRow& row) { plan_rows.push_back(plan_row(rule, row)); });
   // The labels show the names the batch will really give.
-  plan_names(plan_rows, folder_names, preview_names);
+  plan_names(plan_rows, session.names, preview_names);
   plan_rows.clear();
   show_preview(preview_names);
 }
@@ -119,7 +119,7 @@ void RenamerWindow::plan_preview_apart() {
   PreviewInput input = planner.room_for_input();  // the planner's from now on
   read_rows_for_plan(input);
   planned_structure = photos.structure();
-  planner.plan(++preview_ticket, std::move(input), folder_names);
+  planner.plan(++preview_ticket, std::move(input), session.names);
 }
 
 void RenamerWindow::on_preview_planned() {
@@ -148,13 +148,11 @@ void RenamerWindow::forget_planned_preview() {
 }
 
 bool RenamerWindow::companions_of_any() const {
-  return !folder_companions.empty() && companions_check.get_active();
+  return !session.companions.empty() && companions_check.get_active();
 }
 
-const RenamerWindow::ImageCompanions* RenamerWindow::companions_of(const std::string& image) const {
-  if (!companions_of_any()) return nullptr;
-  const auto it = folder_companions.find(image);
-  return it == folder_companions.end() ? nullptr : &it->second;
+const ImageCompanions* RenamerWindow::companions_of(const std::string& image) const {
+  return companions_of_any() ? session.companions_of(image) : nullptr;
 }
 
 void RenamerWindow::show_clash_summary(const std::string& text) {

@@ -27,11 +27,11 @@ void RenamerWindow::move_thumbnails_after(const UndoStep& step, bool undone) {
 }
 
 void RenamerWindow::on_size_changed() {
-  if (current_folder.empty()) return;
+  if (session.folder.empty()) return;
   // Before the listing is in there is nothing to refresh: the load starts
   // over at the new size.
-  if (scan_pending) {
-    start_loading_folder(current_folder);
+  if (session.scan_pending) {
+    start_loading_folder(session.folder);
     return;
   }
   thumbnails.set_zoom(static_cast<int>(zoom_scale.get_value()));
@@ -51,7 +51,7 @@ void RenamerWindow::on_size_changed() {
   keeper.forget_failures();
   // With no row made yet there is nothing to refresh, and no drain would
   // come to resume a stopped load.
-  if (paths.empty() && !load_pending.empty()) {
+  if (paths.empty() && !session.pending.empty()) {
     resume_pending_load();
     return;
   }

@@ -19,7 +19,7 @@ FramePacer::Drained RenamerWindow::drain(std::chrono::microseconds room) {
         continue;
       }
       apply_loaded_item(item);
-      if (!keeper.fetching()) ++items_done;
+      if (!keeper.fetching()) ++session.items_done;
     }
     taken += items.size();
     const bool none = items.empty();
@@ -50,12 +50,12 @@ void RenamerWindow::on_drained_preview() {
 }
 
 void RenamerWindow::apply_loaded_item(LoadedItem& item) {
-  if (!item.is_refresh) load_pending.erase(item.file_path);
+  if (!item.is_refresh) session.pending.erase(item.file_path);
   if (item.is_refresh) keeper.came_back(item.file_path, !item.given_up && item.thumbnail);
   if (item.given_up) {
     // Listed but not shown (broken, or a RAW without a preview to show):
     // the count of files left out says so.
-    if (!item.is_refresh) ++other_files;
+    if (!item.is_refresh) ++session.other_files;
     return;
   }
   if (item.is_refresh) {
@@ -64,10 +64,10 @@ void RenamerWindow::apply_loaded_item(LoadedItem& item) {
   }
   // The item is the drain's to give up: its texts move into the row.
   Photo photo;
-  const auto kept = rows_to_restore.find(item.file_path);
-  photo.selected = kept == rows_to_restore.end() || kept->second.second;
+  const auto kept = session.rows_to_restore.find(item.file_path);
+  photo.selected = kept == session.rows_to_restore.end() || kept->second.second;
   photo.info = info_line(item.date_text, item.width, item.height, item.file_size, item.raw_preview);
-  if (const auto c = folder_companions.find(item.filename); c != folder_companions.end())
+  if (const auto c = session.companions.find(item.filename); c != session.companions.end())
     photo.companions_note = c->second.note;
   photo.key.name_key = name_sort_key(item.filename);
   photo.key.date = item.date_key;
@@ -124,14 +124,14 @@ bool RenamerWindow::add_photos(std::vector<Photo> made) {
 }
 
 void RenamerWindow::finish_progress() {
-  if (items_total <= 0) return;
+  if (session.items_total <= 0) return;
   progress_bar.show();
-  progress_bar.set_fraction(std::min(1.0, double(items_done) / double(items_total)));
-  if (items_done < items_total) return;
+  progress_bar.set_fraction(std::min(1.0, double(session.items_done) / double(session.items_total)));
+  if (session.items_done < session.items_total) return;
   progress_bar.hide();
-  items_total = 0;
-  items_done = 0;
-  if (load_pending.empty()) {
+  session.items_total = 0;
+  session.items_done = 0;
+  if (session.pending.empty()) {
     restore_row_order();
     announce_folder();
   }
@@ -142,10 +142,10 @@ void RenamerWindow::finish_progress() {
 void RenamerWindow::resume_pending_load() {
   // A zoom change stopped a folder load to refresh the rows it had made;
   // the rest of the folder comes now.
-  if (load_pending.empty()) return;
+  if (session.pending.empty()) return;
   std::vector<std::filesystem::path> rest;
-  if (load_scan)
-    for (const auto& p : load_scan->paths)
-      if (load_pending.count(p.string())) rest.push_back(p);
+  if (session.scan)
+    for (const auto& p : session.scan->paths)
+      if (session.pending.count(p.string())) rest.push_back(p);
   run_loader(std::move(rest), thumbnails.pixel_box(), false);
 }

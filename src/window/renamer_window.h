@@ -20,6 +20,7 @@
 #include "loading/frame_pacer.h"
 #include "loading/loaded_item.h"
 #include "loading/load_item.h"
+#include "loading/folder_session.h"
 #include "loading/loader.h"
 #include "model/photo_list.h"
 #include "model/row_order.h"
@@ -77,7 +78,7 @@ public:
   void on_delete_selected();
 
   // While a load runs, a batch would see only the rows loaded so far.
-  bool load_running() const { return scan_pending || items_total > 0 || !load_pending.empty(); }
+  bool load_running() const { return session.loading(); }
 
 private:
   // The tests reach the parts below through it, as a user's actions do.
@@ -129,9 +130,8 @@ private:
   sigc::connection rows_removed;  // a preview for each removal of rows
   // How the grid shows the photos (src/render/).
   ThumbnailView thumbnails{grid, thumbnail_renderer, check_renderer, label_renderer};
-  std::string current_folder;
-  std::atomic<int> items_total{0};
-  std::atomic<int> items_done{0};
+  // The folder shown: its listing, its load, its history.
+  FolderSession session;
   // When drains of loaded rows and their preview run, between frames.
   MainLoopTimers pacer_timers;
   FramePacer pacer{pacer_timers, &g_get_monotonic_time,
@@ -139,19 +139,6 @@ private:
                     [this] { on_drained_preview(); }}};
   // The loading pipeline: threads, runs, the queue of finished items.
   Loader loader{[this] { pacer.loader_woke(); }};
-  std::stack<UndoStep, std::deque<UndoStep>> undo_stack;
-  // The undo history of current_folder on disk; undo_stack mirrors it.
-  RenameJournal journal;
-  std::string journal_folder;
-
-  // ---- Loader bookkeeping (UI thread only)
-  // Paths of the current folder load that have not come back yet, so a
-  // zoom change in the middle of a load can resume it afterwards.
-  std::shared_ptr<const FolderScan> load_scan;  // its paths, in order
-  std::unordered_set<std::string> load_pending;
-  bool scan_pending = false;  // the folder's listing has not come back yet
-  int other_files = 0;        // of the folder as last listed
-  bool announce_pending = false;
   std::thread thumbnail_mover;  // joined before the next and at the end
   // The thumbnails kept near the screen, within their memory budget.
   ThumbnailKeeper keeper{photos,
@@ -161,21 +148,12 @@ private:
                             loader.start(std::move(paths), box, true, {}, {});
                           }}};
   void schedule_keep() { keeper.schedule(); }
-  // Every entry of the folder as last listed, for the names a batch leaves.
-  FolderNames folder_names;
   std::vector<PlanRow> preview_rows;  // the preview's, kept for their room
   std::vector<PlannedName> preview_names;  // the same
-  // By image name, from the same listing: the files that go with it, and
-  // the end of its information line that says so.
-  struct ImageCompanions {
-    Companions files;
-    std::string note;
-  };
-  std::unordered_map<std::string, ImageCompanions> folder_companions;
   // The previews of a load's drains are planned apart, from copies of the
-  // rows' names; folder_names and folder_companions are read there as they
+  // rows' names; the session's names and companions are read there as they
   // are, so whatever changes them waits for the planner first. Declared
-  // after them: it is gone, its thread joined, before they are.
+  // after the session: it is gone, its thread joined, before they are.
   PreviewPlanner planner{[this] { on_preview_planned(); }};
   // Every preview counts one up: a plan made apart before the last is out
   // of date, as is one planned for rows that moved since (planned_structure).
@@ -191,21 +169,15 @@ private:
   void plan_preview_apart();
   void on_preview_planned();
   void show_plan(PreviewPlanner::Result& result);
-  // Before folder_names or folder_companions change.
+  // Before the session's names or companions change.
   void forget_planned_preview();
   // An image's companions while the check box says they go with it.
   const ImageCompanions* companions_of(const std::string& image) const;
   bool companions_of_any() const;
-  // Rows' check boxes and places before a batch, by their paths after it:
-  // the reload that follows puts them back.
-  std::unordered_map<std::string, std::pair<int, bool>> rows_to_restore;
   std::string shown_clash_summary;
   // The labels, with the count of clashes in the status bar; names is
   // given back emptied, its room kept.
   void show_preview(std::vector<PlannedName>& names);
-  // Drains are spaced out by what the last one cost, so that the window
-  // draws between them however large the folder.
-  std::chrono::steady_clock::time_point last_drain{};
   // The preview of drains' rows: planned apart while the load goes on.
   void on_drained_preview();
   NamingSettings naming_settings() const;

@@ -36,14 +36,14 @@ public:
   QUILLMARK_PROBE(context_menu);
   QUILLMARK_PROBE(photos);
   QUILLMARK_PROBE(thumbnails);
-  QUILLMARK_PROBE(current_folder);
+  decltype(FolderSession::folder)& current_folder = window.session.folder;
   QUILLMARK_PROBE(loader);
   QUILLMARK_PROBE(planner);
-  QUILLMARK_PROBE(items_total);
-  QUILLMARK_PROBE(items_done);
-  QUILLMARK_PROBE(undo_stack);
-  QUILLMARK_PROBE(scan_pending);
-  QUILLMARK_PROBE(folder_names);
+  decltype(FolderSession::items_total)& items_total = window.session.items_total;
+  decltype(FolderSession::items_done)& items_done = window.session.items_done;
+  decltype(FolderSession::undo_stack)& undo_stack = window.session.undo_stack;
+  decltype(FolderSession::scan_pending)& scan_pending = window.session.scan_pending;
+  decltype(FolderSession::names)& folder_names = window.session.names;
 #undef QUILLMARK_PROBE
   // What a scroll or a drain leads to once its bursts are over.
   void keep_thumbnails_near_view() { window.keeper.keep_near_view(); }
