@@ -42,7 +42,7 @@ void RenamerWindow::on_delete_selected() {
   for (const Photo& photo : photos)
     if (photo.selected) {
       names.push_back(photo.filename);
-      if (const ImageCompanions* c = companions_of(names.back())) companion_files += c->files.own.size();
+      if (const ImageCompanions* c = preview.companions_of(names.back())) companion_files += c->files.own.size();
     }
   if (names.empty()) {
     show_status(_("No image is checked: nothing was moved to the trash."));
@@ -81,7 +81,7 @@ void RenamerWindow::on_delete_selected() {
     ++images;
     // The image is gone: its row goes, whatever becomes of its companions.
     gone.push_back(row);
-    if (const ImageCompanions* c = companions_of(name)) {
+    if (const ImageCompanions* c = preview.companions_of(name)) {
       const std::string folder = Glib::path_get_dirname(path);
       for (const std::string& companion : c->files.own)
         if (trash(Glib::build_filename(folder, companion), companion)) ++companions_trashed;

@@ -59,7 +59,7 @@ void RenamerWindow::start_loading_folder(std::string folder) {
   leftovers->pending = std::move(session.pending);
   session.pending.clear();
 
-  forget_planned_preview();
+  preview.forget_planned();
   leftovers->names = std::move(session.names);
   session.names.clear();
   leftovers->companions = std::move(session.companions);
@@ -86,7 +86,7 @@ void RenamerWindow::apply_scan(const std::shared_ptr<FolderScan>& listing) {
   }
   // The preview's view of names outside the batch: one listing per load,
   // taken whole.
-  forget_planned_preview();
+  preview.forget_planned();
   session.names = std::move(scan.entry_names);
   for (const auto& [image, files] : scan.companions)
     session.companions.emplace(image, ImageCompanions{files, companions_note(image, files)});

@@ -20,8 +20,8 @@ void RenamerWindow::on_rename_execute() {
   std::vector<BatchRow> rows;
   rows.reserve(photos.size());
   for (const Photo& photo : photos) {
-    rows.push_back({photo.path, photo.filename, photo.selected, row_facts(photo), {}});
-    if (const ImageCompanions* c = companions_of(rows.back().filename)) rows.back().companions = c->files.own;
+    rows.push_back({photo.path, photo.filename, photo.selected, facts_of(photo), {}});
+    if (const ImageCompanions* c = preview.companions_of(rows.back().filename)) rows.back().companions = c->files.own;
   }
   session.journal.use(session.folder);
   BatchOutcome outcome = rename_batch(rows, naming_settings(), &session.journal);

@@ -44,7 +44,7 @@ void RenamerWindow::on_drained_preview() {
   // Planned apart while a load adds rows; the labels a finished load
   // leaves are there with its last rows.
   if (load_running())
-    plan_preview_apart();
+    preview.plan_apart();
   else
     update_preview();
 }

@@ -31,8 +31,8 @@
 #include "thumbnails/thumbnail_keeper.h"
 #include "renaming/name_plan.h"
 #include "renaming/naming_rule.h"
-#include "renaming/preview_planner.h"
 #include "renaming/undo_step.h"
+#include "window/preview_controller.h"
 
 // The one window: it owns every widget, the photo list, the loader and the
 // undo history. Handlers are defined in the folder of their subsystem.
@@ -135,7 +135,7 @@ private:
   // When drains of loaded rows and their preview run, between frames.
   MainLoopTimers pacer_timers;
   FramePacer pacer{pacer_timers, &g_get_monotonic_time,
-                   {[this] { return planner.busy(); }, [this](std::chrono::microseconds room) { return drain(room); },
+                   {[this] { return preview.busy(); }, [this](std::chrono::microseconds room) { return drain(room); },
                     [this] { on_drained_preview(); }}};
   // The loading pipeline: threads, runs, the queue of finished items.
   Loader loader{[this] { pacer.loader_woke(); }};
@@ -148,36 +148,16 @@ private:
                             loader.start(std::move(paths), box, true, {}, {});
                           }}};
   void schedule_keep() { keeper.schedule(); }
-  std::vector<PlanRow> preview_rows;  // the preview's, kept for their room
-  std::vector<PlannedName> preview_names;  // the same
-  // The previews of a load's drains are planned apart, from copies of the
-  // rows' names; the session's names and companions are read there as they
-  // are, so whatever changes them waits for the planner first. Declared
-  // after the session: it is gone, its thread joined, before they are.
-  PreviewPlanner planner{[this] { on_preview_planned(); }};
-  // Every preview counts one up: a plan made apart before the last is out
-  // of date, as is one planned for rows that moved since (planned_structure).
-  std::uint64_t preview_ticket = 0;
-  unsigned planned_structure = 0;
-  // Each row as a preview reads it, in order, to use: its facts and
-  // companions as the rule and the check box want them.
-  template <typename Use>
-  void each_preview_row(const NamingRule& rule, Use&& use);
-  // The settings and the rows as a preview reads them now, in the list's
-  // order, copied into input for a plan made apart: the rows move meanwhile.
-  void read_rows_for_plan(PreviewInput& input);
-  void plan_preview_apart();
-  void on_preview_planned();
-  void show_plan(PreviewPlanner::Result& result);
-  // Before the session's names or companions change.
-  void forget_planned_preview();
-  // An image's companions while the check box says they go with it.
-  const ImageCompanions* companions_of(const std::string& image) const;
-  bool companions_of_any() const;
+  // The labels, worked out here or, while a load adds rows, apart. Declared
+  // after the session, whose names and companions its planner reads: it is
+  // gone, its thread joined, before they are.
+  PreviewController preview{photos, session,
+                            {[this] { return naming_settings(); }, [this] { return companions_check.get_active(); },
+                             [this](int marked, int not_names) { on_preview_shown(marked, not_names); },
+                             [this] { pacer.released(); }}};
+  // A preview was shown: the status bar counts its clashes.
+  void on_preview_shown(int marked, int not_names);
   std::string shown_clash_summary;
-  // The labels, with the count of clashes in the status bar; names is
-  // given back emptied, its room kept.
-  void show_preview(std::vector<PlannedName>& names);
   // The preview of drains' rows: planned apart while the load goes on.
   void on_drained_preview();
   NamingSettings naming_settings() const;
@@ -185,8 +165,6 @@ private:
   // shown wants it; whether one lands on the screen.
   bool add_photos(std::vector<Photo> made);
   std::vector<Photo> drained_photos;  // made by the drain under way
-  // A row's facts; with a rule, only those its pattern reads.
-  PhotoFacts row_facts(const Photo& photo, const NamingRule* rule = nullptr) const;
   // The constructor's parts, in the order the window is built.
   void build_top_bar();
   void build_rename_bar();

@@ -38,7 +38,7 @@ public:
   QUILLMARK_PROBE(thumbnails);
   decltype(FolderSession::folder)& current_folder = window.session.folder;
   QUILLMARK_PROBE(loader);
-  QUILLMARK_PROBE(planner);
+  QUILLMARK_PROBE(preview);
   decltype(FolderSession::items_total)& items_total = window.session.items_total;
   decltype(FolderSession::items_done)& items_done = window.session.items_done;
   decltype(FolderSession::undo_stack)& undo_stack = window.session.undo_stack;

@@ -377,7 +377,7 @@ TEST_F(LoaderTest, RowsPastTheScreenWaitALittleForTheirPreviewAndTheLastDrainsDo
   p().loader.push(loaded_item("p39_2.jpg"));
   w().on_worker_notification();
   drain_main_loop();
-  p().planner.wait();  // any plan made for it is in
+  p().preview.wait();  // any plan made for it is in
   drain_main_loop();
   WAIT_FOR(status_text() == clashes(40));
   // Rows that land on the screen show their labels soon, however recent

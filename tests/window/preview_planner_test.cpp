@@ -100,17 +100,17 @@ TEST_F(PlannedPreviewTest, ALoadsLabelsArePlannedApartAndNeverShownOnRowsThatMov
   // on a later pass of the main loop: seen in between, it is planned apart.
   bool apart = false;
   ASSERT_TRUE(run_until([&] {
-    if (p().planner.busy() && label(0).empty()) apart = true;
+    if (p().preview.busy() && label(0).empty()) apart = true;
     return apart || !label(0).empty();
   }));
   ASSERT_TRUE(apart) << "planned on the window's thread";
   // A row lands on top once the plan is done but not yet taken: that plan
   // is for rows that have moved since, and must not be shown.
-  p().planner.wait();
+  p().preview.wait();
   p().loader.push(loaded_item("a_1.jpg"));
   w().on_worker_notification();
   ASSERT_EQ(p().photos[0].filename, "a_1.jpg");
-  EXPECT_TRUE(run_until([&] { return !labels_right() || (!p().planner.busy() && !label(0).empty() && !label(1).empty()); }));
+  EXPECT_TRUE(run_until([&] { return !labels_right() || (!p().preview.busy() && !label(0).empty() && !label(1).empty()); }));
   EXPECT_TRUE(labels_right());
   // The load's last rows leave every label right, planned at once.
   p().loader.push(loaded_item("z_1.jpg"));
@@ -145,6 +145,91 @@ TEST_F(PlannedPreviewTest, ASortsPreviewIsTheOneAFreshPreviewPlans) {
     const std::vector<std::string> planned = labels();
     w().update_preview();  // on the window's thread
     EXPECT_EQ(planned, labels()) << c.pattern << " order " << c.order;
-    EXPECT_FALSE(p().planner.busy());
+    EXPECT_FALSE(p().preview.busy());
   }
+}
+
+namespace {
+
+// A preview controller over rows of its own, outside any window.
+struct Previewed {
+  PhotoList photos;
+  FolderSession session;
+  NamingSettings settings;
+  bool companions = true;
+  std::vector<std::pair<int, int>> shown;  // (marked, not names) of each preview shown
+  int taken = 0;
+  PreviewController preview{photos, session,
+                            {[this] { return settings; }, [this] { return companions; },
+                             [this](int marked, int not_names) { shown.emplace_back(marked, not_names); },
+                             [this] { ++taken; }}};
+  explicit Previewed(const std::vector<std::string>& names) {
+    settings.pattern = "n_#";
+    for (const std::string& name : names) add(photos.size(), name);
+  }
+  void add(std::size_t at, const std::string& name) {
+    Photo photo;
+    photo.filename = name;
+    photo.path = "/f/" + name;
+    photos.insert({{at, std::move(photo)}});
+  }
+  std::vector<std::string> labels() const {
+    std::vector<std::string> out;
+    for (const Photo& p : photos) out.push_back(p.label.planned ? p.label.name : "-");
+    return out;
+  }
+};
+
+}  // namespace
+
+TEST(PreviewController, LabelsAreTheNamesABatchGivesWithTheirClashesCounted) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> rows, folder;
+    const char* pattern;
+    std::vector<std::string> labels;
+    std::pair<int, int> counted;
+  };
+  const std::vector<Case> cases = {
+      {"numbered", {"a.jpg", "b.png"}, {"a.jpg", "b.png"}, "n_#", {"n_1.jpg", "n_2.png"}, {0, 0}},
+      {"one name taken by another file", {"a.jpg"}, {"a.jpg", "n_1.jpg"}, "n_#", {"n_1_1.jpg"}, {1, 0}},
+      {"a name that is no name", {"a.jpg"}, {"a.jpg"}, "x/#", {"x/1.jpg"}, {0, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Previewed p(c.rows);
+    p.session.names = NameSet(c.folder.begin(), c.folder.end());
+    p.settings.pattern = c.pattern;
+    EXPECT_EQ(p.labels(), std::vector<std::string>(c.rows.size(), "-"));
+    p.preview.update();
+    EXPECT_EQ(p.labels(), c.labels);
+    ASSERT_EQ(p.shown.size(), 1u);
+    EXPECT_EQ(p.shown[0], c.counted);
+  }
+}
+
+TEST_F(PlannedPreviewTest, APlanMadeApartIsShownOnlyForTheRowsItSawAndOnlyIfNoPreviewCameSince) {
+  Previewed p({"b.jpg", "c.jpg"});
+  p.preview.plan_apart();
+  WAIT_FOR(p.taken == 1);
+  EXPECT_EQ(p.labels(), (std::vector<std::string>{"n_1.jpg", "n_2.jpg"}));
+  // A row comes on top while the plan is made: planned again for the rows as they are.
+  p.preview.plan_apart();
+  p.preview.wait();
+  p.add(0, "a.jpg");
+  WAIT_FOR(p.taken == 3 && !p.preview.busy());
+  EXPECT_EQ(p.labels(), (std::vector<std::string>{"n_1.jpg", "n_2.jpg", "n_3.jpg"}));
+  // A preview made here after it: the plan made apart is not shown over it.
+  p.preview.plan_apart();
+  p.settings.pattern = "m_#";
+  p.preview.update();
+  const std::size_t shown = p.shown.size();
+  WAIT_FOR(p.taken == 4);
+  EXPECT_EQ(p.shown.size(), shown);
+  EXPECT_EQ(p.labels(), (std::vector<std::string>{"m_1.jpg", "m_2.jpg", "m_3.jpg"}));
+  // Companions go with their images only while the check box says so.
+  p.session.companions["a.jpg"] = {};
+  EXPECT_NE(p.preview.companions_of("a.jpg"), nullptr);
+  p.companions = false;
+  EXPECT_EQ(p.preview.companions_of("a.jpg"), nullptr);
 }
