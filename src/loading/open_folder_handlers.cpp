@@ -38,8 +38,7 @@ void RenamerWindow::start_loading_folder(std::string folder) {
   auto leftovers = std::make_shared<Leftovers>();
   // Items of the previous run must not land on the new rows.
   loader.stop();
-  drained_photos.clear();
-  // The same folder again (after a batch, an undo): what did not change is
+    // The same folder again (after a batch, an undo): what did not change is
   // not read again.
   std::shared_ptr<KnownFiles> known;
   if (folder == session.folder && !photos.empty()) {

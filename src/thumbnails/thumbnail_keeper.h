@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <sigc++/connection.h>
+#include <sigc++/trackable.h>
 
 #include "model/photo_list.h"
 #include "render/grid_layout.h"
@@ -16,7 +17,7 @@
 // window is idle, and those near it that lack one are fetched again
 // (mostly from the desktop's thumbnail cache) by a run of the loader that
 // shows no progress.
-class ThumbnailKeeper {
+class ThumbnailKeeper : public sigc::trackable {
 public:
   struct View {
     std::function<ItemRange()> shown;  // the rows on the screen

@@ -10,6 +10,7 @@ void RenamerWindow::on_worker_notification() { pacer.drain_now(FramePacer::drain
 FramePacer::Drained RenamerWindow::drain(std::chrono::microseconds room) {
   const auto start = std::chrono::steady_clock::now();
   std::size_t taken = 0;
+  std::vector<Photo> made;
   for (;;) {
     std::deque<LoadedItem> items =
         loader.take(std::min(FramePacer::items_per_slice, FramePacer::items_per_drain - taken));
@@ -18,7 +19,7 @@ FramePacer::Drained RenamerWindow::drain(std::chrono::microseconds room) {
         apply_scan(item.scan);
         continue;
       }
-      apply_loaded_item(item);
+      apply_loaded_item(item, made);
       if (!keeper.fetching()) ++session.items_done;
     }
     taken += items.size();
@@ -29,11 +30,10 @@ FramePacer::Drained RenamerWindow::drain(std::chrono::microseconds room) {
   FramePacer::Drained drained;
   drained.took = taken > 0;
   // In one go: each old row moves once, however many come.
-  drained.reached_screen = add_photos(std::move(drained_photos));
-  drained_photos.clear();
+  drained.reached_screen = add_photos(std::move(made));
   if (drained.took) {
     finish_progress();
-    schedule_keep();
+    keeper.schedule();
   }
   drained.loading = load_running();
   drained.more = !loader.queue_empty();
@@ -49,7 +49,7 @@ void RenamerWindow::on_drained_preview() {
     update_preview();
 }
 
-void RenamerWindow::apply_loaded_item(LoadedItem& item) {
+void RenamerWindow::apply_loaded_item(LoadedItem& item, std::vector<Photo>& made) {
   if (!item.is_refresh) session.pending.erase(item.file_path);
   if (item.is_refresh) keeper.came_back(item.file_path, !item.given_up && item.thumbnail);
   if (item.given_up) {
@@ -84,7 +84,7 @@ void RenamerWindow::apply_loaded_item(LoadedItem& item) {
   photo.file_size = item.file_size;
   photo.raw_preview = item.raw_preview;
   photo.identity = item.key;
-  drained_photos.push_back(std::move(photo));
+  made.push_back(std::move(photo));
 }
 
 bool RenamerWindow::add_photos(std::vector<Photo> made) {

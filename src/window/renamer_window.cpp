@@ -39,7 +39,6 @@ RenamerWindow::RenamerWindow()
 RenamerWindow::~RenamerWindow() {
   pacer.unwatch();
   loader.stop();
-  if (thumbnail_mover.joinable()) thumbnail_mover.join();
 }
 
 void RenamerWindow::build_top_bar() {
@@ -179,7 +178,7 @@ void RenamerWindow::build_grid() {
   grid.signal_focus_in_event().connect(sigc::mem_fun(*this, &RenamerWindow::on_grid_focus_in), false);
   grid.signal_drag_started().connect(sigc::mem_fun(*this, &RenamerWindow::on_grid_drag_begin));
   grid.signal_dropped().connect(sigc::mem_fun(*this, &RenamerWindow::on_photo_dropped));
-  grid.signal_view_moved().connect(sigc::mem_fun(*this, &RenamerWindow::schedule_keep));
+  grid.signal_view_moved().connect(sigc::mem_fun(keeper, &ThumbnailKeeper::schedule));
   scrolled_window.add(grid);
 }
 

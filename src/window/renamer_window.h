@@ -1,41 +1,35 @@
 #pragma once
 
-#include <atomic>
 #include <chrono>
-#include <cstdint>
-#include <deque>
 #include <filesystem>
 #include <memory>
-#include <mutex>
-#include <stack>
 #include <string>
-#include <thread>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include <gtkmm.h>
 
-#include "journal/rename_journal.h"
-#include "loading/frame_pacer.h"
-#include "loading/loaded_item.h"
-#include "loading/load_item.h"
 #include "loading/folder_session.h"
+#include "loading/frame_pacer.h"
+#include "loading/load_item.h"
+#include "loading/loaded_item.h"
 #include "loading/loader.h"
 #include "model/photo_list.h"
 #include "model/row_order.h"
-#include "names/companions.h"
-#include "names/name_set.h"
 #include "render/cell_renderer_frame.h"
+#include "render/cell_renderer_label.h"
+#include "render/thumbnail_grid.h"
 #include "render/thumbnail_view.h"
-#include "thumbnails/thumbnail_keeper.h"
-#include "renaming/name_plan.h"
 #include "renaming/naming_rule.h"
 #include "renaming/undo_step.h"
+#include "thumbnails/thumbnail_keeper.h"
+#include "thumbnails/thumbnail_mover.h"
 #include "window/preview_controller.h"
 
-// The one window: it owns every widget, the photo list, the loader and the
-// undo history. Handlers are defined in the folder of their subsystem.
+// The one window: it owns every widget and the few collaborators that own
+// the rest (the photo list, the folder session, the loader, the pacer of
+// its drains, the thumbnail keeper, the preview). Each handler reads
+// widgets, calls one of them and writes widgets; handlers are defined in
+// the folder of their subsystem.
 class RenamerWindow : public Gtk::Window {
 public:
   RenamerWindow();
@@ -84,6 +78,7 @@ private:
   // The tests reach the parts below through it, as a user's actions do.
   friend class WindowProbe;
 
+  // ---- Widgets
   Gtk::Box main_box;
   Gtk::Box top_bar;
   Gtk::Box rename_bar;
@@ -112,8 +107,8 @@ private:
   // Over the grid until a folder is open.
   Gtk::Overlay grid_overlay;
   Gtk::Label placeholder_label;
-  // One row per photo of the folder shown; the grid shows it, so it
-  // outlives the grid.
+  // One row per photo of the folder shown. The grid shows it, so it comes
+  // before the grid and goes after it.
   PhotoList photos;
   ThumbnailGrid grid;
   Gtk::ProgressBar progress_bar;
@@ -127,9 +122,12 @@ private:
   Gtk::MenuItem trash_item;
   Gtk::MenuItem open_with_item;
   Gtk::MenuItem terminal_item;
-  sigc::connection rows_removed;  // a preview for each removal of rows
   // How the grid shows the photos (src/render/).
   ThumbnailView thumbnails{grid, thumbnail_renderer, check_renderer, label_renderer};
+  std::string shown_clash_summary;  // what the status bar's clash line says
+  static constexpr guint clash_context = 1;
+
+  // ---- Collaborators, in the order they may be let go in reverse
   // The folder shown: its listing, its load, its history.
   FolderSession session;
   // When drains of loaded rows and their preview run, between frames.
@@ -139,7 +137,7 @@ private:
                     [this] { on_drained_preview(); }}};
   // The loading pipeline: threads, runs, the queue of finished items.
   Loader loader{[this] { pacer.loader_woke(); }};
-  std::thread thumbnail_mover;  // joined before the next and at the end
+  ThumbnailMover thumbnail_mover;  // the desktop's cached thumbnails follow renames
   // The thumbnails kept near the screen, within their memory budget.
   ThumbnailKeeper keeper{photos,
                          {[this] { return grid.visible_range(); }, [this] { return thumbnails.pixel_box(); },
@@ -147,46 +145,47 @@ private:
                           [this](std::vector<std::filesystem::path> paths, int box) {
                             loader.start(std::move(paths), box, true, {}, {});
                           }}};
-  void schedule_keep() { keeper.schedule(); }
-  // The labels, worked out here or, while a load adds rows, apart. Declared
-  // after the session, whose names and companions its planner reads: it is
-  // gone, its thread joined, before they are.
+  // The labels, worked out here or, while a load adds rows, apart. After
+  // the session, whose names and companions its planner reads: it is gone,
+  // its thread joined, before they are.
   PreviewController preview{photos, session,
                             {[this] { return naming_settings(); }, [this] { return companions_check.get_active(); },
                              [this](int marked, int not_names) { on_preview_shown(marked, not_names); },
                              [this] { pacer.released(); }}};
-  // A preview was shown: the status bar counts its clashes.
-  void on_preview_shown(int marked, int not_names);
-  std::string shown_clash_summary;
-  // The preview of drains' rows: planned apart while the load goes on.
-  void on_drained_preview();
-  NamingSettings naming_settings() const;
-  // Puts the photos a drain made among the rows, each where the order
-  // shown wants it; whether one lands on the screen.
-  bool add_photos(std::vector<Photo> made);
-  std::vector<Photo> drained_photos;  // made by the drain under way
-  // The constructor's parts, in the order the window is built.
+  sigc::connection rows_removed;  // a preview for each removal of rows
+
+  // ---- Construction (src/window/), in the order the window is built
   void build_top_bar();
   void build_rename_bar();
   void build_insert_menu();
   void build_grid();
   void build_context_menu();
+  void show_status(const std::string& text);
+
+  // ---- Loading (src/loading/, src/window/load_drain.cpp)
   void run_loader(std::vector<std::filesystem::path> files, int thumbnail_size, bool refresh,
                   std::string folder_to_list = {}, std::shared_ptr<KnownFiles> known = {},
                   std::shared_ptr<void> leftovers = {});
   // Takes what the loader queued, for at most room.
   FramePacer::Drained drain(std::chrono::microseconds room);
-  // Turns a folder load's item into a row to add, or a refresh's into a
-  // thumbnail; the item's texts move out of it.
-  void apply_loaded_item(LoadedItem& item);
+  // Turns a folder load's item into a row to add to made, or a refresh's
+  // into a thumbnail; the item's texts move out of it.
+  void apply_loaded_item(LoadedItem& item, std::vector<Photo>& made);
+  // Puts the photos a drain made among the rows, each where the order
+  // shown wants it; whether one lands on the screen.
+  bool add_photos(std::vector<Photo> made);
+  void apply_scan(const std::shared_ptr<FolderScan>& scan);
   void finish_progress();
   void resume_pending_load();
-  void show_status(const std::string& text);
-  // Reads the history of a folder opened anew into undo_stack.
-  void open_journal(const std::string& folder);
-  void apply_scan(const std::shared_ptr<FolderScan>& scan);
   // Once the rows of a folder opened anew are in: how many images show.
   void announce_folder();
+
+  // ---- Renaming (src/renaming/, src/window/batch_handlers.cpp)
+  NamingSettings naming_settings() const;
+  // The preview of drains' rows: planned apart while the load goes on.
+  void on_drained_preview();
+  // A preview was shown: the status bar counts its clashes.
+  void on_preview_shown(int marked, int not_names);
   void show_clash_summary(const std::string& text);
   // Keeps the rows' places and check boxes across the reload after a batch
   // or an undo (undone: the step's moves ran backwards).
@@ -194,6 +193,8 @@ private:
   void restore_row_order();
   // The desktop's cached thumbnails follow the files a batch or an undo moved.
   void move_thumbnails_after(const UndoStep& step, bool undone);
-  static constexpr guint clash_context = 1;
 
+  // ---- Journal (src/journal/)
+  // Reads the history of a folder opened anew into the undo stack.
+  void open_journal(const std::string& folder);
 };
