@@ -9,29 +9,40 @@ void PhotoList::prepare(Photo& photo) {
   photo.listed_version = 0;
 }
 
+std::uint32_t PhotoList::place(Photo photo) {
+  if (!free_slots.empty()) {
+    const std::uint32_t slot = free_slots.back();
+    free_slots.pop_back();
+    slots[slot] = std::move(photo);
+    return slot;
+  }
+  slots.push_back(std::move(photo));
+  return static_cast<std::uint32_t>(slots.size() - 1);
+}
+
 void PhotoList::append(Photo photo) {
   prepare(photo);
-  rows.push_back(std::move(photo));
+  order.push_back(place(std::move(photo)));
   ++structure_changes;
-  items_changed.emit(rows.size() - 1, 0, 1);
+  items_changed.emit(order.size() - 1, 0, 1);
 }
 
 void PhotoList::insert(std::vector<std::pair<std::size_t, Photo>> placed) {
   if (placed.empty()) return;
-  const std::size_t old_size = rows.size();
-  for (auto& [at, photo] : placed) {
-    at = std::min(at, old_size);
+  const std::size_t old_size = order.size();
+  for (auto& [where, photo] : placed) {
+    where = std::min(where, old_size);
     prepare(photo);
   }
   std::stable_sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  // From the back: each old row moves once, to its final place.
-  rows.resize(old_size + placed.size());
-  std::size_t old_end = old_size, to = rows.size();
+  // From the back: each old place moves once, to its final place.
+  order.resize(old_size + placed.size());
+  std::size_t old_end = old_size, to = order.size();
   std::vector<std::size_t> landed(placed.size());
   for (std::size_t k = placed.size(); k-- > 0;) {
-    const std::size_t at = placed[k].first;
-    while (old_end > at) rows[--to] = std::move(rows[--old_end]);
-    rows[--to] = std::move(placed[k].second);
+    const std::size_t where = placed[k].first;
+    while (old_end > where) order[--to] = order[--old_end];
+    order[--to] = place(std::move(placed[k].second));
     landed[k] = to;
   }
   ++structure_changes;
@@ -48,17 +59,20 @@ void PhotoList::insert(std::vector<std::pair<std::size_t, Photo>> placed) {
 void PhotoList::remove(std::vector<std::size_t> gone) {
   std::sort(gone.begin(), gone.end());
   gone.erase(std::unique(gone.begin(), gone.end()), gone.end());
-  while (!gone.empty() && gone.back() >= rows.size()) gone.pop_back();
+  while (!gone.empty() && gone.back() >= order.size()) gone.pop_back();
   if (gone.empty()) return;
   std::size_t to = gone.front(), next = 0;
-  for (std::size_t from = gone.front(); from < rows.size(); ++from) {
+  for (std::size_t from = gone.front(); from < order.size(); ++from) {
     if (next < gone.size() && gone[next] == from) {
       ++next;
+      // Its texts and thumbnail go now; the slot waits for the next photo.
+      slots[order[from]] = Photo();
+      free_slots.push_back(order[from]);
       continue;
     }
-    rows[to++] = std::move(rows[from]);
+    order[to++] = order[from];
   }
-  rows.resize(to);
+  order.resize(to);
   ++structure_changes;
   // Last to first, in runs: the places before a run are still as they were.
   for (std::size_t k = gone.size(); k > 0;) {
@@ -70,15 +84,19 @@ void PhotoList::remove(std::vector<std::size_t> gone) {
 }
 
 PhotoList::Rows PhotoList::take_all() {
-  Rows all = std::move(rows);
-  rows.clear();
+  Rows all;
+  all.reserve(order.size());
+  for (const std::uint32_t slot : order) all.push_back(std::move(slots[slot]));
+  slots.clear();
+  order.clear();
+  free_slots.clear();
   ++structure_changes;
   if (!all.empty()) items_changed.emit(0, all.size(), 0);
   return all;
 }
 
 void PhotoList::reorder(const std::vector<int>& new_order) {
-  const std::size_t n = rows.size();
+  const std::size_t n = order.size();
   if (new_order.size() != n) return;
   std::vector<char> seen(n, 0);
   bool moves = false;
@@ -89,57 +107,55 @@ void PhotoList::reorder(const std::vector<int>& new_order) {
     moves = moves || static_cast<std::size_t>(from) != i;
   }
   if (!moves) return;
-  Rows sorted;
-  sorted.reserve(n);
-  for (const int from : new_order) sorted.push_back(std::move(rows[static_cast<std::size_t>(from)]));
-  rows = std::move(sorted);
+  std::vector<std::uint32_t> sorted(n);
+  for (std::size_t i = 0; i < n; ++i) sorted[i] = order[static_cast<std::size_t>(new_order[i])];
+  order = std::move(sorted);
   ++structure_changes;
   reordered.emit(new_order);
 }
 
 void PhotoList::move(std::size_t from, std::size_t before) {
-  const std::size_t n = rows.size();
+  const std::size_t n = order.size();
   if (from >= n || before > n || before == from || before == from + 1) return;
-  std::vector<int> order(n);
-  std::iota(order.begin(), order.end(), 0);
-  if (before < from) {
-    std::rotate(rows.begin() + static_cast<long>(before), rows.begin() + static_cast<long>(from),
-                rows.begin() + static_cast<long>(from) + 1);
-    std::rotate(order.begin() + static_cast<long>(before), order.begin() + static_cast<long>(from),
-                order.begin() + static_cast<long>(from) + 1);
-  } else {
-    std::rotate(rows.begin() + static_cast<long>(from), rows.begin() + static_cast<long>(from) + 1,
-                rows.begin() + static_cast<long>(before));
-    std::rotate(order.begin() + static_cast<long>(from), order.begin() + static_cast<long>(from) + 1,
-                order.begin() + static_cast<long>(before));
-  }
+  std::vector<int> moved(n);
+  std::iota(moved.begin(), moved.end(), 0);
+  const auto rotate = [&](auto& v) {
+    if (before < from)
+      std::rotate(v.begin() + static_cast<long>(before), v.begin() + static_cast<long>(from),
+                  v.begin() + static_cast<long>(from) + 1);
+    else
+      std::rotate(v.begin() + static_cast<long>(from), v.begin() + static_cast<long>(from) + 1,
+                  v.begin() + static_cast<long>(before));
+  };
+  rotate(order);
+  rotate(moved);
   ++structure_changes;
-  reordered.emit(order);
+  reordered.emit(moved);
 }
 
 void PhotoList::set_selected(std::size_t row, bool value) {
-  if (row >= rows.size() || rows[row].selected == value) return;
-  rows[row].selected = value;
+  if (row >= order.size() || at(row).selected == value) return;
+  at(row).selected = value;
   checks_changed.emit(row, 1);
 }
 
 void PhotoList::set_all_selected(bool value) {
-  for (Photo& photo : rows) photo.selected = value;
-  if (!rows.empty()) checks_changed.emit(0, rows.size());
+  for (const std::uint32_t slot : order) slots[slot].selected = value;
+  if (!order.empty()) checks_changed.emit(0, order.size());
 }
 
 void PhotoList::set_thumbnail(std::size_t row, Glib::RefPtr<Gdk::Pixbuf> thumbnail, int box) {
-  if (row >= rows.size() || rows[row].thumbnail == thumbnail) return;
-  rows[row].thumbnail = std::move(thumbnail);
-  rows[row].thumbnail_box = box;
+  if (row >= order.size() || at(row).thumbnail == thumbnail) return;
+  at(row).thumbnail = std::move(thumbnail);
+  at(row).thumbnail_box = box;
   thumbnails_changed.emit(row, 1);
 }
 
 std::optional<std::size_t> PhotoList::find(const std::string& path) const {
   if (by_path_structure != structure_changes) {
     by_path.clear();
-    by_path.reserve(rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i) by_path.insert_or_assign(rows[i].path, i);
+    by_path.reserve(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) by_path.insert_or_assign((*this)[i].path, i);
     by_path_structure = structure_changes;
   }
   const auto it = by_path.find(path);

@@ -1,6 +1,5 @@
 #include <algorithm>
 
-
 #include "loading/info_line.h"
 #include "thumbnails/thumbnail_keep.h"
 #include "window/renamer_window.h"

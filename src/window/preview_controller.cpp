@@ -26,8 +26,10 @@ void PreviewController::each_row(const NamingRule& rule, Use&& use) {
   const bool with_companions = !session.companions.empty() && hooks.with_companions();
   PhotoFacts facts;
   for (std::size_t i = 0; i < photos.size(); ++i) {
-    // A name longer than a string holds in itself lies apart from its row,
-    // as most phones' names do: asked for ahead, the misses overlap.
+    // Rows lie where they were put, not in their order, and a name longer
+    // than a string holds in itself lies apart from its row, as most
+    // phones' names do: both asked for ahead, the misses overlap.
+    if (i + 2 * preview_lookahead < photos.size()) photos.prefetch(i + 2 * preview_lookahead);
     if (i + preview_lookahead < photos.size()) __builtin_prefetch(photos[i + preview_lookahead].filename.data());
     const Photo& photo = photos[i];
     PreviewRow r;

@@ -190,3 +190,29 @@ TEST(PhotoList, KnowsWhetherTheFolderListsARowsNameUntilEitherChanges) {
   list.append(std::move(wrong));
   EXPECT_EQ(list[2].name_hash, HashedName("c.jpg").hash);
 }
+
+TEST(PhotoList, ARowRemovedLetsGoOfItsThumbnailAndItsRoomIsTakenAgain) {
+  PhotoList list;
+  auto pixbuf = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, 4, 4);
+  gpointer held = pixbuf->gobj();
+  g_object_add_weak_pointer(G_OBJECT(pixbuf->gobj()), &held);
+  for (const char* name : {"a", "b", "c", "d"}) list.append(photo(name));
+  list.set_thumbnail(1, pixbuf);
+  pixbuf.reset();
+  list.set_selected(3, false);
+  list.reorder({3, 2, 1, 0});  // d c b a
+  list.remove({2});             // b goes, and its thumbnail with it
+  EXPECT_EQ(held, nullptr);
+  Follower view(list);
+  list.insert({{1, photo("e", false)}, {3, photo("f")}});
+  EXPECT_EQ(names_of(list), (std::vector<std::string>{"d", "e", "c", "a", "f"}));
+  EXPECT_EQ(view.shown, view.now());
+  EXPECT_FALSE(list[0].selected);  // d kept its box through it all
+  EXPECT_FALSE(list[1].selected);
+  EXPECT_TRUE(list[2].selected);
+  EXPECT_FALSE(list[1].thumbnail);  // e is new, not b's slot as b left it
+  const PhotoList::Rows all = list.take_all();
+  ASSERT_EQ(all.size(), 5u);
+  EXPECT_EQ(all[4].filename, "f");  // in their order
+  EXPECT_TRUE(list.empty());
+}

@@ -222,7 +222,7 @@ TEST_F(GridTest, ADrawPaintsOnlyTheItemsItsClipTouches) {
   ThumbnailGrid& grid = p().grid;
   std::vector<int> painted;
   grid.set_painter([&](const Cairo::RefPtr<Cairo::Context>&, const Photo& photo, const Box&, Gtk::CellRendererState) {
-    painted.push_back(static_cast<int>(&photo - &p().photos[0]));
+    painted.push_back(static_cast<int>(p().photos.find(photo.path).value_or(-1)));
   });
   const auto draw = [&](std::optional<Box> clip) {
     painted.clear();

@@ -7,37 +7,44 @@
 
 namespace {
 
-const std::string info = "File Date | 1x1 | 0KB";
-const std::string tail = "\n<span size='x-small' alpha='70%'>" + info + "</span></span>";
-
-std::string blue(const std::string& n) {
-  return "<span font='9'><span foreground='#3584e4' weight='bold'>" + n + "</span>" + tail;
+// A label as the user reads it: the new name, and what its colour and mark
+// say of it.
+struct Shown {
+  std::string name;
+  RowState state;
+  bool operator==(const Shown& o) const { return name == o.name && state == o.state; }
+};
+[[maybe_unused]] std::ostream& operator<<(std::ostream& out, const Shown& s) {
+  static const char* states[] = {"conflict", "changed", "unchanged", "taken", "not a name", "unlisted"};
+  return out << s.name << " (" << states[static_cast<int>(s.state)] << ")";
 }
-std::string bold(const std::string& n) {
-  return "<span font='9'><span weight='bold'>" + n + "</span>" + tail;
-}
-std::string taken(const std::string& n) {
-  return "<span font='9'><span foreground='#c64600' weight='bold'>TAKEN: " + n + "</span>" + tail;
-}
-std::string conflict(const std::string& n) {
-  return "<span font='9'><span foreground='red' weight='bold'>CONFLICT: " + n + "</span>" + tail;
-}
+Shown blue(const std::string& n) { return {n, RowState::Changed}; }
+Shown bold(const std::string& n) { return {n, RowState::Unchanged}; }
+Shown taken(const std::string& n) { return {n, RowState::Taken}; }
+Shown conflict(const std::string& n) { return {n, RowState::Conflict}; }
 
 }  // namespace
 
-using PreviewTest = WindowTest;
+class PreviewTest : public WindowTest {
+protected:
+  std::vector<Shown> labels() {
+    std::vector<Shown> out;
+    for (const Photo& photo : p().photos) out.push_back({photo.label.name, photo.label.state});
+    return out;
+  }
+};
 
 TEST_F(PreviewTest, LabelsFollowTheRuleInStoreOrder) {
   add_row("a.jpg");
   add_row("b.jpg", false);
   add_row("c.jpg");
   w().update_preview();
-  EXPECT_EQ(markups(), (std::vector<std::string>{blue("image_001.jpg"), bold("b.jpg"),
+  EXPECT_EQ(labels(), (std::vector<Shown>{blue("image_001.jpg"), bold("b.jpg"),
                                                  blue("image_002.jpg")}));
   p().start_number_spin.set_value(1000);  // recomputes at once
-  EXPECT_EQ(markups()[0], blue("image_1000.jpg"));
+  EXPECT_EQ(labels()[0], blue("image_1000.jpg"));
   p().pattern_entry.set_text("");
-  EXPECT_EQ(markups(), (std::vector<std::string>{bold("a.jpg"), bold("b.jpg"), bold("c.jpg")}));
+  EXPECT_EQ(labels(), (std::vector<Shown>{bold("a.jpg"), bold("b.jpg"), bold("c.jpg")}));
 }
 
 TEST_F(PreviewTest, ANameKeptByACheckedRowClashes) {
@@ -46,12 +53,12 @@ TEST_F(PreviewTest, ANameKeptByACheckedRowClashes) {
   p().pattern_entry.set_text("same");
   p().mode_combo.set_active(1);  // Replace: names unchanged until a find text
   EXPECT_EQ(p().mode_stack.get_visible_child_name(), "Replace");
-  EXPECT_EQ(markups(), (std::vector<std::string>{bold("x.jpg"), bold("y.jpg")}));
+  EXPECT_EQ(labels(), (std::vector<Shown>{bold("x.jpg"), bold("y.jpg")}));
   p().find_entry.set_text("x");
   p().replace_entry.set_text("y");
   // x.jpg wants y.jpg, which the checked row below keeps: the label shows
   // the name the batch will give.
-  EXPECT_EQ(markups(), (std::vector<std::string>{conflict("y_1.jpg"), bold("y.jpg")}));
+  EXPECT_EQ(labels(), (std::vector<Shown>{conflict("y_1.jpg"), bold("y.jpg")}));
   EXPECT_EQ(status_text(), "1 name clashes; it gets a _1 suffix");
   p().mode_combo.set_active(0);
   EXPECT_EQ(p().mode_stack.get_visible_child_name(), "Pattern");
@@ -63,15 +70,15 @@ TEST_F(PreviewTest, NamesHeldOutsideTheBatchAndEqualNewNames) {
   add_row("b.jpg");
   add_row("image_003.jpg", false);  // below, still held
   w().update_preview();
-  EXPECT_EQ(markups(), (std::vector<std::string>{bold("image_001.jpg"), taken("image_001_1.jpg"),
+  EXPECT_EQ(labels(), (std::vector<Shown>{bold("image_001.jpg"), taken("image_001_1.jpg"),
                                                  blue("image_002.jpg"), bold("image_003.jpg")}));
   EXPECT_EQ(status_text(), "1 name clashes; it gets a _1 suffix");
   w().on_cell_toggled("0");  // now in the batch: it gives its name up
-  EXPECT_EQ(markups(), (std::vector<std::string>{bold("image_001.jpg"), blue("image_002.jpg"),
+  EXPECT_EQ(labels(), (std::vector<Shown>{bold("image_001.jpg"), blue("image_002.jpg"),
                                                  taken("image_003_1.jpg"), bold("image_003.jpg")}));
   p().folder_names = {"image_004.jpg"};  // a file that is not an image, say
   w().on_cell_toggled("3");
-  EXPECT_EQ(markups(), (std::vector<std::string>{bold("image_001.jpg"), blue("image_002.jpg"),
+  EXPECT_EQ(labels(), (std::vector<Shown>{bold("image_001.jpg"), blue("image_002.jpg"),
                                                  blue("image_003.jpg"), taken("image_004_1.jpg")}));
   p().folder_names.clear();
   w().update_preview();
@@ -81,7 +88,7 @@ TEST_F(PreviewTest, NamesHeldOutsideTheBatchAndEqualNewNames) {
   w().update_preview();
   p().folder_names.clear();
   w().on_cell_toggled("0");
-  EXPECT_EQ(markups()[1], taken("image_001_1.jpg"));
+  EXPECT_EQ(labels()[1], taken("image_001_1.jpg"));
   w().on_cell_toggled("0");
   // Two selected rows whose replacement gives one name: the later one is marked.
   p().photos.take_all();
@@ -90,7 +97,7 @@ TEST_F(PreviewTest, NamesHeldOutsideTheBatchAndEqualNewNames) {
   p().find_entry.set_text("k");
   p().replace_entry.set_text("z");
   p().mode_combo.set_active(1);
-  EXPECT_EQ(markups(), (std::vector<std::string>{blue("z.jpg"), conflict("z_1.jpg")}));
+  EXPECT_EQ(labels(), (std::vector<Shown>{blue("z.jpg"), conflict("z_1.jpg")}));
 }
 
 TEST_F(PreviewTest, SpecialCharactersShowLiterally) {
@@ -126,12 +133,12 @@ TEST_F(PreviewTest, SelectionChangesRecomputeThePreview) {
   add_row("b.jpg");
   w().update_preview();
   w().on_selection_change(false);
-  EXPECT_EQ(markups(), (std::vector<std::string>{bold("a.jpg"), bold("b.jpg")}));
+  EXPECT_EQ(labels(), (std::vector<Shown>{bold("a.jpg"), bold("b.jpg")}));
   for (const auto& r : rows()) EXPECT_FALSE(r.selected);
   w().on_cell_toggled("1");
-  EXPECT_EQ(markups(), (std::vector<std::string>{bold("a.jpg"), blue("image_001.jpg")}));
+  EXPECT_EQ(labels(), (std::vector<Shown>{bold("a.jpg"), blue("image_001.jpg")}));
   w().on_selection_change(true);
-  EXPECT_EQ(markups(), (std::vector<std::string>{blue("image_001.jpg"), blue("image_002.jpg")}));
+  EXPECT_EQ(labels(), (std::vector<Shown>{blue("image_001.jpg"), blue("image_002.jpg")}));
 
   // A path that names no row changes nothing and does not recompute.
   p().photos.relabel([](std::size_t i, PhotoLabel& label) {
@@ -140,7 +147,7 @@ TEST_F(PreviewTest, SelectionChangesRecomputeThePreview) {
   w().on_cell_toggled("7");
   w().on_cell_toggled("");
   w().on_cell_toggled("junk");
-  EXPECT_EQ(markups()[0], blue("stale.jpg"));
+  EXPECT_EQ(labels()[0], blue("stale.jpg"));
   for (const auto& r : rows()) EXPECT_TRUE(r.selected);
 }
 
@@ -149,7 +156,7 @@ TEST_F(PreviewTest, RowDeletionRecomputes) {
   add_row("b.jpg");
   w().update_preview();
   p().photos.remove({0});
-  EXPECT_EQ(markups(), (std::vector<std::string>{blue("image_001.jpg")}));
+  EXPECT_EQ(labels(), (std::vector<Shown>{blue("image_001.jpg")}));
 }
 
 TEST_F(PreviewTest, RightPressPopsTheMenuUpAndIsConsumed) {
@@ -338,5 +345,5 @@ TEST_F(PreviewTest, ADragUnderASortedOrderSwitchesToManualKeepingTheRows) {
   // The drop then moves the row, and the labels follow.
   w().on_photo_dropped(3, 0);
   EXPECT_EQ(filenames(), (std::vector<std::string>{"d.jpg", "a.jpg", "b.jpg", "c.jpg"}));
-  EXPECT_EQ(markups()[0], blue("image_001.jpg"));
+  EXPECT_EQ(labels()[0], blue("image_001.jpg"));
 }
