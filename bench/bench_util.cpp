@@ -34,12 +34,20 @@ void print_row(const std::string& figure, double value, const std::string& unit,
 }
 
 double until_painted(RenamerWindow& w, const std::function<void()>& change) {
-  bool painted = false;
+  // The frame that counts shows the labels: one painted while a preview
+  // planned apart is still on its way shows the old ones.
+  struct Watch {
+    RenamerWindow* w;
+    bool painted;
+  } watch{&w, false};
   GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(WindowProbe(w).grid.Gtk::Widget::gobj()));
-  const gulong id = g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](bool* p) { *p = true; }), &painted);
+  const gulong id = g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](Watch* watch) {
+                                               if (!WindowProbe(*watch->w).preview.busy()) watch->painted = true;
+                                             }),
+                                             &watch);
   const auto t = Clock::now();
   change();
-  iterate_until([&] { return painted; });
+  iterate_until([&] { return watch.painted; });
   const double elapsed = ms_since(t);
   g_signal_handler_disconnect(clock, id);
   return elapsed;

@@ -34,19 +34,28 @@ def grab(region):
     return Gdk.pixbuf_get_from_window(Gdk.get_default_root_window(), x, y, w, h).get_pixels()
 
 
-def timed(region, *xdotool, timeout=10.0):
-    """Milliseconds from the event xdotool sends to the first frame that
-    changes region. xdotool runs alongside: it sleeps after sending, and a
-    click sleeps between press and release, so each event is sent alone."""
-    before = grab(region)
+def timed(region, *xdotool, timeout=10.0, quiet=0.3):
+    """Milliseconds from the event xdotool sends to the last frame that
+    changes region before it stays as it is for quiet seconds: a check box
+    or a sort shows at once, the labels planned apart a frame or more
+    later. xdotool runs alongside: it sleeps after sending, and a click
+    sleeps between press and release, so each event is sent alone."""
+    shown = grab(region)
     start = time.monotonic()
+    changed = None
     sender = subprocess.Popen(["xdotool", *xdotool])
     try:
-        while grab(region) == before:
-            if time.monotonic() - start > timeout:
-                return float("nan")
+        while True:
+            now = time.monotonic()
+            if now - start > timeout:
+                break
+            if changed is not None and now - changed > quiet:
+                break
+            frame = grab(region)
+            if frame != shown:
+                shown, changed = frame, time.monotonic()
             time.sleep(0.0005)
-        return (time.monotonic() - start) * 1000
+        return float("nan") if changed is None else (changed - start) * 1000
     finally:
         sender.wait()
 

@@ -150,7 +150,7 @@ void bench_keystrokes(const Options& o) {
     std::vector<double> times;
     for (int r = 0; r < o.runs + 2; ++r) {
       const std::string pattern = r % 2 ? a : b;
-      const auto last = [&] { return WindowProbe(w).photos[static_cast<std::size_t>(n - 1)].label.name; };
+      const auto last = [&] { return WindowProbe(w).photos.label(static_cast<std::size_t>(n - 1)).name; };
       const std::string before = last();
       const double t = until_painted(w, [&] { WindowProbe(w).pattern_entry.set_text(pattern); });
       if (r >= 2) times.push_back(t);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -19,15 +20,33 @@ struct PhotoLabel {
   bool with_note = false;  // its companions go with it: the information line names them
 };
 
+// A check box that the planner's thread reads while the window's sets it:
+// a plan that read it just before it changed is replaced by the next one.
+class CheckBox {
+public:
+  CheckBox(bool on = true) : on(on) {}  // NOLINT(google-explicit-constructor): a bool in all but its reads
+  CheckBox(const CheckBox& o) : on(bool(o)) {}
+  CheckBox& operator=(const CheckBox& o) { return *this = bool(o); }
+  CheckBox& operator=(bool value) {
+    on.store(value, std::memory_order_relaxed);
+    return *this;
+  }
+  operator bool() const { return on.load(std::memory_order_relaxed); }  // NOLINT(google-explicit-constructor)
+
+private:
+  std::atomic<bool> on;
+};
+
 // One photo of the folder, as the window shows it and every action reads
-// it: its file, what was read of it, its check box, its thumbnail and its
-// label. The photo list holds each by value; nothing else keeps a copy.
+// it: its file, what was read of it, its check box and its thumbnail. The
+// photo list holds each by value, and its label beside it; nothing else
+// keeps a copy.
 struct alignas(64) Photo {
   // What every preview reads shares the first cache line: at 20,000 rows
   // each further line read is another miss per row.
   std::string filename;  // the file's current name
   std::size_t name_hash = HashedName("").hash;  // of filename, as HashedName has it
-  bool selected = true;  // its check box: it takes part in batches and file actions
+  CheckBox selected = true;  // it takes part in batches and file actions
 
 private:
   friend class PhotoList;
@@ -42,7 +61,6 @@ public:
   std::string subsec, camera, make;  // what the pattern's fields read besides the date
   Glib::RefPtr<Gdk::Pixbuf> thumbnail;  // none while let go far from the screen
   int thumbnail_box = 0;  // the square it was made to fit, in pixels
-  PhotoLabel label;
 
   // What was read of the file, so that a reload after a batch finds it
   // again under its new name instead of decoding it.
@@ -54,6 +72,7 @@ public:
 
   // Whether the folder lists the name: remembered until either changes,
   // since a look-up in 20,000 names for every row was a quarter of a preview.
+  // Asked by one thread at a time: the planner's, while it plans.
   bool listed_in(const FolderNames& names) const {
     if (listed_version != names.version()) {
       listed = names.contains(HashedName(filename, name_hash));

@@ -14,13 +14,16 @@ std::uint32_t PhotoList::place(Photo photo) {
     const std::uint32_t slot = free_slots.back();
     free_slots.pop_back();
     slots[slot] = std::move(photo);
+    labels[slot] = PhotoLabel();
     return slot;
   }
   slots.push_back(std::move(photo));
+  labels.emplace_back();
   return static_cast<std::uint32_t>(slots.size() - 1);
 }
 
 void PhotoList::append(Photo photo) {
+  slots_changing.emit();
   prepare(photo);
   order.push_back(place(std::move(photo)));
   ++structure_changes;
@@ -29,6 +32,7 @@ void PhotoList::append(Photo photo) {
 
 void PhotoList::insert(std::vector<std::pair<std::size_t, Photo>> placed) {
   if (placed.empty()) return;
+  slots_changing.emit();
   const std::size_t old_size = order.size();
   for (auto& [where, photo] : placed) {
     where = std::min(where, old_size);
@@ -61,12 +65,14 @@ void PhotoList::remove(std::vector<std::size_t> gone) {
   gone.erase(std::unique(gone.begin(), gone.end()), gone.end());
   while (!gone.empty() && gone.back() >= order.size()) gone.pop_back();
   if (gone.empty()) return;
+  slots_changing.emit();
   std::size_t to = gone.front(), next = 0;
   for (std::size_t from = gone.front(); from < order.size(); ++from) {
     if (next < gone.size() && gone[next] == from) {
       ++next;
       // Its texts and thumbnail go now; the slot waits for the next photo.
       slots[order[from]] = Photo();
+      labels[order[from]] = PhotoLabel();
       free_slots.push_back(order[from]);
       continue;
     }
@@ -84,10 +90,12 @@ void PhotoList::remove(std::vector<std::size_t> gone) {
 }
 
 PhotoList::Rows PhotoList::take_all() {
+  slots_changing.emit();
   Rows all;
   all.reserve(order.size());
   for (const std::uint32_t slot : order) all.push_back(std::move(slots[slot]));
   slots.clear();
+  labels.clear();
   order.clear();
   free_slots.clear();
   ++structure_changes;
@@ -140,8 +148,16 @@ void PhotoList::set_selected(std::size_t row, bool value) {
 }
 
 void PhotoList::set_all_selected(bool value) {
-  for (const std::uint32_t slot : order) slots[slot].selected = value;
+  // Slot by slot, one after another: a free slot's box is never read.
+  for (Photo& photo : slots) photo.selected = value;
   if (!order.empty()) checks_changed.emit(0, order.size());
+}
+
+bool PhotoList::relabel(std::vector<PhotoLabel>& by_slot) {
+  if (by_slot.size() != labels.size()) return false;
+  labels.swap(by_slot);
+  if (!order.empty()) labels_changed.emit(0, order.size());
+  return true;
 }
 
 void PhotoList::set_thumbnail(std::size_t row, Glib::RefPtr<Gdk::Pixbuf> thumbnail, int box) {

@@ -17,7 +17,12 @@
 // range it touches, as GTK 4's list models do: Select All is one
 // announcement, not one per row, so nothing needs mirroring or writing
 // later. A sort or a drag moves places in the order, not the photos: moving
-// 20,000 photos took 3-9 ms.
+// 20,000 photos took 3-9 ms. Labels lie beside the photos by slot, so that a
+// preview's labels come in by one swap instead of one write per row.
+//
+// A preview is planned on another thread from the photos where they lie:
+// slots_changing comes before anything moves, adds or frees a photo, and
+// whoever reads them apart waits there.
 class PhotoList {
 public:
   using Rows = std::vector<Photo>;
@@ -29,6 +34,11 @@ public:
   std::size_t size() const { return order.size(); }
   bool empty() const { return order.empty(); }
   const Photo& operator[](std::size_t i) const { return slots[order[i]]; }
+  const PhotoLabel& label(std::size_t i) const { return labels[order[i]]; }
+  // photo's label: photo is one of the list's.
+  const PhotoLabel& label_of(const Photo& photo) const {
+    return labels[static_cast<std::size_t>(&photo - slots.data())];
+  }
   // Asks for row i's memory ahead of reading it: the order may put
   // neighbours anywhere in the vector.
   void prefetch(std::size_t i) const { __builtin_prefetch(&slots[order[i]]); }
@@ -81,12 +91,16 @@ public:
   void set_all_selected(bool value);
   // The row's thumbnail, made for a square of box pixels; none to let it go.
   void set_thumbnail(std::size_t row, Glib::RefPtr<Gdk::Pixbuf> thumbnail, int box = 0);
-  // Gives every row its label: fill(row number, label). One announcement.
-  template <typename Fill>
-  void relabel(Fill&& fill) {
-    for (std::size_t i = 0; i < order.size(); ++i) fill(i, slots[order[i]].label);
-    if (!order.empty()) labels_changed.emit(0, order.size());
-  }
+  // Gives every row its label, by_slot[slot] for the photo in that slot,
+  // and hands the last labels back in by_slot for their room. One
+  // announcement; labels of another count of slots are not taken.
+  bool relabel(std::vector<PhotoLabel>& by_slot);
+
+  // The photos where they lie, for a plan made apart: slot numbers are
+  // order's entries, and stay the photos' until slots_changing.
+  std::size_t slot_count() const { return slots.size(); }
+  const Photo& in_slot(std::uint32_t slot) const { return slots[slot]; }
+  void copy_order(std::vector<std::uint32_t>& out) const { out.assign(order.begin(), order.end()); }
 
   // The row of a file by its path; learnt in one pass once rows moved.
   std::optional<std::size_t> find(const std::string& path) const;
@@ -103,6 +117,8 @@ public:
   sigc::signal<void(std::size_t, std::size_t)> checks_changed;
   sigc::signal<void(std::size_t, std::size_t)> labels_changed;
   sigc::signal<void(std::size_t, std::size_t)> thumbnails_changed;
+  // Before a photo is added, freed or given another slot.
+  sigc::signal<void()> slots_changing;
 
 private:
   static void prepare(Photo& photo);
@@ -111,6 +127,7 @@ private:
   std::uint32_t place(Photo photo);
 
   Rows slots;                       // the photos, where they were put
+  std::vector<PhotoLabel> labels;   // labels[slot] is that photo's
   std::vector<std::uint32_t> order;  // order[place] is the slot shown there
   std::vector<std::uint32_t> free_slots;
   unsigned structure_changes = 0;

@@ -1,5 +1,6 @@
 #include "renaming/preview_planner.h"
 
+#include <memory>
 #include <utility>
 
 PreviewPlanner::PreviewPlanner(std::function<void()> r) : ready(std::move(r)) {
@@ -16,15 +17,22 @@ PreviewPlanner::~PreviewPlanner() {
   if (thread.joinable()) thread.join();
 }
 
-void PreviewPlanner::plan(std::uint64_t ticket, PreviewInput input, const FolderNames& folder_names) {
+void PreviewPlanner::plan(std::uint64_t ticket, Plan plan) {
   std::optional<Job> replaced;  // freed outside the lock
   {
     const std::lock_guard<std::mutex> lock(mutex);
     replaced = std::move(job);
-    job = Job{ticket, std::move(input), &folder_names};
+    job = Job{ticket, std::move(plan)};
     if (!thread.joinable()) thread = std::thread(&PreviewPlanner::work, this);
   }
   wake.notify_one();
+}
+
+PreviewPlanner::Plan PreviewPlanner::plan_of(PreviewInput input, const FolderNames& folder_names) {
+  auto held = std::make_shared<const PreviewInput>(std::move(input));
+  return [held, &folder_names](std::vector<PlanRow>& scratch, Result& result) {
+    plan_preview(*held, folder_names, scratch, result.names);
+  };
 }
 
 std::optional<PreviewPlanner::Result> PreviewPlanner::take() {
@@ -44,21 +52,17 @@ bool PreviewPlanner::busy() const {
   return job || planning || done;
 }
 
-void PreviewPlanner::give_back(std::vector<PlannedName> r) {
+void PreviewPlanner::give_back(Result r) {
   const std::lock_guard<std::mutex> lock(mutex);
-  if (r.capacity() > room.capacity()) std::swap(r, room);
+  if (r.names.capacity() > room.names.capacity()) std::swap(r.names, room.names);
+  if (r.labels.capacity() > room.labels.capacity()) std::swap(r.labels, room.labels);
 }  // the smaller freed outside the lock
-
-PreviewInput PreviewPlanner::room_for_input() {
-  const std::lock_guard<std::mutex> lock(mutex);
-  return std::move(input_room);
-}
 
 void PreviewPlanner::work() {
   std::vector<PlanRow> scratch;
   for (;;) {
     Job next;
-    std::vector<PlannedName> names;
+    Result result;
     {
       std::unique_lock<std::mutex> lock(mutex);
       wake.wait(lock, [&] { return ends || job; });
@@ -66,21 +70,21 @@ void PreviewPlanner::work() {
       next = std::move(*job);
       job.reset();
       planning = true;
-      names = std::move(room);
-      room.clear();
+      std::swap(result, room);
     }
-    plan_preview(next.input, *next.folder_names, scratch, names);
+    result.ticket = next.ticket;
+    result.marked = result.not_names = 0;
+    next.plan(scratch, result);
     std::optional<Result> replaced;
-    PreviewInput used = std::move(next.input);
     {
       const std::lock_guard<std::mutex> lock(mutex);
-      std::swap(used, input_room);
       replaced = std::move(done);
-      done = Result{next.ticket, std::move(names)};
+      done = std::move(result);
       // Not busy from here on but by another job: ready may come at once.
       planning = false;
       announcing = true;
     }
+    next.plan = nullptr;  // what it held goes on this thread, outside the lock
     dispatcher.emit();
     {
       // Only now: who waited may count on ready coming.

@@ -10,27 +10,37 @@
 
 #include <glibmm/dispatcher.h>
 
+#include "model/photo.h"
 #include "renaming/preview_plan.h"
 
-// Plans previews on a thread of its own: at 20,000 rows a plan took a
-// frame's room from the window while a load kept every core busy. Only the
-// newest job counts: one not started yet gives way to the next. ready runs
-// on the thread that built the planner when a plan is done.
+// Plans previews on a thread of its own: at 100,000 rows a plan took longer
+// than a frame, and the window must answer the next key meanwhile. Only
+// the newest job counts: one not started yet gives way to the next. ready
+// runs on the thread that built the planner when a plan is done.
 class PreviewPlanner {
 public:
+  // What a plan leaves; its vectors keep their room from plan to plan.
   struct Result {
     std::uint64_t ticket = 0;
-    std::vector<PlannedName> names;
+    std::vector<PlannedName> names;  // each row's, in the rows' order
+    std::vector<PhotoLabel> labels;  // filled by plans that label rows themselves
+    int marked = 0, not_names = 0;   // clashes, and new names that are not names
   };
+  // Runs on the planner's thread; result comes with the room of earlier
+  // plans, and scratch is the plan's to use.
+  using Plan = std::function<void(std::vector<PlanRow>& scratch, Result& result)>;
 
   explicit PreviewPlanner(std::function<void()> ready);
   ~PreviewPlanner();
   PreviewPlanner(const PreviewPlanner&) = delete;
   PreviewPlanner& operator=(const PreviewPlanner&) = delete;
 
-  // folder_names, and what input's rows point at outside it, must stay as
-  // they are until the result is taken or wait() returns.
-  void plan(std::uint64_t ticket, PreviewInput input, const FolderNames& folder_names);
+  // What plan reads must stay as it is until the result is taken or wait()
+  // returns.
+  void plan(std::uint64_t ticket, Plan plan);
+  // The plan of input's rows, folder_names listing the folder: both must
+  // outlive it.
+  static Plan plan_of(PreviewInput input, const FolderNames& folder_names);
   // The newest plan done, if any not taken yet.
   std::optional<Result> take();
   // Until no plan runs or waits to: before what a plan reads changes.
@@ -38,11 +48,8 @@ public:
   // Whether a plan runs or waits to, or is done and not taken. Once ready
   // has run and the plan is taken, not busy unless another was asked for.
   bool busy() const;
-  // Room for the next plan's names.
-  void give_back(std::vector<PlannedName> room);
-  // The last input planned, for its room: megabytes at 20,000 rows, mapped
-  // afresh for every plan otherwise.
-  PreviewInput room_for_input();
+  // Room for the next plan.
+  void give_back(Result room);
 
 private:
   void work();
@@ -53,15 +60,13 @@ private:
   std::condition_variable wake, idle;
   struct Job {
     std::uint64_t ticket = 0;
-    PreviewInput input;
-    const FolderNames* folder_names = nullptr;
+    Plan plan;
   };
   std::optional<Job> job;
   bool planning = false;
   bool announcing = false;  // done, ready not yet sent
   std::optional<Result> done;
-  std::vector<PlannedName> room;
-  PreviewInput input_room;
+  Result room;
   bool ends = false;
   std::thread thread;  // started with the first plan
 };

@@ -27,6 +27,7 @@ void ThumbnailView::attach(PhotoList& photos, int z) {
   grid.set_width_follower([this](int) { set_zoom(zoom); });
   // Labels no longer shown are let go once new ones came.
   labels_changed.disconnect();
+  this->photos = &photos;
   labels_changed = photos.labels_changed.connect([this](std::size_t, std::size_t) { cache.turn(); });
   grid.set_photos(&photos);
   set_zoom(z);
@@ -66,9 +67,8 @@ void ThumbnailView::set_zoom(int z) {
 
 int ThumbnailView::pixel_box() const { return zoom * std::max(1, grid.get_scale_factor()); }
 
-std::string ThumbnailView::markup_for(const Photo& photo) {
-  if (!photo.label.planned) return {};
-  const PhotoLabel& l = photo.label;
+std::string ThumbnailView::markup_for(const Photo& photo, const PhotoLabel& l) {
+  if (!l.planned) return {};
   return label_markup(l.state, l.name, photo.filename, l.with_note ? photo.info + photo.companions_note : photo.info);
 }
 
@@ -76,12 +76,12 @@ std::string ThumbnailView::tooltip_for(const Photo& photo) {
   // Asked for on every move of the pointer: a row a load has just added
   // shows its name alone until its preview.
   const std::string now = display_text(photo.filename);
-  const std::string& text = cache.get(markup_for(photo)).text;
+  const std::string& text = cache.get(markup_of(photo)).text;
   const std::string shown = text.substr(0, text.find('\n'));  // the new name, with its mark
   return shown.empty() || shown == now ? now : now + "\n\u2192 " + shown;
 }
 
-std::string ThumbnailView::text_for(const Photo& photo) { return cache.get(markup_for(photo)).text; }
+std::string ThumbnailView::text_for(const Photo& photo) { return cache.get(markup_of(photo)).text; }
 
 std::string ThumbnailView::check_name_for(const Photo& photo) const {
   return fill(_("Include %1"), {display_text(photo.filename)});
@@ -98,7 +98,7 @@ void ThumbnailView::paint(const Cairo::RefPtr<Cairo::Context>& cr, const Photo& 
   thumbnail.render(cr, grid, whole, area(g.thumbnail), flags);
   check.set_active(photo.selected);
   check.render(cr, grid, whole, area(g.check), flags);
-  shown_markup = markup_for(photo);
+  shown_markup = markup_of(photo);
   const MarkupCache::Parsed& parsed = cache.get(shown_markup);
   label.set_label(parsed.text, parsed.attributes);
   label.render(cr, grid, whole, area(g.label), flags);

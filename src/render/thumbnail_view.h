@@ -36,7 +36,7 @@ public:
 
   // The Pango markup of a photo's label: its new name, marked by its
   // state, over its information line; empty until a preview named it.
-  static std::string markup_for(const Photo& photo);
+  static std::string markup_for(const Photo& photo, const PhotoLabel& label);
   // A row's tooltip: its current name and the new one, both in full, made
   // when asked for rather than kept for every row.
   std::string tooltip_for(const Photo& photo);
@@ -51,6 +51,7 @@ public:
 
 private:
   void fit();
+  std::string markup_of(const Photo& photo) const { return markup_for(photo, photos->label_of(photo)); }
 
   ThumbnailGrid& grid;
   CellRendererFrame& thumbnail;
@@ -59,6 +60,7 @@ private:
   GridMetrics measures;
   MarkupCache cache;
   std::string shown_markup;  // the label last handed to the renderer
+  const PhotoList* photos = nullptr;
   sigc::connection labels_changed;
   int zoom = 220;
   int check_width = 16, check_height = 16, label_height = 34;

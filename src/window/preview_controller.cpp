@@ -1,6 +1,8 @@
 #include "window/preview_controller.h"
 
+#include <memory>
 #include <optional>
+#include <utility>
 
 #include "renaming/preview_plan.h"
 
@@ -14,107 +16,106 @@ PhotoFacts facts_of(const Photo& photo, const NamingRule* rule) {
 }
 
 PreviewController::PreviewController(PhotoList& p, const FolderSession& s, Hooks h)
-    : photos(p), session(s), hooks(std::move(h)) {}
+    : photos(p), session(s), hooks(std::move(h)) {
+  // A plan apart reads the photos where they lie: none may move under it.
+  photos.slots_changing.connect([this] { planner.wait(); });
+}
 
 const ImageCompanions* PreviewController::companions_of(const std::string& image) const {
   return hooks.with_companions() ? session.companions_of(image) : nullptr;
 }
 
-template <typename Use>
-void PreviewController::each_row(const NamingRule& rule, Use&& use) {
-  const bool with_facts = rule.needs_facts();
-  const bool with_companions = !session.companions.empty() && hooks.with_companions();
-  PhotoFacts facts;
-  for (std::size_t i = 0; i < photos.size(); ++i) {
-    // Rows lie where they were put, not in their order, and a name longer
-    // than a string holds in itself lies apart from its row, as most
-    // phones' names do: both asked for ahead, the misses overlap.
-    if (i + 2 * preview_lookahead < photos.size()) photos.prefetch(i + 2 * preview_lookahead);
-    if (i + preview_lookahead < photos.size()) __builtin_prefetch(photos[i + preview_lookahead].filename.data());
-    const Photo& photo = photos[i];
-    PreviewRow r;
-    r.name = &photo.filename;
-    r.hash = photo.name_hash;
-    r.listed = photo.listed_in(session.names);
-    r.selected = photo.selected;
-    if (with_companions) {
-      const ImageCompanions* c = session.companions_of(photo.filename);
-      if (c && !c->files.own.empty()) r.companions = &c->files.own;
+PreviewPlanner::Plan PreviewController::plan_for_now() {
+  // What the widgets say is read here, on the window's thread; the order
+  // is copied (400 KB at 100,000 rows), the photos are read where they lie.
+  auto order = std::make_shared<std::vector<std::uint32_t>>();
+  photos.copy_order(*order);
+  planned_structure = photos.structure();
+  return [this, order, settings = hooks.settings(), with_companions = hooks.with_companions()](
+             std::vector<PlanRow>& scratch, PreviewPlanner::Result& result) {
+    NamingRule rule(settings);
+    const bool with_facts = rule.needs_facts();
+    const bool any_companions = with_companions && !session.companions.empty();
+    const std::vector<std::uint32_t>& at = *order;
+    const std::size_t n = at.size();
+    scratch.clear();
+    scratch.reserve(n);
+    PhotoFacts facts;
+    for (std::size_t i = 0; i < n; ++i) {
+      // Rows lie where they were put, not in their order, and a name longer
+      // than a string holds in itself lies apart from its row, as most
+      // phones' names do: both asked for ahead, the misses overlap.
+      if (i + 2 * preview_lookahead < n) __builtin_prefetch(&photos.in_slot(at[i + 2 * preview_lookahead]));
+      if (i + preview_lookahead < n) __builtin_prefetch(photos.in_slot(at[i + preview_lookahead]).filename.data());
+      const Photo& photo = photos.in_slot(at[i]);
+      PreviewRow r;
+      r.name = &photo.filename;
+      r.hash = photo.name_hash;
+      r.listed = photo.listed_in(session.names);
+      r.selected = photo.selected;
+      if (any_companions) {
+        const ImageCompanions* c = session.companions_of(photo.filename);
+        if (c && !c->files.own.empty()) r.companions = &c->files.own;
+      }
+      // Most patterns read no facts: a keystroke then costs no copies of them.
+      if (with_facts && r.selected) {
+        facts = facts_of(photo, &rule);
+        r.facts = &facts;
+      }
+      scratch.push_back(plan_row(rule, r));
     }
-    // Most patterns read no facts: a keystroke then costs no copies of them.
-    if (with_facts && r.selected) {
-      facts = facts_of(photo, &rule);
-      r.facts = &facts;
+    // The labels show the names the batch will really give.
+    plan_names(scratch, session.names, result.names);
+    scratch.clear();
+    // Each label into its photo's slot: the window takes them by one swap.
+    result.labels.resize(photos.slot_count());
+    for (std::size_t i = 0; i < n && i < result.names.size(); ++i) {
+      PlannedName& name = result.names[i];
+      PhotoLabel& label = result.labels[at[i]];
+      label.name.swap(name.name);  // each keeps the other's room
+      label.state = name.state;
+      label.planned = true;
+      label.with_note = with_companions;
+      if (name.state == RowState::Conflict || name.state == RowState::Taken) ++result.marked;
+      if (name.state == RowState::NotAName) ++result.not_names;
     }
-    use(r);
-  }
+  };
 }
 
 void PreviewController::update() {
+  if (photos.size() >= apart_from) {
+    plan_apart();
+    return;
+  }
+  // A plan apart may still read the photos, and remembers on them whether
+  // the folder lists their names: one thread at a time.
+  planner.wait();
   ++ticket;  // whatever is planned apart is out of date
-  NamingRule rule(hooks.settings());
-  plan_rows.clear();
-  plan_rows.reserve(photos.size());
-  each_row(rule, [&](const PreviewRow& row) { plan_rows.push_back(plan_row(rule, row)); });
-  // The labels show the names the batch will really give.
-  plan_names(plan_rows, session.names, names);
-  plan_rows.clear();
-  show(names);
+  PreviewPlanner::Plan plan = plan_for_now();
+  here.marked = here.not_names = 0;
+  plan(here_scratch, here);
+  show(here);
 }
 
-void PreviewController::show(std::vector<PlannedName>& planned) {
-  int marked = 0, not_names = 0;
-  for (const PlannedName& name : planned) {
-    if (name.state == RowState::Conflict || name.state == RowState::Taken) ++marked;
-    if (name.state == RowState::NotAName) ++not_names;
-  }
-  if (planned.size() == photos.size()) {
-    const bool with_note = hooks.with_companions();
-    // Swapped in: the rows' last names give their room to the next plan.
-    photos.relabel([&](std::size_t i, PhotoLabel& label) {
-      label.name.swap(planned[i].name);
-      label.state = planned[i].state;
-      label.planned = true;
-      label.with_note = with_note;
-    });
-  }
-  hooks.shown(marked, not_names);
+void PreviewController::show(PreviewPlanner::Result& result) {
+  photos.relabel(result.labels);
+  hooks.shown(result.marked, result.not_names);
 }
 
 void PreviewController::plan_apart() {
-  PreviewInput input = planner.room_for_input();  // the planner's from now on
-  input.settings = hooks.settings();
-  const NamingRule rule(input.settings);
-  const std::size_t count = photos.size();
-  input.names.clear();
-  input.facts.clear();
-  input.rows.clear();
-  // Reserved whole, as rows point into them: copies, since the rows move
-  // while the plan is made.
-  input.rows.reserve(count);
-  input.names.reserve(count);
-  input.facts.reserve(rule.needs_facts() ? count : 0);
-  each_row(rule, [&](const PreviewRow& row) {
-    PreviewRow copied = row;
-    copied.name = &input.names.emplace_back(*row.name);
-    if (row.facts) copied.facts = &input.facts.emplace_back(*row.facts);
-    input.rows.push_back(copied);
-  });
-  planned_structure = photos.structure();
-  planner.plan(++ticket, std::move(input), session.names);
+  planner.plan(++ticket, plan_for_now());
 }
 
 void PreviewController::on_planned() {
   if (std::optional<PreviewPlanner::Result> result = planner.take()) {
     if (result->ticket != ticket) {
-      planner.give_back(std::move(result->names));  // a preview came since
+      // A preview came since.
     } else if (planned_structure != photos.structure()) {
-      planner.give_back(std::move(result->names));  // for rows that moved since
-      plan_apart();
+      plan_apart();  // for rows that moved since
     } else {
-      show(result->names);
-      planner.give_back(std::move(result->names));
+      show(*result);
     }
+    planner.give_back(std::move(*result));
   }
   hooks.taken();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -16,9 +17,10 @@
 PhotoFacts facts_of(const Photo& photo, const NamingRule* rule = nullptr);
 
 // Works out the labels, the name each photo will really get: on the
-// window's thread, or, while a load adds rows, on the planner's from a
-// copy of the rows. A plan made apart is shown only if no preview came
-// since and the rows are still where it saw them.
+// window's thread for a few rows, or on the planner's, which reads the
+// photos where they lie while the window goes on. A plan made apart is
+// shown only if no preview came since and the rows are still where it saw
+// them; the labels then come in by one swap.
 class PreviewController {
 public:
   struct Hooks {
@@ -33,7 +35,7 @@ public:
   PreviewController(const PreviewController&) = delete;
   PreviewController& operator=(const PreviewController&) = delete;
 
-  // Plans and shows the labels now.
+  // Plans the labels: now for rows up to apart_from, apart beyond.
   void update();
   // Plans them on the planner's thread and shows them when it is done.
   void plan_apart();
@@ -41,24 +43,24 @@ public:
   void forget_planned();
   bool busy() const { return planner.busy(); }
   void wait() { planner.wait(); }
+  // Up to this many rows a plan costs less than a frame's room (a
+  // millisecond at 5,000) and its labels come with the change that asked.
+  std::size_t apart_from = 5000;
 
   // An image's companions while they go with it.
   const ImageCompanions* companions_of(const std::string& image) const;
 
 private:
-  // Each row as a preview reads it, in order: its facts and companions as
-  // the rule and the check box want them.
-  template <typename Use>
-  void each_row(const NamingRule& rule, Use&& use);
+  PreviewPlanner::Plan plan_for_now();
   void on_planned();
-  // names is given back emptied, its room kept.
-  void show(std::vector<PlannedName>& names);
+  // result's labels are swapped in, and it keeps the last ones for their room.
+  void show(PreviewPlanner::Result& result);
 
   PhotoList& photos;
   const FolderSession& session;
   Hooks hooks;
-  std::vector<PlanRow> plan_rows;  // kept for their room: megabytes at 20,000 rows
-  std::vector<PlannedName> names;  // the same
+  PreviewPlanner::Result here;          // room for plans made on the window's thread
+  std::vector<PlanRow> here_scratch;    // likewise
   PreviewPlanner planner{[this] { on_planned(); }};
   // Every preview counts one up: a plan made apart before the last is out
   // of date, as is one planned for rows that moved since.

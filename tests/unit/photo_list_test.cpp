@@ -117,8 +117,14 @@ TEST(PhotoList, AViewFollowingTheAnnouncementsAloneShowsTheRowsAsTheyAre) {
     PhotoList list;
     for (const std::string& name : c.start) list.append(photo(name));
     Follower view(list);
+    // A reader of the photos apart hears of a photo added or freed before
+    // it happens, once a change.
+    std::vector<std::size_t> sizes_warned;
+    list.slots_changing.connect([&] { sizes_warned.push_back(list.size()); });
     const unsigned structure = list.structure();
     c.change(list);
+    const bool resized = c.after.size() != c.start.size();
+    EXPECT_EQ(sizes_warned, resized ? std::vector<std::size_t>{c.start.size()} : std::vector<std::size_t>{});
     EXPECT_EQ(names_of(list), c.after);
     EXPECT_EQ(view.shown, view.now());
     EXPECT_EQ(view.announcements, c.announcements);
@@ -135,15 +141,27 @@ TEST(PhotoList, LabelsAndThumbnailsAreAnnouncedForTheirRange) {
   std::vector<std::pair<std::size_t, std::size_t>> labels, thumbnails;
   list.labels_changed.connect([&](std::size_t first, std::size_t count) { labels.emplace_back(first, count); });
   list.thumbnails_changed.connect([&](std::size_t first, std::size_t count) { thumbnails.emplace_back(first, count); });
-  list.relabel([](std::size_t i, PhotoLabel& label) {
-    label.name = "n" + std::to_string(i);
-    label.planned = true;
-  });
+  // Labels come by the photos' slots, here the rows' first places, and
+  // the last ones go back.
+  std::vector<PhotoLabel> by_slot(list.slot_count());
+  for (std::size_t i = 0; i < by_slot.size(); ++i) by_slot[i] = {"n" + std::to_string(i), RowState::Changed, true};
+  std::vector<PhotoLabel> wrong(2);
+  EXPECT_FALSE(list.relabel(wrong));  // for another count of photos
+  EXPECT_TRUE(list.relabel(by_slot));
   EXPECT_EQ(labels, (std::vector<std::pair<std::size_t, std::size_t>>{{0, 3}}));
-  EXPECT_EQ(list[2].label.name, "n2");
-  // A label moves with its row.
+  EXPECT_EQ(list.label(2).name, "n2");
+  EXPECT_EQ(list.label_of(list[1]).name, "n1");
+  ASSERT_EQ(by_slot.size(), 3u);
+  EXPECT_FALSE(by_slot[0].planned);
+  // A label moves with its row; a row removed takes its label along, and
+  // the next photo in its slot has none.
   list.move(2, 0);
-  EXPECT_EQ(list[0].label.name, "n2");
+  EXPECT_EQ(list.label(0).name, "n2");
+  list.remove({1});
+  list.append(photo("d"));  // in the slot a left
+  EXPECT_EQ(list[1].filename, "b");
+  EXPECT_EQ(list.label(1).name, "n1");
+  EXPECT_FALSE(list.label(2).planned);
   EXPECT_EQ(list[0].filename, "c");
   auto pixbuf = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, 4, 4);
   list.set_thumbnail(1, pixbuf, 220);

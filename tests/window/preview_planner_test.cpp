@@ -1,5 +1,7 @@
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,8 +28,8 @@ PreviewInput replace_input(const std::vector<std::string>& names, const std::str
 TEST(PreviewPlanner, PlansTheNewestJobAsTheWindowWould) {
   const FolderNames folder{"b_1.jpg", "b_y.jpg"};
   PreviewPlanner planner{[] {}};
-  planner.plan(1, replace_input({"a_1.jpg", "b_1.jpg"}, "_x"), folder);
-  planner.plan(2, replace_input({"a_1.jpg", "b_1.jpg"}, "_y"), folder);
+  planner.plan(1, PreviewPlanner::plan_of(replace_input({"a_1.jpg", "b_1.jpg"}, "_x"), folder));
+  planner.plan(2, PreviewPlanner::plan_of(replace_input({"a_1.jpg", "b_1.jpg"}, "_y"), folder));
   planner.wait();
   std::optional<PreviewPlanner::Result> result = planner.take();
   ASSERT_TRUE(result);
@@ -39,8 +41,8 @@ TEST(PreviewPlanner, PlansTheNewestJobAsTheWindowWould) {
   EXPECT_FALSE(planner.take());
   EXPECT_FALSE(planner.busy());
   // Its room comes back and is written over.
-  planner.give_back(std::move(result->names));
-  planner.plan(3, replace_input({"c_1.jpg"}, "_z"), folder);
+  planner.give_back(std::move(*result));
+  planner.plan(3, PreviewPlanner::plan_of(replace_input({"c_1.jpg"}, "_z"), folder));
   planner.wait();
   result = planner.take();
   ASSERT_TRUE(result);
@@ -63,7 +65,7 @@ TEST(PreviewPlanner, OnceItsPlanIsTakenItIsNotBusy) {
   planner = &p;
   for (std::uint64_t ticket = 1; ticket <= 50; ++ticket) {
     taken.reset();
-    p.plan(ticket, replace_input({"a_1.jpg"}, "_x"), folder);
+    p.plan(ticket, PreviewPlanner::plan_of(replace_input({"a_1.jpg"}, "_x"), folder));
     ASSERT_TRUE(run_until([&] { return taken && taken->ticket == ticket; }));
     ASSERT_FALSE(busy_after.back()) << "busy after plan " << ticket;
   }
@@ -77,7 +79,7 @@ TEST_F(PlannedPreviewTest, ALoadsLabelsArePlannedApartAndNeverShownOnRowsThatMov
     const ItemRange shown = p().grid.visible_range();
     for (int i = shown.first; i < std::min<int>(shown.last, static_cast<int>(p().photos.size())); ++i) {
       const std::string name = p().photos[static_cast<std::size_t>(i)].filename;
-      const std::string markup = ThumbnailView::markup_for(p().photos[static_cast<std::size_t>(i)]);
+      const std::string markup = ThumbnailView::markup_for(p().photos[static_cast<std::size_t>(i)], p().photos.label(static_cast<std::size_t>(i)));
       const std::string wanted = name.substr(0, name.size() - 6) + "_x.jpg";
       if (!markup.empty() && markup.find(wanted) == std::string::npos) {
         ADD_FAILURE() << "row " << i << " (" << name << ") shows " << markup;
@@ -86,7 +88,7 @@ TEST_F(PlannedPreviewTest, ALoadsLabelsArePlannedApartAndNeverShownOnRowsThatMov
     }
     return true;
   };
-  const auto label = [&](int i) { return ThumbnailView::markup_for(p().photos[static_cast<std::size_t>(i)]); };
+  const auto label = [&](int i) { return ThumbnailView::markup_for(p().photos[static_cast<std::size_t>(i)], p().photos.label(static_cast<std::size_t>(i))); };
   w().set_default_size(900, 700);
   w().show();
   p().sort_combo.set_active(1);
@@ -121,15 +123,71 @@ TEST_F(PlannedPreviewTest, ALoadsLabelsArePlannedApartAndNeverShownOnRowsThatMov
   EXPECT_NE(label(0).find("a_x.jpg"), std::string::npos);
 }
 
-TEST_F(PlannedPreviewTest, ASortsPreviewIsTheOneAFreshPreviewPlans) {
-  // Names the new ones meet among the rows left unchecked, and dates out
-  // of the names' order.
+namespace {
+
+// Names the new ones meet among the rows left unchecked, and dates out of
+// the names' order.
+void add_rows_out_of_order(const std::function<void(const std::string&, bool, long long)>& add) {
   constexpr int n = 1500;
   for (int i = n - 1; i >= 0; --i) {
     char name[32];
     std::snprintf(name, sizeof name, "img_%04d.jpg", i);
-    add_row(name, i % 7 != 0, "File Date | 1x1 | 0KB", capture_key({2024, 6, 12, 9, 30, 0, 0}) + 1000LL * ((i * 31) % n));
+    add(name, i % 7 != 0, capture_key({2024, 6, 12, 9, 30, 0, 0}) + 1000LL * ((i * 31) % n));
   }
+}
+
+}  // namespace
+
+TEST_F(PlannedPreviewTest, ManyRowsArePlannedApartWhileTheWindowGoesOnAndGetTheLabelsOfAPlanHere) {
+  add_rows_out_of_order([&](const std::string& name, bool on, long long date) {
+    add_row(name, on, "File Date | 1x1 | 0KB", date);
+  });
+  const auto labels = [&] {
+    std::vector<std::string> out;
+    for (const RowView& r : rows()) out.push_back(r.filename + " " + r.markup);
+    return out;
+  };
+  p().preview.apart_from = 0;  // as a folder of many thousands is
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+  } steps[] = {
+      {"a keystroke", [&] { p().pattern_entry.set_text("img_####"); }},
+      {"a check box", [&] { w().on_cell_toggled("3"); }},
+      {"Select None", [&] { w().on_selection_change(false); }},
+      {"Select All", [&] { w().on_selection_change(true); }},
+      {"a sort by date", [&] { p().sort_combo.set_active(2); }},
+      {"a date's pattern", [&] { p().pattern_entry.set_text("{date:%Y%m%d}_####"); }},
+      {"the hand's order", [&] { p().sort_combo.set_active(0); }},
+      {"a drag", [&] { w().on_photo_dropped(0, 700); }},
+      // The photos the plan reads stay where they lie until it is done.
+      {"a row removed while planned", [&] {
+         p().pattern_entry.set_text("x_####");
+         p().photos.remove({5, 6, 900});
+       }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    EXPECT_TRUE(p().preview.busy()) << "planned before the change returned";
+    WAIT_FOR(!p().preview.busy());
+    const std::vector<std::string> apart = labels();
+    p().preview.apart_from = std::numeric_limits<std::size_t>::max();
+    w().update_preview();
+    EXPECT_EQ(apart, labels());
+    for (const std::string& label : apart)
+      if (label.back() == ' ') {
+        ADD_FAILURE() << "no label: " << label;
+        break;
+      }
+    p().preview.apart_from = 0;
+  }
+}
+
+TEST_F(PlannedPreviewTest, ASortsPreviewIsTheOneAFreshPreviewPlans) {
+  add_rows_out_of_order([&](const std::string& name, bool on, long long date) {
+    add_row(name, on, "File Date | 1x1 | 0KB", date);
+  });
   const auto labels = [&] {
     std::vector<std::string> out;
     for (const RowView& r : rows()) out.push_back(r.filename + " " + r.markup);
@@ -175,7 +233,8 @@ struct Previewed {
   }
   std::vector<std::string> labels() const {
     std::vector<std::string> out;
-    for (const Photo& p : photos) out.push_back(p.label.planned ? p.label.name : "-");
+    for (std::size_t i = 0; i < photos.size(); ++i)
+      out.push_back(photos.label(i).planned ? photos.label(i).name : "-");
     return out;
   }
 };

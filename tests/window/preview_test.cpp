@@ -29,7 +29,7 @@ class PreviewTest : public WindowTest {
 protected:
   std::vector<Shown> labels() {
     std::vector<Shown> out;
-    for (const Photo& photo : p().photos) out.push_back({photo.label.name, photo.label.state});
+    for (std::size_t i = 0; i < p().photos.size(); ++i) out.push_back({p().photos.label(i).name, p().photos.label(i).state});
     return out;
   }
 };
@@ -141,13 +141,12 @@ TEST_F(PreviewTest, SelectionChangesRecomputeThePreview) {
   EXPECT_EQ(labels(), (std::vector<Shown>{blue("image_001.jpg"), blue("image_002.jpg")}));
 
   // A path that names no row changes nothing and does not recompute.
-  p().photos.relabel([](std::size_t i, PhotoLabel& label) {
-    if (i == 0) label.name = "stale.jpg";
-  });
+  int relabelled = 0;
+  p().photos.labels_changed.connect([&](std::size_t, std::size_t) { ++relabelled; });
   w().on_cell_toggled("7");
   w().on_cell_toggled("");
   w().on_cell_toggled("junk");
-  EXPECT_EQ(labels()[0], blue("stale.jpg"));
+  EXPECT_EQ(relabelled, 0);
   for (const auto& r : rows()) EXPECT_TRUE(r.selected);
 }
 

@@ -29,7 +29,7 @@ std::vector<RowView> WindowTest::rows() {
     RowView v;
     v.path = photo.path;
     v.filename = photo.filename;
-    v.markup = ThumbnailView::markup_for(photo);
+    v.markup = ThumbnailView::markup_for(photo, p().photos.label_of(photo));
     v.info = photo.info;
     v.selected = photo.selected;
     v.date_key = photo.key.date;
