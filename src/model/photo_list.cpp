@@ -24,6 +24,7 @@ std::uint32_t PhotoList::place(Photo photo) {
 
 void PhotoList::append(Photo photo) {
   slots_changing.emit();
+  ++slot_changes;
   prepare(photo);
   order.push_back(place(std::move(photo)));
   ++structure_changes;
@@ -33,6 +34,7 @@ void PhotoList::append(Photo photo) {
 void PhotoList::insert(std::vector<std::pair<std::size_t, Photo>> placed) {
   if (placed.empty()) return;
   slots_changing.emit();
+  ++slot_changes;
   const std::size_t old_size = order.size();
   for (auto& [where, photo] : placed) {
     where = std::min(where, old_size);
@@ -66,6 +68,7 @@ void PhotoList::remove(std::vector<std::size_t> gone) {
   while (!gone.empty() && gone.back() >= order.size()) gone.pop_back();
   if (gone.empty()) return;
   slots_changing.emit();
+  ++slot_changes;
   std::size_t to = gone.front(), next = 0;
   for (std::size_t from = gone.front(); from < order.size(); ++from) {
     if (next < gone.size() && gone[next] == from) {
@@ -91,6 +94,7 @@ void PhotoList::remove(std::vector<std::size_t> gone) {
 
 PhotoList::Rows PhotoList::take_all() {
   slots_changing.emit();
+  ++slot_changes;
   Rows all;
   all.reserve(order.size());
   for (const std::uint32_t slot : order) all.push_back(std::move(slots[slot]));
@@ -168,13 +172,18 @@ void PhotoList::set_thumbnail(std::size_t row, Glib::RefPtr<Gdk::Pixbuf> thumbna
 }
 
 std::optional<std::size_t> PhotoList::find(const std::string& path) const {
-  if (by_path_structure != structure_changes) {
-    by_path.clear();
-    by_path.reserve(order.size());
-    for (std::size_t i = 0; i < order.size(); ++i) by_path.insert_or_assign((*this)[i].path, i);
-    by_path_structure = structure_changes;
+  if (slot_by_path_changes != slot_changes) {
+    slot_by_path.clear();
+    slot_by_path.reserve(order.size());
+    for (const std::uint32_t slot : order) slot_by_path.insert_or_assign(slots[slot].path, slot);
+    slot_by_path_changes = slot_changes;
   }
-  const auto it = by_path.find(path);
-  if (it == by_path.end()) return std::nullopt;
-  return it->second;
+  const auto it = slot_by_path.find(path);
+  if (it == slot_by_path.end()) return std::nullopt;
+  if (row_of_slot_structure != structure_changes) {
+    row_of_slot.assign(slots.size(), 0);
+    for (std::size_t i = 0; i < order.size(); ++i) row_of_slot[order[i]] = static_cast<std::uint32_t>(i);
+    row_of_slot_structure = structure_changes;
+  }
+  return row_of_slot[it->second];
 }

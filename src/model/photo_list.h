@@ -102,7 +102,9 @@ public:
   const Photo& in_slot(std::uint32_t slot) const { return slots[slot]; }
   void copy_order(std::vector<std::uint32_t>& out) const { out.assign(order.begin(), order.end()); }
 
-  // The row of a file by its path; learnt in one pass once rows moved.
+  // The row of a file by its path. The paths' slots are learnt in one pass
+  // once photos came or went, the slots' rows once rows moved: after a sort
+  // of 100,000 rows the first cost 30 ms, the second a fraction of one.
   std::optional<std::size_t> find(const std::string& path) const;
 
   // (position, removed, added): the rows [position, position + removed)
@@ -131,6 +133,9 @@ private:
   std::vector<std::uint32_t> order;  // order[place] is the slot shown there
   std::vector<std::uint32_t> free_slots;
   unsigned structure_changes = 0;
-  mutable std::unordered_map<std::string, std::size_t> by_path;
-  mutable unsigned by_path_structure = ~0u;
+  unsigned slot_changes = 0;  // photos added, freed or given another slot
+  mutable std::unordered_map<std::string, std::uint32_t> slot_by_path;
+  mutable unsigned slot_by_path_changes = ~0u;
+  mutable std::vector<std::uint32_t> row_of_slot;
+  mutable unsigned row_of_slot_structure = ~0u;
 };

@@ -22,14 +22,6 @@ void RenamerWindow::on_photo_dropped(int from, int before) {
 }
 
 void RenamerWindow::on_sort_changed() {
-  // Sorted here rather than by a sorted model: a name order compares
-  // collation keys made once per row, not names collated at every comparison.
-  const RowOrder order = row_order();
-  if (order != RowOrder::Manual) {
-    std::vector<const SortKey*> keys;
-    keys.reserve(photos.size());
-    for (const Photo& photo : photos) keys.push_back(&photo.key);
-    photos.reorder(sorted_order(order, keys));
-  }
-  update_preview();
+  pacer.preview_replaced();
+  preview.sort(row_order());
 }

@@ -74,6 +74,7 @@ void PreviewPlanner::work() {
     }
     result.ticket = next.ticket;
     result.marked = result.not_names = 0;
+    result.new_order.clear();
     next.plan(scratch, result);
     std::optional<Result> replaced;
     {

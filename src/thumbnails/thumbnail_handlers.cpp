@@ -23,17 +23,15 @@ void RenamerWindow::on_size_changed() {
   thumbnails.set_zoom(static_cast<int>(zoom_scale.get_value()));
   const int box = thumbnails.pixel_box();
   // The rows near the screen are made anew at once; the others let go of
-  // theirs, and get new ones when scrolled to. A reload takes only those
-  // made at the new size.
-  const ItemRange keep =
-      kept_rows(grid.visible_range(), static_cast<int>(photos.size()), thumbnails_in_budget(box, thumbnail_memory_budget));
+  // theirs a slice at a time while the window is idle (each row looked at
+  // once was 100,000 cache misses), and get new ones when scrolled to. A
+  // reload takes only those made at the new size.
+  const int rows = static_cast<int>(photos.size());
+  const ItemRange keep = kept_rows(grid.visible_range(), rows, thumbnails_in_budget(box, thumbnail_memory_budget));
   std::vector<std::filesystem::path> paths;
-  for (std::size_t i = 0; i < photos.size(); ++i) {
-    if (static_cast<int>(i) >= keep.first && static_cast<int>(i) < keep.last)
-      paths.emplace_back(photos[i].path);
-    else if (photos[i].thumbnail)
-      photos.set_thumbnail(i, {});
-  }
+  for (int i = std::max(0, keep.first); i < std::min(keep.last, rows); ++i)
+    paths.emplace_back(photos[static_cast<std::size_t>(i)].path);
+  if (keep.last - keep.first < rows) keeper.sweep_all();
   keeper.forget_failures();
   // With no row made yet there is nothing to refresh, and no drain would
   // come to resume a stopped load.

@@ -41,12 +41,16 @@ void ThumbnailKeeper::keep_near_view() {
   std::vector<std::filesystem::path> wanted;
   keep_rows(fetch.first, fetch.last, keep, fetch, &wanted);
   // Only rows outside keep have anything to let go.
-  sweep_next = 0;
-  if (keep.last - keep.first < rows && !sweeping.connected())
-    sweeping = Glib::signal_idle().connect([this] { return sweep(); }, Glib::PRIORITY_DEFAULT_IDLE);
+  if (keep.last - keep.first < rows) sweep_all();
   if (wanted.empty() || view.loading()) return;
   fetch_running = true;
   view.fetch(std::move(wanted), box);
+}
+
+void ThumbnailKeeper::sweep_all() {
+  sweep_next = 0;
+  if (!sweeping.connected())
+    sweeping = Glib::signal_idle().connect([this] { return sweep(); }, Glib::PRIORITY_DEFAULT_IDLE);
 }
 
 bool ThumbnailKeeper::sweep() {

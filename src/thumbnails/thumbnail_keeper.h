@@ -38,6 +38,8 @@ public:
   void keep_near_view();
   // One slice of the sweep; whether rows are left for another.
   bool sweep();
+  // Starts the sweep over from the first row, while the window is idle.
+  void sweep_all();
 
   // A fetched thumbnail came back, or could not be had: one that cannot
   // is not asked for again until forget_failures().

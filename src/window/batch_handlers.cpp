@@ -17,6 +17,8 @@ void RenamerWindow::on_rename_execute() {
   }
   // Return reaches us before the spin button: a number typed there counts.
   start_number_spin.update();
+  // The batch numbers the rows in the order the sort box says.
+  preview.settle();
   std::vector<BatchRow> rows;
   rows.reserve(photos.size());
   for (const Photo& photo : photos) {

@@ -31,8 +31,20 @@ PreviewPlanner::Plan PreviewController::plan_for_now() {
   auto order = std::make_shared<std::vector<std::uint32_t>>();
   photos.copy_order(*order);
   planned_structure = photos.structure();
-  return [this, order, settings = hooks.settings(), with_companions = hooks.with_companions()](
+  return [this, order, sorting = sort_due, settings = hooks.settings(), with_companions = hooks.with_companions()](
              std::vector<PlanRow>& scratch, PreviewPlanner::Result& result) {
+    if (sorting) {
+      // Sorted here rather than by a sorted model: a name order compares
+      // collation keys made once per row, not names collated at every
+      // comparison. At 100,000 rows the sort alone is longer than a frame.
+      std::vector<const SortKey*> keys;
+      keys.reserve(order->size());
+      for (const std::uint32_t slot : *order) keys.push_back(&photos.in_slot(slot).key);
+      result.new_order = sorted_order(*sorting, keys);
+      std::vector<std::uint32_t> sorted(order->size());
+      for (std::size_t i = 0; i < sorted.size(); ++i) sorted[i] = (*order)[static_cast<std::size_t>(result.new_order[i])];
+      order->swap(sorted);
+    }
     NamingRule rule(settings);
     const bool with_facts = rule.needs_facts();
     const bool any_companions = with_companions && !session.companions.empty();
@@ -83,23 +95,46 @@ PreviewPlanner::Plan PreviewController::plan_for_now() {
 }
 
 void PreviewController::update() {
-  if (photos.size() >= apart_from) {
+  if (photos.size() >= apart_from)
     plan_apart();
-    return;
-  }
+  else
+    plan_here();
+}
+
+void PreviewController::plan_here() {
   // A plan apart may still read the photos, and remembers on them whether
   // the folder lists their names: one thread at a time.
   planner.wait();
   ++ticket;  // whatever is planned apart is out of date
   PreviewPlanner::Plan plan = plan_for_now();
   here.marked = here.not_names = 0;
+  here.new_order.clear();
   plan(here_scratch, here);
   show(here);
 }
 
+void PreviewController::sort(RowOrder order) {
+  if (order == RowOrder::Manual)
+    sort_due.reset();
+  else
+    sort_due = order;
+  update();
+}
+
+void PreviewController::settle() {
+  if (!sort_due) return;
+  planner.wait();
+  on_planned();  // a plan done, for these rows and this preview, brings the sort
+  if (sort_due) plan_here();
+}
+
 void PreviewController::show(PreviewPlanner::Result& result) {
-  photos.relabel(result.labels);
-  hooks.shown(result.marked, result.not_names);
+  if (!result.new_order.empty()) {
+    photos.reorder(result.new_order);
+    sort_due.reset();
+  }
+  // The structure the labels were planned for, now that the rows are in it.
+  if (photos.relabel(result.labels)) hooks.shown(result.marked, result.not_names);
 }
 
 void PreviewController::plan_apart() {

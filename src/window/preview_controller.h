@@ -3,12 +3,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "loading/folder_session.h"
 #include "metadata/photo_facts.h"
 #include "model/photo_list.h"
+#include "model/row_order.h"
 #include "renaming/name_plan.h"
 #include "renaming/naming_rule.h"
 #include "renaming/preview_planner.h"
@@ -39,6 +41,13 @@ public:
   void update();
   // Plans them on the planner's thread and shows them when it is done.
   void plan_apart();
+  // Puts the rows in order and plans their labels: now for a few rows;
+  // beyond, the planner sorts them too, and they move when their labels
+  // come. Manual leaves them where they are.
+  void sort(RowOrder order);
+  // Until the rows are in the order last asked for: what reads them in
+  // their order, as a batch numbers them, comes after.
+  void settle();
   // Before the session's names or companions change: the planner reads them.
   void forget_planned();
   bool busy() const { return planner.busy(); }
@@ -52,6 +61,8 @@ public:
 
 private:
   PreviewPlanner::Plan plan_for_now();
+  // The plan made on the window's thread, after the sort that is due.
+  void plan_here();
   void on_planned();
   // result's labels are swapped in, and it keeps the last ones for their room.
   void show(PreviewPlanner::Result& result);
@@ -66,4 +77,6 @@ private:
   // of date, as is one planned for rows that moved since.
   std::uint64_t ticket = 0;
   unsigned planned_structure = 0;
+  // Asked for and not yet shown: every plan sorts first until one is.
+  std::optional<RowOrder> sort_due;
 };

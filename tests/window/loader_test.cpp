@@ -449,6 +449,17 @@ TEST_F(LoaderTest, ThumbnailsFarFromTheScreenAreLetGoAndComeBack) {
   WAIT_FOR(load_finished() && rows().size() == 200u && row(0).filename == "image_001.jpg");
   WAIT_FOR(row(0).thumb_width == 600);  // the row shown, after the batch, under Name
   EXPECT_LE(with_thumbnails().size(), capacity);
+  // A zoom makes the rows near the screen anew; the others let go of what
+  // they had of the old size.
+  p().zoom_scale.set_value(560);
+  const auto old_sizes = [&] {
+    int n = 0;
+    for (const auto& r : rows()) n += r.thumb_width > 0 && r.thumb_width != 560 ? 1 : 0;
+    return n;
+  };
+  WAIT_FOR(load_finished() && old_sizes() == 0);
+  EXPECT_EQ(row(0).thumb_width, 560);
+  EXPECT_LE(with_thumbnails().size(), thumbnails_in_budget(p().thumbnails.pixel_box(), thumbnail_memory_budget));
 }
 
 TEST_F(LoaderTest, ThumbnailsAreReadBackForTheScreenNotForRowsAShiftBringsIntoTheKeptRange) {

@@ -172,8 +172,9 @@ TEST_F(PlannedPreviewTest, ManyRowsArePlannedApartWhileTheWindowGoesOnAndGetTheL
     EXPECT_TRUE(p().preview.busy()) << "planned before the change returned";
     WAIT_FOR(!p().preview.busy());
     const std::vector<std::string> apart = labels();
+    // The rows in the order, and the labels, of a sort and a plan here.
     p().preview.apart_from = std::numeric_limits<std::size_t>::max();
-    w().update_preview();
+    w().on_sort_changed();
     EXPECT_EQ(apart, labels());
     for (const std::string& label : apart)
       if (label.back() == ' ') {

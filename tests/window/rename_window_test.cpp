@@ -62,6 +62,21 @@ TEST_F(RenameWindowTest, FilesGetTheNamesTheirLabelsShowed) {
   EXPECT_TRUE(p().undo_stack.top().actions.empty());
 }
 
+TEST_F(RenameWindowTest, ABatchRightAfterASortOfManyRowsNumbersThemInTheSortsOrder) {
+  TempDir dir;
+  for (const char* n : {"c.jpg", "a.png", "b.jpeg"}) write_image(dir / n);
+  load(dir.str());
+  p().sort_combo.set_active(1);
+  p().sort_combo.set_active(0);
+  w().on_photo_dropped(2, 0);
+  ASSERT_EQ(filenames(), (std::vector<std::string>{"c.jpg", "a.png", "b.jpeg"}));
+  p().pattern_entry.set_text("trip_#");
+  p().preview.apart_from = 0;  // sorted and labelled apart, as many thousands are
+  p().sort_combo.set_active(1);
+  w().on_rename_execute();  // before the sorted rows came back
+  EXPECT_EQ(files_in(dir), (std::set<std::string>{"trip_1.png", "trip_2.jpeg", "trip_3.jpg"}));
+}
+
 TEST_F(RenameWindowTest, TwoBatchesThenTwoUndos) {
   TempDir dir;
   for (const char* n : {"x.jpg", "y.jpg"}) write_image(dir / n);

@@ -90,7 +90,14 @@ bool WindowTest::load_finished() {
 
 void WindowTest::load(const std::string& folder) {
   w().start_loading_folder(folder);
-  WAIT_FOR(load_finished());
+  // Over when the user sees every row labelled: the last labels come
+  // after the last rows, on a busy machine a moment later.
+  const auto labelled = [&] {
+    for (std::size_t i = 0; i < p().photos.size(); ++i)
+      if (!p().photos.label(i).planned) return false;
+    return !p().preview.busy();
+  };
+  WAIT_FOR(load_finished() && labelled());
   drain_main_loop();
 }
 

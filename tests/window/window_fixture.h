@@ -47,7 +47,8 @@ protected:
   // An item of the current run as a worker makes it, of a file not on disk.
   LoadedItem loaded_item(const std::string& filename);
 
-  // Loads a folder and runs the main loop until the load is over.
+  // Loads a folder and runs the main loop until the load is over and every
+  // row labelled.
   void load(const std::string& folder);
   bool load_finished();
 
