@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -37,7 +38,8 @@ public:
   PreviewController(const PreviewController&) = delete;
   PreviewController& operator=(const PreviewController&) = delete;
 
-  // Plans the labels: now for rows up to apart_from, apart beyond.
+  // Plans the labels: now while a plan costs less than here_budget by
+  // what the last ones cost, apart beyond.
   void update();
   // Plans them on the planner's thread and shows them when it is done.
   void plan_apart();
@@ -52,9 +54,11 @@ public:
   void forget_planned();
   bool busy() const { return planner.busy(); }
   void wait() { planner.wait(); }
-  // Up to this many rows a plan costs less than a frame's room (a
-  // millisecond at 5,000) and its labels come with the change that asked.
-  std::size_t apart_from = 5000;
+  // A plan that costs the window less than this comes with the change
+  // that asked for it, in the same frame; a longer one would hold the
+  // window past its frame, and is made apart, its labels a frame or so
+  // later. None: every plan apart.
+  std::chrono::microseconds here_budget{6000};
 
   // An image's companions while they go with it.
   const ImageCompanions* companions_of(const std::string& image) const;
@@ -63,6 +67,9 @@ private:
   PreviewPlanner::Plan plan_for_now();
   // The plan made on the window's thread, after the sort that is due.
   void plan_here();
+  // Whether the next plan fits here_budget, by the last plans' cost.
+  bool fits_here() const;
+  void learn_cost(const PreviewPlanner::Result& result);
   void on_planned();
   // result's labels are swapped in, and it keeps the last ones for their room.
   void show(PreviewPlanner::Result& result);
@@ -79,4 +86,6 @@ private:
   unsigned planned_structure = 0;
   // Asked for and not yet shown: every plan sorts first until one is.
   std::optional<RowOrder> sort_due;
+  // The last plans' cost a row: none known before the first.
+  std::chrono::nanoseconds per_row{0}, per_sorted_row{0};
 };

@@ -1,7 +1,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
-#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -147,7 +146,7 @@ TEST_F(PlannedPreviewTest, ManyRowsArePlannedApartWhileTheWindowGoesOnAndGetTheL
     for (const RowView& r : rows()) out.push_back(r.filename + " " + r.markup);
     return out;
   };
-  p().preview.apart_from = 0;  // as a folder of many thousands is
+  p().preview.here_budget = {};  // as for a folder of many thousands
   struct Step {
     const char* what;
     std::function<void()> change;
@@ -173,7 +172,7 @@ TEST_F(PlannedPreviewTest, ManyRowsArePlannedApartWhileTheWindowGoesOnAndGetTheL
     WAIT_FOR(!p().preview.busy());
     const std::vector<std::string> apart = labels();
     // The rows in the order, and the labels, of a sort and a plan here.
-    p().preview.apart_from = std::numeric_limits<std::size_t>::max();
+    p().preview.here_budget = std::chrono::hours(1);
     w().on_sort_changed();
     EXPECT_EQ(apart, labels());
     for (const std::string& label : apart)
@@ -181,7 +180,7 @@ TEST_F(PlannedPreviewTest, ManyRowsArePlannedApartWhileTheWindowGoesOnAndGetTheL
         ADD_FAILURE() << "no label: " << label;
         break;
       }
-    p().preview.apart_from = 0;
+    p().preview.here_budget = {};
   }
 }
 
