@@ -80,7 +80,8 @@ void RenamerWindow::apply_scan(const std::shared_ptr<FolderScan>& listing) {
     progress_bar.hide();
     apply_button.set_sensitive(true);
     session.announce_pending = false;
-    show_status(scan.error);
+    folder_error = scan.error;
+    show_folder_status(scan.error);
     return;
   }
   // The preview's view of names outside the batch: one listing per load,
@@ -104,12 +105,17 @@ void RenamerWindow::apply_scan(const std::shared_ptr<FolderScan>& listing) {
 void RenamerWindow::announce_folder() {
   if (!session.announce_pending) return;
   session.announce_pending = false;
+  folder_error.clear();
+  show_folder_status(folder_text());
+}
+
+std::string RenamerWindow::folder_text() const {
   const auto images = photos.size();
   std::string text = images == 0 ? std::string(_("No images")) : counted("%1 image", "%1 images", images);
   if (session.other_files > 0)
     text += "; " + counted("%1 other file not shown", "%1 other files not shown",
                            static_cast<unsigned long>(session.other_files));
-  show_status(text);
+  return text;
 }
 
 void RenamerWindow::run_loader(std::vector<std::filesystem::path> files, int thumbnail_size, bool refresh,

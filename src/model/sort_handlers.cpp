@@ -22,6 +22,7 @@ void RenamerWindow::on_photo_dropped(int from, int before) {
 }
 
 void RenamerWindow::on_sort_changed() {
+  retire_report();
   pacer.preview_replaced();
   preview.sort(row_order());
 }

@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "metadata/capture_time.h"
+#include "names/i18n.h"
+#include "names/image_names.h"
 
 NumberSpan number_span(const std::string& pattern) {
   const auto first = pattern.find('#');
@@ -106,4 +108,13 @@ const std::string& NamingRule::cached_value(std::size_t p, const PhotoFacts& fac
   if (from) c.from = *from;
   c.valid = true;
   return c.value;
+}
+
+std::string doubled_extension_note(const NamingSettings& settings) {
+  if (settings.mode != NamingMode::Sequential) return {};
+  const std::string& pattern = settings.pattern;
+  const std::size_t dot = pattern.rfind('.');
+  if (dot == std::string::npos || dot == 0 || !is_image_name(pattern)) return {};
+  return fill(_("Each name keeps its own extension: the %1 at the end of the pattern doubles it."),
+              {pattern.substr(dot)});
 }

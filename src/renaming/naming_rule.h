@@ -34,6 +34,10 @@ struct NamingSettings {
   std::string folder_name;  // for the {folder} field
 };
 
+// A word for a pattern that ends in an image's extension ("Wedding_###.jpg"):
+// each name keeps its own, so the typed one doubles it. Empty otherwise.
+std::string doubled_extension_note(const NamingSettings& settings);
+
 // The one rule that both the preview and the batch rename apply, row by row
 // in store order, so that every file gets the name its label showed.
 class NamingRule {

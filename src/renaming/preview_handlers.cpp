@@ -28,7 +28,10 @@ void RenamerWindow::update_preview() {
 }
 
 void RenamerWindow::on_preview_shown(int marked, int not_names) {
-  show_clash_summary(clash_summary(marked, not_names));
+  std::string text = clash_summary(marked, not_names);
+  if (const std::string note = doubled_extension_note(naming_settings()); !note.empty() && !photos.empty())
+    text += (text.empty() ? "" : ". ") + note;
+  show_clash_summary(text);
   pacer.preview_shown();
 }
 
@@ -39,9 +42,14 @@ void RenamerWindow::show_clash_summary(const std::string& text) {
   if (!text.empty()) status_bar.push(text, clash_context);
 }
 
+void RenamerWindow::on_naming_changed() {
+  retire_report();
+  update_preview();
+}
+
 void RenamerWindow::on_mode_changed() {
   mode_stack.set_visible_child(mode_combo.get_active_row_number() == 0 ? "Pattern" : "Replace");
-  update_preview();
+  on_naming_changed();
 }
 
 void RenamerWindow::build_insert_menu() {

@@ -65,6 +65,9 @@ void RenamerWindow::on_undo_clicked() {
     }
     undo_button.set_sensitive(!session.undo_stack.empty());
     show_status(restore_text(outcome));
+    // The rows that stayed keep their check boxes; those back from the
+    // trash went there checked and come back so.
+    remember_rows(UndoStep(), false);
     start_loading_folder(session.folder);
     return;
   }

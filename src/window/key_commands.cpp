@@ -14,7 +14,10 @@ KeyCommand key_command(unsigned keyval, unsigned modifier_state, bool in_text_fi
   }
   switch (keyval) {
     case GDK_KEY_Delete: return in_text_field ? KeyCommand::None : KeyCommand::Trash;
-    case GDK_KEY_Return: return KeyCommand::Rename;
+    // On a thumbnail Return opens it, as in every file manager: a batch
+    // of the whole folder is one key away only where the names are typed.
+    case GDK_KEY_Return:
+      return in_text_field || (modifier_state & GDK_CONTROL_MASK) ? KeyCommand::Rename : KeyCommand::None;
     default: return KeyCommand::None;
   }
 }

@@ -5,6 +5,7 @@ enum class KeyCommand { None, OpenFolder, Undo, OpenWith, Terminal, Trash, Renam
 
 // Letters are compared as lower-case key values on purpose: Control+Shift+O
 // (an upper-case key value) is not Control+O and passes on.
-// In a text field Delete edits the text, with any modifiers; Return still
-// applies the names and the Control letters still run their commands.
+// In a text field Delete edits the text, with any modifiers; Return
+// applies the names there, and Control+Return anywhere; the Control letters
+// run their commands everywhere.
 KeyCommand key_command(unsigned keyval, unsigned modifier_state, bool in_text_field = false);

@@ -94,7 +94,7 @@ void RenamerWindow::build_rename_bar() {
   rename_bar.pack_start(mode_combo, Gtk::PACK_SHRINK, 5);
 
   pattern_entry.set_text("image_###");
-  pattern_entry.signal_changed().connect(sigc::mem_fun(*this, &RenamerWindow::update_preview),
+  pattern_entry.signal_changed().connect(sigc::mem_fun(*this, &RenamerWindow::on_naming_changed),
                                          true);
   pattern_entry.set_tooltip_text(
       _("Each run of # becomes the number. Fields: {date} {time} {date:%Y%m%d_%H%M%S} "
@@ -109,17 +109,17 @@ void RenamerWindow::build_rename_bar() {
   start_adjustment = Gtk::Adjustment::create(1, 0, 100000, 1, 10, 0);
   start_number_spin.set_adjustment(start_adjustment);
   start_number_spin.signal_value_changed().connect(
-      sigc::mem_fun(*this, &RenamerWindow::update_preview), true);
+      sigc::mem_fun(*this, &RenamerWindow::on_naming_changed), true);
   pattern_box.pack_start(start_number_spin, Gtk::PACK_SHRINK, 0);
   number_per_day_check.set_label(_("Number per day"));
   number_per_day_check.set_tooltip_text(_("Start the numbers again for each day the photos were taken"));
-  number_per_day_check.signal_toggled().connect(sigc::mem_fun(*this, &RenamerWindow::update_preview),
+  number_per_day_check.signal_toggled().connect(sigc::mem_fun(*this, &RenamerWindow::on_naming_changed),
                                                 true);
   pattern_box.pack_start(number_per_day_check, Gtk::PACK_SHRINK, 5);
   mode_stack.add(pattern_box, "Pattern");
 
   find_entry.set_placeholder_text(_("Find string"));
-  find_entry.signal_changed().connect(sigc::mem_fun(*this, &RenamerWindow::update_preview), true);
+  find_entry.signal_changed().connect(sigc::mem_fun(*this, &RenamerWindow::on_naming_changed), true);
   const char* field_keys = _("Return applies the names; Control+Z undoes the last batch.");
   find_entry.set_tooltip_text(field_keys);
   auto* find_label = Gtk::manage(new Gtk::Label(_("_Find:"), true));
@@ -128,7 +128,7 @@ void RenamerWindow::build_rename_bar() {
   replace_box.pack_start(*find_label, Gtk::PACK_SHRINK, 5);
   replace_box.pack_start(find_entry, Gtk::PACK_EXPAND_WIDGET, 5);
   replace_entry.set_placeholder_text(_("Replacement string"));
-  replace_entry.signal_changed().connect(sigc::mem_fun(*this, &RenamerWindow::update_preview),
+  replace_entry.signal_changed().connect(sigc::mem_fun(*this, &RenamerWindow::on_naming_changed),
                                          true);
   replace_entry.set_tooltip_text(field_keys);
   auto* replace_label = Gtk::manage(new Gtk::Label(_("_Replace:"), true));
@@ -150,7 +150,7 @@ void RenamerWindow::build_rename_bar() {
       _("RAW files and sidecars (.xmp, .pp3, .dop, .on1, .thm, .aae) of the same name are renamed, undone "
         "and moved to the trash with their images"));
   companions_check.set_active(true);
-  companions_check.signal_toggled().connect(sigc::mem_fun(*this, &RenamerWindow::update_preview), true);
+  companions_check.signal_toggled().connect(sigc::mem_fun(*this, &RenamerWindow::on_naming_changed), true);
   rename_bar.pack_end(companions_check, Gtk::PACK_SHRINK, 5);
 }
 
@@ -208,4 +208,21 @@ void RenamerWindow::build_context_menu() {
 
 void RenamerWindow::show_status(const std::string& text) {
   status_bar.push(text, 0);
+  shown_report = text;
+}
+
+void RenamerWindow::show_folder_status(const std::string& text) {
+  status_bar.remove_all_messages(0);
+  shown_report.clear();
+  status_bar.push(text, 0);
+}
+
+void RenamerWindow::retire_report() {
+  if (shown_report.empty()) return;
+  shown_report.clear();
+  status_bar.remove_all_messages(0);
+  if (!folder_error.empty())
+    status_bar.push(folder_error, 0);
+  else if (!session.folder.empty())
+    status_bar.push(folder_text(), 0);
 }

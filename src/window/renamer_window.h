@@ -59,6 +59,9 @@ public:
 
   // ---- Renaming (src/renaming/)
   void update_preview();
+  // The user changed how the photos are named: a report of what was done
+  // before gives way to the folder's status, and the preview follows.
+  void on_naming_changed();
   void on_mode_changed();
   void on_rename_execute();
   void on_undo_clicked();
@@ -126,6 +129,10 @@ private:
   ThumbnailView thumbnails{grid, thumbnail_renderer, check_renderer, label_renderer};
   std::string shown_clash_summary;  // what the status bar's clash line says
   static constexpr guint clash_context = 1;
+  // Why the folder shown could not be listed, and a report of an action
+  // shown over the folder's status ("Rename Finished.") until the user
+  // changes something.
+  std::string folder_error, shown_report;
 
   // ---- Collaborators, in the order they may be let go in reverse
   // The folder shown: its listing, its load, its history.
@@ -160,7 +167,13 @@ private:
   void build_insert_menu();
   void build_grid();
   void build_context_menu();
+  // A report of what an action did, shown until the user changes something.
   void show_status(const std::string& text);
+  // What the status bar says of the folder itself, under any report:
+  // "23 images; 2 other files not shown", or why it could not be listed.
+  std::string folder_text() const;
+  void show_folder_status(const std::string& text);
+  void retire_report();
 
   // ---- Loading (src/loading/, src/window/load_drain.cpp)
   void run_loader(std::vector<std::filesystem::path> files, int thumbnail_size, bool refresh,

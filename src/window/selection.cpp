@@ -6,6 +6,7 @@ void RenamerWindow::on_selection_change(bool value) {
   // One change of the whole range: the grid redraws what it shows, and
   // assistive technology is told of the icons shown.
   photos.set_all_selected(value);
+  retire_report();
   update_preview();
 }
 
@@ -15,6 +16,7 @@ void RenamerWindow::on_cell_toggled(const Glib::ustring& path) {
   const std::size_t row = std::stoul(path.raw());
   if (row >= photos.size()) return;
   photos.set_selected(row, !photos[row].selected);
+  retire_report();
   update_preview();
 }
 

@@ -38,7 +38,8 @@ TEST(KeyCommands, SixKeys) {
       {GDK_KEY_t, GDK_CONTROL_MASK, KeyCommand::Terminal},
       {GDK_KEY_Delete, 0, KeyCommand::Trash},
       {GDK_KEY_Delete, GDK_CONTROL_MASK, KeyCommand::Trash},
-      {GDK_KEY_Return, GDK_SHIFT_MASK, KeyCommand::Rename},
+      {GDK_KEY_Return, 0, KeyCommand::None},  // the grid opens the photo
+      {GDK_KEY_Return, GDK_SHIFT_MASK, KeyCommand::None},
       {GDK_KEY_Return, GDK_CONTROL_MASK, KeyCommand::Rename},
       {GDK_KEY_O, GDK_CONTROL_MASK | GDK_SHIFT_MASK, KeyCommand::None},
       {GDK_KEY_O, GDK_CONTROL_MASK | GDK_LOCK_MASK, KeyCommand::None},

@@ -277,3 +277,26 @@ TEST(PlanNames, ANameThatIsNotANameKeepsTheImageWhereItIs) {
 }
 
 }  // namespace
+
+TEST(DoubledExtensionNote, ComesForAPatternEndingInAnImagesExtension) {
+  struct Case {
+    NamingMode mode;
+    const char* pattern;
+    std::string note;
+  } cases[] = {
+      {NamingMode::Sequential, "Wedding_###.jpg",
+       "Each name keeps its own extension: the .jpg at the end of the pattern doubles it."},
+      {NamingMode::Sequential, "{date}_x.CR2",
+       "Each name keeps its own extension: the .CR2 at the end of the pattern doubles it."},
+      {NamingMode::Sequential, "Wedding_###", ""},
+      {NamingMode::Sequential, "v1.2_###", ""},  // a dot, but no extension
+      {NamingMode::Sequential, ".jpg", ""},      // a hidden name, already not a name shown
+      {NamingMode::Replace, "x.jpg", ""},        // the pattern is not what names the photos
+  };
+  for (const Case& c : cases) {
+    NamingSettings settings;
+    settings.mode = c.mode;
+    settings.pattern = c.pattern;
+    EXPECT_EQ(doubled_extension_note(settings), c.note) << c.pattern;
+  }
+}

@@ -274,3 +274,24 @@ TEST_F(ActionsTest, UndoBringsTrashedImagesBackWithoutOverwriting) {
   EXPECT_TRUE(p().undo_stack.empty());
   EXPECT_FALSE(p().undo_button.get_sensitive());
 }
+
+TEST_F(ActionsTest, UndoOfATrashKeepsTheCheckBoxesTheUserLeft) {
+  TRASH_OR_SKIP();
+  TempDir dir;
+  for (const char* n : {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"}) write_image(dir / n);
+  p().sort_combo.set_active(1);
+  load(dir.str());
+  w().on_cell_toggled("0");
+  w().on_cell_toggled("1");
+  {
+    DialogResponder yes([](GtkWidget* d) { respond(d, GTK_RESPONSE_YES); });
+    w().on_delete_selected();
+  }
+  ASSERT_EQ(filenames(), (std::vector<std::string>{"a.jpg", "b.jpg"}));
+  w().on_undo_clicked();
+  WAIT_FOR(load_finished() && rows().size() == 5);
+  std::vector<std::pair<std::string, bool>> checks;
+  for (const RowView& r : rows()) checks.emplace_back(r.filename, r.selected);
+  EXPECT_EQ(checks, (std::vector<std::pair<std::string, bool>>{
+                        {"a.jpg", false}, {"b.jpg", false}, {"c.jpg", true}, {"d.jpg", true}, {"e.jpg", true}}));
+}

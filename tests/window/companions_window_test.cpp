@@ -84,6 +84,7 @@ TEST_F(CompanionsWindowTest, TheTrashTakesTheGroupWhenTheCheckBoxIsOn) {
     fs::remove_all(test_root() + "/data/Trash", ec);
     for (const std::string& name : names_in(dir.str())) fs::remove(dir / name);
     make_folder();
+    w().on_selection_change(true);  // the reload after the last Undo kept the boxes as they were
     w().on_cell_toggled("1");
     w().on_cell_toggled("2");  // only IMG_1.JPG stays checked
     p().companions_check.set_active(on);

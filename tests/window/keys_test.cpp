@@ -23,6 +23,7 @@ protected:
     p().pattern_entry.set_position(0);
     drain_main_loop();
     clear_recorded("terminal");
+    clear_recorded("viewer");
   }
   TempDir dir;
 };
@@ -41,6 +42,19 @@ TEST_F(KeysTest, ReturnInThePatternFieldRenames) {
   EXPECT_TRUE(press(w(), GDK_KEY_Return, GDK_CONTROL_MASK));  // Control+Return renames too
   EXPECT_TRUE(std::filesystem::exists(dir / "image_001.jpg"));
   WAIT_FOR(load_finished());
+}
+
+TEST_F(KeysTest, ReturnOnAThumbnailOpensItAndRenamesNothing) {
+  p().grid.grab_focus();
+  p().grid.set_cursor(1);
+  drain_main_loop();
+  EXPECT_TRUE(press(w(), GDK_KEY_Return));
+  WAIT_FOR(!recorded_args("viewer").empty());
+  EXPECT_EQ(recorded_args("viewer"), (std::vector<std::string>{dir / "b.jpg"}));
+  EXPECT_TRUE(std::filesystem::exists(dir / "a.jpg"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "b.jpg"));
+  EXPECT_EQ(status_text(), "2 images");
+  EXPECT_TRUE(p().undo_stack.empty());
 }
 
 TEST_F(KeysTest, KeypadEnterPassesOn) {
