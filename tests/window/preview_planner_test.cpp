@@ -1,3 +1,4 @@
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -185,6 +186,7 @@ TEST_F(PlannedPreviewTest, ManyRowsArePlannedApartWhileTheWindowGoesOnAndGetTheL
 }
 
 TEST_F(PlannedPreviewTest, ASortsPreviewIsTheOneAFreshPreviewPlans) {
+  p().preview.here_budget = std::chrono::hours(1);  // on the window's thread, however slow the machine
   add_rows_out_of_order([&](const std::string& name, bool on, long long date) {
     add_row(name, on, "File Date | 1x1 | 0KB", date);
   });
