@@ -57,8 +57,9 @@ public:
   // A plan that costs the window less than this comes with the change
   // that asked for it, in the same frame; a longer one would hold the
   // window past its frame, and is made apart, its labels a frame or so
-  // later. None: every plan apart.
-  std::chrono::microseconds here_budget{6000};
+  // later. With 6 ms, 20,000 rows went apart and their labels came a frame
+  // later than when planned here. None: every plan apart.
+  std::chrono::microseconds here_budget{10000};
 
   // An image's companions while they go with it.
   const ImageCompanions* companions_of(const std::string& image) const;
