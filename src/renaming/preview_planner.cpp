@@ -75,7 +75,6 @@ void PreviewPlanner::work() {
     result.ticket = next.ticket;
     result.marked = result.not_names = 0;
     result.new_order.clear();
-    result.per_row = result.per_sorted_row = std::chrono::nanoseconds(0);
     next.plan(scratch, result);
     std::optional<Result> replaced;
     {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -29,8 +28,6 @@ public:
     // new_order[new place] = old place, for a plan that sorted the rows
     // first; empty when it left them in their order.
     std::vector<int> new_order;
-    // What the plan cost for each row it planned, and for each it sorted.
-    std::chrono::nanoseconds per_row{0}, per_sorted_row{0};
   };
   // Runs on the planner's thread; result comes with the room of earlier
   // plans, and scratch is the plan's to use.

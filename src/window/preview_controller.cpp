@@ -1,6 +1,5 @@
 #include "window/preview_controller.h"
 
-#include <algorithm>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -34,9 +33,6 @@ PreviewPlanner::Plan PreviewController::plan_for_now() {
   planned_structure = photos.structure();
   return [this, order, sorting = sort_due, settings = hooks.settings(), with_companions = hooks.with_companions()](
              std::vector<PlanRow>& scratch, PreviewPlanner::Result& result) {
-    using Clock = std::chrono::steady_clock;
-    const auto rows = static_cast<std::chrono::nanoseconds::rep>(std::max<std::size_t>(1, order->size()));
-    auto start = Clock::now();
     if (sorting) {
       // Sorted here rather than by a sorted model: a name order compares
       // collation keys made once per row, not names collated at every
@@ -48,8 +44,6 @@ PreviewPlanner::Plan PreviewController::plan_for_now() {
       std::vector<std::uint32_t> sorted(order->size());
       for (std::size_t i = 0; i < sorted.size(); ++i) sorted[i] = (*order)[static_cast<std::size_t>(result.new_order[i])];
       order->swap(sorted);
-      result.per_sorted_row = (Clock::now() - start) / rows;
-      start = Clock::now();
     }
     NamingRule rule(settings);
     const bool with_facts = rule.needs_facts();
@@ -97,31 +91,14 @@ PreviewPlanner::Plan PreviewController::plan_for_now() {
       if (name.state == RowState::Conflict || name.state == RowState::Taken) ++result.marked;
       if (name.state == RowState::NotAName) ++result.not_names;
     }
-    result.per_row = (Clock::now() - start) / rows;
   };
 }
 
 void PreviewController::update() {
-  if (fits_here())
+  if (photos.size() < apart_from)
     plan_here();
   else
     plan_apart();
-}
-
-bool PreviewController::fits_here() const {
-  if (here_budget.count() <= 0) return false;
-  const auto rows = static_cast<std::chrono::nanoseconds::rep>(photos.size());
-  // Before the first plan: a plan of 5,000 rows took a millisecond.
-  if (per_row.count() == 0) return rows < 5000;
-  const std::chrono::nanoseconds expected = rows * (per_row + (sort_due ? per_sorted_row : std::chrono::nanoseconds(0)));
-  return expected < here_budget;
-}
-
-void PreviewController::learn_cost(const PreviewPlanner::Result& result) {
-  // Plans of a few rows say little of what many would cost.
-  if (photos.size() < 1000) return;
-  if (result.per_row.count() > 0) per_row = result.per_row;
-  if (result.per_sorted_row.count() > 0) per_sorted_row = result.per_sorted_row;
 }
 
 void PreviewController::plan_here() {
@@ -132,9 +109,7 @@ void PreviewController::plan_here() {
   PreviewPlanner::Plan plan = plan_for_now();
   here.marked = here.not_names = 0;
   here.new_order.clear();
-  here.per_row = here.per_sorted_row = std::chrono::nanoseconds(0);
   plan(here_scratch, here);
-  learn_cost(here);
   show(here);
 }
 
@@ -168,7 +143,6 @@ void PreviewController::plan_apart() {
 
 void PreviewController::on_planned() {
   if (std::optional<PreviewPlanner::Result> result = planner.take()) {
-    learn_cost(*result);
     if (result->ticket != ticket) {
       // A preview came since.
     } else if (planned_structure != photos.structure()) {

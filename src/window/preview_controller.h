@@ -1,6 +1,5 @@
 #pragma once
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -38,8 +37,7 @@ public:
   PreviewController(const PreviewController&) = delete;
   PreviewController& operator=(const PreviewController&) = delete;
 
-  // Plans the labels: now while a plan costs less than here_budget by
-  // what the last ones cost, apart beyond.
+  // Plans the labels: now for fewer rows than apart_from, apart beyond.
   void update();
   // Plans them on the planner's thread and shows them when it is done.
   void plan_apart();
@@ -54,12 +52,12 @@ public:
   void forget_planned();
   bool busy() const { return planner.busy(); }
   void wait() { planner.wait(); }
-  // A plan that costs the window less than this comes with the change
-  // that asked for it, in the same frame; a longer one would hold the
-  // window past its frame, and is made apart, its labels a frame or so
-  // later. With 6 ms, 20,000 rows went apart and their labels came a frame
-  // later than when planned here. None: every plan apart.
-  std::chrono::microseconds here_budget{10000};
+  // Below this many rows a plan (6 ms at 20,000) comes with the change
+  // that asked for it, in the same frame; from it on (30 ms at 100,000) it
+  // would hold the window past its frame, and is made apart, its labels a
+  // frame or so later. A choice by the last plans' cost kept 20,000 rows
+  // apart even at 10 ms: plans made apart were dearer than made here.
+  std::size_t apart_from = 30000;
 
   // An image's companions while they go with it.
   const ImageCompanions* companions_of(const std::string& image) const;
@@ -68,9 +66,6 @@ private:
   PreviewPlanner::Plan plan_for_now();
   // The plan made on the window's thread, after the sort that is due.
   void plan_here();
-  // Whether the next plan fits here_budget, by the last plans' cost.
-  bool fits_here() const;
-  void learn_cost(const PreviewPlanner::Result& result);
   void on_planned();
   // result's labels are swapped in, and it keeps the last ones for their room.
   void show(PreviewPlanner::Result& result);
@@ -87,6 +82,4 @@ private:
   unsigned planned_structure = 0;
   // Asked for and not yet shown: every plan sorts first until one is.
   std::optional<RowOrder> sort_due;
-  // The last plans' cost a row: none known before the first.
-  std::chrono::nanoseconds per_row{0}, per_sorted_row{0};
 };

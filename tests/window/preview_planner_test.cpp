@@ -1,7 +1,7 @@
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -147,7 +147,7 @@ TEST_F(PlannedPreviewTest, ManyRowsArePlannedApartWhileTheWindowGoesOnAndGetTheL
     for (const RowView& r : rows()) out.push_back(r.filename + " " + r.markup);
     return out;
   };
-  p().preview.here_budget = {};  // as for a folder of many thousands
+  p().preview.apart_from = 0;  // as for a folder of many thousands
   struct Step {
     const char* what;
     std::function<void()> change;
@@ -173,7 +173,7 @@ TEST_F(PlannedPreviewTest, ManyRowsArePlannedApartWhileTheWindowGoesOnAndGetTheL
     WAIT_FOR(!p().preview.busy());
     const std::vector<std::string> apart = labels();
     // The rows in the order, and the labels, of a sort and a plan here.
-    p().preview.here_budget = std::chrono::hours(1);
+    p().preview.apart_from = std::numeric_limits<std::size_t>::max();
     w().on_sort_changed();
     EXPECT_EQ(apart, labels());
     for (const std::string& label : apart)
@@ -181,12 +181,12 @@ TEST_F(PlannedPreviewTest, ManyRowsArePlannedApartWhileTheWindowGoesOnAndGetTheL
         ADD_FAILURE() << "no label: " << label;
         break;
       }
-    p().preview.here_budget = {};
+    p().preview.apart_from = 0;
   }
 }
 
 TEST_F(PlannedPreviewTest, ASortsPreviewIsTheOneAFreshPreviewPlans) {
-  p().preview.here_budget = std::chrono::hours(1);  // on the window's thread, however slow the machine
+  p().preview.apart_from = std::numeric_limits<std::size_t>::max();  // on the window's thread
   add_rows_out_of_order([&](const std::string& name, bool on, long long date) {
     add_row(name, on, "File Date | 1x1 | 0KB", date);
   });

@@ -71,7 +71,7 @@ TEST_F(RenameWindowTest, ABatchRightAfterASortOfManyRowsNumbersThemInTheSortsOrd
   w().on_photo_dropped(2, 0);
   ASSERT_EQ(filenames(), (std::vector<std::string>{"c.jpg", "a.png", "b.jpeg"}));
   p().pattern_entry.set_text("trip_#");
-  p().preview.here_budget = {};  // sorted and labelled apart, as many thousands are
+  p().preview.apart_from = 0;  // sorted and labelled apart, as many thousands are
   p().sort_combo.set_active(1);
   w().on_rename_execute();  // before the sorted rows came back
   EXPECT_EQ(files_in(dir), (std::set<std::string>{"trip_1.png", "trip_2.jpeg", "trip_3.jpg"}));
