@@ -71,7 +71,26 @@ TEST(PreviewPlanner, OnceItsPlanIsTakenItIsNotBusy) {
   }
 }
 
-using PlannedPreviewTest = WindowTest;
+class PlannedPreviewTest : public WindowTest {
+protected:
+  // Names the new ones meet among the rows left unchecked, and dates out
+  // of the names' order.
+  void add_rows_out_of_order() {
+    constexpr int n = 1500;
+    for (int i = n - 1; i >= 0; --i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "img_%04d.jpg", i);
+      add_row(name, i % 7 != 0, "File Date | 1x1 | 0KB",
+              capture_key({2024, 6, 12, 9, 30, 0, 0}) + 1000LL * ((i * 31) % n));
+    }
+  }
+  // Each row's name and label, in order.
+  std::vector<std::string> labels() {
+    std::vector<std::string> out;
+    for (const RowView& r : rows()) out.push_back(r.filename + " " + r.markup);
+    return out;
+  }
+};
 
 TEST_F(PlannedPreviewTest, ALoadsLabelsArePlannedApartAndNeverShownOnRowsThatMovedSince) {
   // Every label written on the screen names its own row's new name.
@@ -123,30 +142,8 @@ TEST_F(PlannedPreviewTest, ALoadsLabelsArePlannedApartAndNeverShownOnRowsThatMov
   EXPECT_NE(label(0).find("a_x.jpg"), std::string::npos);
 }
 
-namespace {
-
-// Names the new ones meet among the rows left unchecked, and dates out of
-// the names' order.
-void add_rows_out_of_order(const std::function<void(const std::string&, bool, long long)>& add) {
-  constexpr int n = 1500;
-  for (int i = n - 1; i >= 0; --i) {
-    char name[32];
-    std::snprintf(name, sizeof name, "img_%04d.jpg", i);
-    add(name, i % 7 != 0, capture_key({2024, 6, 12, 9, 30, 0, 0}) + 1000LL * ((i * 31) % n));
-  }
-}
-
-}  // namespace
-
 TEST_F(PlannedPreviewTest, ManyRowsArePlannedApartWhileTheWindowGoesOnAndGetTheLabelsOfAPlanHere) {
-  add_rows_out_of_order([&](const std::string& name, bool on, long long date) {
-    add_row(name, on, "File Date | 1x1 | 0KB", date);
-  });
-  const auto labels = [&] {
-    std::vector<std::string> out;
-    for (const RowView& r : rows()) out.push_back(r.filename + " " + r.markup);
-    return out;
-  };
+  add_rows_out_of_order();
   p().preview.apart_from = 0;  // as for a folder of many thousands
   struct Step {
     const char* what;
@@ -187,14 +184,7 @@ TEST_F(PlannedPreviewTest, ManyRowsArePlannedApartWhileTheWindowGoesOnAndGetTheL
 
 TEST_F(PlannedPreviewTest, ASortsPreviewIsTheOneAFreshPreviewPlans) {
   p().preview.apart_from = std::numeric_limits<std::size_t>::max();  // on the window's thread
-  add_rows_out_of_order([&](const std::string& name, bool on, long long date) {
-    add_row(name, on, "File Date | 1x1 | 0KB", date);
-  });
-  const auto labels = [&] {
-    std::vector<std::string> out;
-    for (const RowView& r : rows()) out.push_back(r.filename + " " + r.markup);
-    return out;
-  };
+  add_rows_out_of_order();
   struct Case {
     const char* pattern;
     int order;
