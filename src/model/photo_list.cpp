@@ -9,6 +9,11 @@ void PhotoList::prepare(Photo& photo) {
   photo.listed_version = 0;
 }
 
+void PhotoList::slots_change() {
+  slots_changing.emit();
+  ++slot_changes;
+}
+
 std::uint32_t PhotoList::place(Photo photo) {
   if (!free_slots.empty()) {
     const std::uint32_t slot = free_slots.back();
@@ -23,8 +28,7 @@ std::uint32_t PhotoList::place(Photo photo) {
 }
 
 void PhotoList::append(Photo photo) {
-  slots_changing.emit();
-  ++slot_changes;
+  slots_change();
   prepare(photo);
   order.push_back(place(std::move(photo)));
   ++structure_changes;
@@ -33,8 +37,7 @@ void PhotoList::append(Photo photo) {
 
 void PhotoList::insert(std::vector<std::pair<std::size_t, Photo>> placed) {
   if (placed.empty()) return;
-  slots_changing.emit();
-  ++slot_changes;
+  slots_change();
   const std::size_t old_size = order.size();
   for (auto& [where, photo] : placed) {
     where = std::min(where, old_size);
@@ -67,8 +70,7 @@ void PhotoList::remove(std::vector<std::size_t> gone) {
   gone.erase(std::unique(gone.begin(), gone.end()), gone.end());
   while (!gone.empty() && gone.back() >= order.size()) gone.pop_back();
   if (gone.empty()) return;
-  slots_changing.emit();
-  ++slot_changes;
+  slots_change();
   std::size_t to = gone.front(), next = 0;
   for (std::size_t from = gone.front(); from < order.size(); ++from) {
     if (next < gone.size() && gone[next] == from) {
@@ -93,8 +95,7 @@ void PhotoList::remove(std::vector<std::size_t> gone) {
 }
 
 PhotoList::Rows PhotoList::take_all() {
-  slots_changing.emit();
-  ++slot_changes;
+  slots_change();
   Rows all;
   all.reserve(order.size());
   for (const std::uint32_t slot : order) all.push_back(std::move(slots[slot]));

@@ -39,9 +39,6 @@ public:
   const PhotoLabel& label_of(const Photo& photo) const {
     return labels[static_cast<std::size_t>(&photo - slots.data())];
   }
-  // Asks for row i's memory ahead of reading it: the order may put
-  // neighbours anywhere in the vector.
-  void prefetch(std::size_t i) const { __builtin_prefetch(&slots[order[i]]); }
 
   class const_iterator {
   public:
@@ -124,6 +121,8 @@ public:
 
 private:
   static void prepare(Photo& photo);
+  // Before a photo is added, freed or given another slot.
+  void slots_change();
   Photo& at(std::size_t i) { return slots[order[i]]; }
   // A slot for photo: one given up, or a new one.
   std::uint32_t place(Photo photo);

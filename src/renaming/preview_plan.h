@@ -23,20 +23,5 @@ struct PreviewRow {
   const PhotoFacts* facts = nullptr;  // null when the rule reads none
 };
 
-// What a preview is planned from. Rows may point at the window's own
-// names, or, for a plan made while those change, at copies held here.
-struct PreviewInput {
-  NamingSettings settings;
-  std::vector<PreviewRow> rows;
-  std::vector<std::string> names;  // reserved before rows point into it
-  std::vector<PhotoFacts> facts;   // likewise
-};
-
 // The row as the plan reads it, with the rule's name when it is checked.
 PlanRow plan_row(NamingRule& rule, const PreviewRow& row);
-
-// The labels' names: the naming rule's name for each row, then the name a
-// batch would really give it. scratch keeps its room for the next plan, and
-// out is written over.
-void plan_preview(const PreviewInput& input, const FolderNames& folder_names, std::vector<PlanRow>& scratch,
-                  std::vector<PlannedName>& out);

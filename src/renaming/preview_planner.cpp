@@ -1,6 +1,5 @@
 #include "renaming/preview_planner.h"
 
-#include <memory>
 #include <utility>
 
 PreviewPlanner::PreviewPlanner(std::function<void()> r) : ready(std::move(r)) {
@@ -26,13 +25,6 @@ void PreviewPlanner::plan(std::uint64_t ticket, Plan plan) {
     if (!thread.joinable()) thread = std::thread(&PreviewPlanner::work, this);
   }
   wake.notify_one();
-}
-
-PreviewPlanner::Plan PreviewPlanner::plan_of(PreviewInput input, const FolderNames& folder_names) {
-  auto held = std::make_shared<const PreviewInput>(std::move(input));
-  return [held, &folder_names](std::vector<PlanRow>& scratch, Result& result) {
-    plan_preview(*held, folder_names, scratch, result.names);
-  };
 }
 
 std::optional<PreviewPlanner::Result> PreviewPlanner::take() {

@@ -41,9 +41,6 @@ public:
   // What plan reads must stay as it is until the result is taken or wait()
   // returns.
   void plan(std::uint64_t ticket, Plan plan);
-  // The plan of input's rows, folder_names listing the folder: both must
-  // outlive it.
-  static Plan plan_of(PreviewInput input, const FolderNames& folder_names);
   // The newest plan done, if any not taken yet.
   std::optional<Result> take();
   // Until no plan runs or waits to: before what a plan reads changes.

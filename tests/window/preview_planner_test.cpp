@@ -12,15 +12,21 @@
 
 namespace {
 
-PreviewInput replace_input(const std::vector<std::string>& names, const std::string& replacement) {
-  PreviewInput input;
-  input.settings.mode = NamingMode::Replace;
-  input.settings.find = "_1";
-  input.settings.replacement = replacement;
-  input.names = names;
-  for (const std::string& name : input.names)
-    input.rows.push_back({&name, HashedName(name).hash, name == "b_1.jpg", true, nullptr, nullptr});
-  return input;
+// A plan of names whose "_1" becomes replacement, b_1.jpg among the folder's.
+PreviewPlanner::Plan replace_plan(std::vector<std::string> names, const std::string& replacement,
+                                  const FolderNames& folder) {
+  NamingSettings settings;
+  settings.mode = NamingMode::Replace;
+  settings.find = "_1";
+  settings.replacement = replacement;
+  return [names = std::move(names), settings, &folder](std::vector<PlanRow>& scratch,
+                                                       PreviewPlanner::Result& result) {
+    NamingRule rule(settings);
+    scratch.clear();
+    for (const std::string& name : names)
+      scratch.push_back(plan_row(rule, {&name, HashedName(name).hash, name == "b_1.jpg", true, nullptr, nullptr}));
+    plan_names(scratch, folder, result.names);
+  };
 }
 
 }  // namespace
@@ -28,8 +34,8 @@ PreviewInput replace_input(const std::vector<std::string>& names, const std::str
 TEST(PreviewPlanner, PlansTheNewestJobAsTheWindowWould) {
   const FolderNames folder{"b_1.jpg", "b_y.jpg"};
   PreviewPlanner planner{[] {}};
-  planner.plan(1, PreviewPlanner::plan_of(replace_input({"a_1.jpg", "b_1.jpg"}, "_x"), folder));
-  planner.plan(2, PreviewPlanner::plan_of(replace_input({"a_1.jpg", "b_1.jpg"}, "_y"), folder));
+  planner.plan(1, replace_plan({"a_1.jpg", "b_1.jpg"}, "_x", folder));
+  planner.plan(2, replace_plan({"a_1.jpg", "b_1.jpg"}, "_y", folder));
   planner.wait();
   std::optional<PreviewPlanner::Result> result = planner.take();
   ASSERT_TRUE(result);
@@ -42,7 +48,7 @@ TEST(PreviewPlanner, PlansTheNewestJobAsTheWindowWould) {
   EXPECT_FALSE(planner.busy());
   // Its room comes back and is written over.
   planner.give_back(std::move(*result));
-  planner.plan(3, PreviewPlanner::plan_of(replace_input({"c_1.jpg"}, "_z"), folder));
+  planner.plan(3, replace_plan({"c_1.jpg"}, "_z", folder));
   planner.wait();
   result = planner.take();
   ASSERT_TRUE(result);
@@ -65,7 +71,7 @@ TEST(PreviewPlanner, OnceItsPlanIsTakenItIsNotBusy) {
   planner = &p;
   for (std::uint64_t ticket = 1; ticket <= 50; ++ticket) {
     taken.reset();
-    p.plan(ticket, PreviewPlanner::plan_of(replace_input({"a_1.jpg"}, "_x"), folder));
+    p.plan(ticket, replace_plan({"a_1.jpg"}, "_x", folder));
     ASSERT_TRUE(run_until([&] { return taken && taken->ticket == ticket; }));
     ASSERT_FALSE(busy_after.back()) << "busy after plan " << ticket;
   }
