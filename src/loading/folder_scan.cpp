@@ -1,11 +1,13 @@
 #include "loading/folder_scan.h"
 
+#include <string_view>
 #include <system_error>
 #include <unordered_set>
 
 #include "names/display_text.h"
 #include "names/i18n.h"
 #include "names/image_names.h"
+#include "names/name_order.h"
 #include "names/name_parts.h"
 
 FolderScan scan_folder(const std::string& folder) {
@@ -58,8 +60,20 @@ FolderScan scan_folder(const std::string& folder) {
     if (p.regular) images.push_back(std::move(name));
     scan.paths.push_back(std::move(p.path));
   }
+  // Rows come in the order a person reads the names, not the disk's: Manual
+  // starts from it, and a pattern applied at once numbers them so.
+  sort_by_name(scan.paths);
   scan.entry_names = std::move(entry_names);
   if (!others.empty()) scan.companions = find_companions(images, others);
+  // Each is counted once, though a shared one is under two photos: the
+  // status must not read as if these were left out.
+  std::unordered_set<std::string_view> with_photos;
+  for (const auto& [image, files] : scan.companions) {
+    for (const std::string& name : files.own) with_photos.insert(name);
+    for (const std::string& name : files.shared) with_photos.insert(name);
+  }
+  scan.companion_files = static_cast<int>(with_photos.size());
+  scan.other_files -= scan.companion_files;
   scan.path_set.reserve(scan.paths.size());
   for (const auto& p : scan.paths) scan.path_set.insert(p.native());
   return scan;

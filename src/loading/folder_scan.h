@@ -16,7 +16,8 @@ struct FolderScan {
   // window, 20,000 of each held it for 30-50 ms.
   FolderNames entry_names;                   // every entry, images or not
   std::unordered_set<std::string> path_set;  // paths again
-  int other_files = 0;                       // files that are not images: not shown
+  int other_files = 0;      // files neither shown nor with a photo shown
+  int companion_files = 0;  // RAWs and sidecars, shown with their photos
   // By image name: the RAWs and sidecars found beside it in this listing.
   std::unordered_map<std::string, Companions> companions;
   std::string error;                         // plain words; empty when listed

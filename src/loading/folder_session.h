@@ -31,7 +31,8 @@ struct FolderSession {
   // Every entry of the folder as last listed, for the names a batch leaves.
   FolderNames names;
   std::unordered_map<std::string, ImageCompanions> companions;
-  int other_files = 0;  // listed, and not shown
+  int other_files = 0;      // listed, and not shown
+  int companion_files = 0;  // shown with their photos
 
   // The load: its listing, the paths that have not come back yet (so that
   // a zoom in the middle of it can resume it), and its progress.

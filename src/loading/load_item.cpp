@@ -15,6 +15,7 @@
 #include "metadata/exif_reader.h"
 #include "metadata/photo_facts.h"
 #include "names/image_names.h"
+#include "names/name_order.h"
 
 namespace {
 
@@ -102,6 +103,7 @@ LoadedItem load_item(const std::string& path, int box, bool refresh, const Known
   LoadedItem item;
   item.file_path = path;
   item.filename = std::filesystem::path(path).filename().string();
+  if (!refresh) item.name_key = name_sort_key(item.filename);
   item.is_refresh = refresh;
   item.box = box;
   item.given_up = true;
@@ -115,6 +117,7 @@ LoadedItem load_item(const std::string& path, int box, bool refresh, const Known
       LoadedItem again = it->second;
       again.file_path = item.file_path;
       again.filename = std::move(item.filename);
+      again.name_key = std::move(item.name_key);
       again.is_refresh = false;
       again.box = box;
       again.given_up = false;

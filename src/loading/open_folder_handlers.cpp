@@ -91,6 +91,7 @@ void RenamerWindow::apply_scan(const std::shared_ptr<FolderScan>& listing) {
   for (const auto& [image, files] : scan.companions)
     session.companions.emplace(image, ImageCompanions{files, companions_note(image, files)});
   session.other_files = scan.other_files;
+  session.companion_files = scan.companion_files;
   session.scan = listing;
   session.pending = std::move(scan.path_set);
   scan.path_set.clear();
@@ -111,7 +112,10 @@ void RenamerWindow::announce_folder() {
 
 std::string RenamerWindow::folder_text() const {
   const auto images = photos.size();
-  std::string text = images == 0 ? std::string(_("No images")) : counted("%1 image", "%1 images", images);
+  std::string text = images == 0 ? std::string(_("No photos")) : counted("%1 photo", "%1 photos", images);
+  if (session.companion_files > 0)
+    text += " " + counted("(%1 companion file with them)", "(%1 companion files with them)",
+                          static_cast<unsigned long>(session.companion_files));
   if (session.other_files > 0)
     text += "; " + counted("%1 other file not shown", "%1 other files not shown",
                            static_cast<unsigned long>(session.other_files));

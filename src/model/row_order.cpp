@@ -6,14 +6,6 @@
 #include <string_view>
 #include <utility>
 
-#include <glib.h>
-
-std::string name_sort_key(const std::string& filename) {
-  gchar* key = g_utf8_collate_key(filename.c_str(), static_cast<gssize>(filename.size()));
-  std::string out = key ? key : "";
-  g_free(key);
-  return out;
-}
 
 bool sorts_before(RowOrder order, const SortKey& a, const SortKey& b) {
   switch (order) {

@@ -5,17 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "names/name_order.h"
+
 // The orders of the sort box, in its order.
 enum class RowOrder { Manual, Name, Oldest, Newest };
 
-// What a row is sorted by: its name's collation key (names compare as
-// g_utf8_collate compares them) and its capture time.
+// What a row is sorted by: its name's sort key and its capture time.
 struct SortKey {
   std::string name_key;
   long long date = 0;
 };
-
-std::string name_sort_key(const std::string& filename);
 
 // Whether a sorts before b; rows with equal keys keep their order.
 bool sorts_before(RowOrder order, const SortKey& a, const SortKey& b);

@@ -54,7 +54,15 @@ void RenamerWindow::apply_loaded_item(LoadedItem& item, std::vector<Photo>& made
   if (item.given_up) {
     // Listed but not shown (broken, or a RAW without a preview to show):
     // the count of files left out says so.
-    if (!item.is_refresh) ++session.other_files;
+    if (!item.is_refresh) {
+      ++session.other_files;
+      // Its RAW and sidecars are shown with no photo either.
+      if (const auto c = session.companions.find(item.filename); c != session.companions.end()) {
+        const int own = static_cast<int>(c->second.files.own.size());
+        session.companion_files -= own;
+        session.other_files += own;
+      }
+    }
     return;
   }
   if (item.is_refresh) {
@@ -68,7 +76,7 @@ void RenamerWindow::apply_loaded_item(LoadedItem& item, std::vector<Photo>& made
   photo.info = info_line(item.date_text, item.width, item.height, item.file_size, item.raw_preview);
   if (const auto c = session.companions.find(item.filename); c != session.companions.end())
     photo.companions_note = c->second.note;
-  photo.key.name_key = name_sort_key(item.filename);
+  photo.key.name_key = item.name_key.empty() ? name_sort_key(item.filename) : std::move(item.name_key);
   photo.key.date = item.date_key;
   photo.filename = std::move(item.filename);
   photo.path = std::move(item.file_path);

@@ -170,7 +170,7 @@ private:
   // A report of what an action did, shown until the user changes something.
   void show_status(const std::string& text);
   // What the status bar says of the folder itself, under any report:
-  // "23 images; 2 other files not shown", or why it could not be listed.
+  // "23 photos (33 companion files with them); 2 other files not shown", or why it could not be listed.
   std::string folder_text() const;
   void show_folder_status(const std::string& text);
   void retire_report();

@@ -145,7 +145,9 @@ TEST(Formats, ARawIsARowOnlyWithoutAPictureOfItsStem) {
   EXPECT_EQ(scan.companions.at("IMG_3.HEIC").own, std::vector<std::string>{"IMG_3.nef"});
   EXPECT_EQ(scan.companions.at("IMG_4.dng").own, (std::vector<std::string>{"IMG_4.dng.xmp", "IMG_4.xmp"}));
   EXPECT_EQ(scan.companions.count("IMG_1.CR2"), 0u);
-  EXPECT_EQ(scan.other_files, 5);  // the two sidecars and the three RAWs that go with a picture
+  // The two sidecars and the three RAWs that go with a picture are shown with it.
+  EXPECT_EQ(scan.companion_files, 5);
+  EXPECT_EQ(scan.other_files, 0);
 }
 
 TEST(Formats, TheContentPicksTheDecoderNotTheName) {

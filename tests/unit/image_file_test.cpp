@@ -37,22 +37,24 @@ void patch_jpeg_size(std::vector<unsigned char>& b, int width, int height) {
 
 }  // namespace
 
-TEST(FolderScan, ListsImagesByNameOnlyInListingOrder) {
+TEST(FolderScan, ListsImagesByExtensionOnlyInNameOrderWithNumbersAsNumbers) {
   TempDir dir;
-  for (const char* name : {"a.JPG", "b.png", "c.Jpeg", ".hidden.jpg", "d.gif", "e.jpe", ".jpg"})
+  // Made in an order neither the disk's listing nor the names' follow.
+  for (const char* name : {"img_10.jpg", "b.png", "img_2.jpg", "a.jpg", "c.jpeg", "d.gif", "e.jpe", "img_1.jpg"})
     write_file(dir / name, "x");
   std::filesystem::create_directory(dir / "sub");
   write_file(dir / "sub/inner.jpg", "x");
   std::filesystem::create_directory(dir / "folder.jpg");
   FolderScan scan = scan_folder(dir.str());
   EXPECT_TRUE(scan.error.empty());
-  std::vector<std::string> names, listed;
+  std::vector<std::string> names;
   for (const auto& p : scan.paths) names.push_back(p.filename().string());
-  for (const auto& e : std::filesystem::directory_iterator(dir.path()))
-    if (has_image_extension(e.path())) listed.push_back(e.path().filename().string());
-  EXPECT_EQ(names, listed);
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{".hidden.jpg", "a.JPG", "b.png", "c.Jpeg", "folder.jpg"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"a.jpg", "b.png", "c.jpeg", "folder.jpg", "img_1.jpg", "img_2.jpg", "img_10.jpg"}));
+  // A hidden image is listed; a bare extension is no image's name.
+  write_file(dir / ".hidden.jpg", "x");
+  write_file(dir / ".jpg", "x");
+  EXPECT_EQ(scan_folder(dir.str()).paths.size(), names.size() + 1);
 }
 
 TEST(FolderScan, UnlistableFolderGivesReason) {

@@ -49,7 +49,7 @@ TEST_F(CompanionsWindowTest, SeenRenamedAndUndoneWithTheirImage) {
   EXPECT_NE(row(0).markup.find("KB | +CR2 +JPG.XMP"), std::string::npos) << row(0).markup;
   for (std::size_t i : {1, 2})
     EXPECT_NE(row(i).markup.find("shared with another image, left alone: +CR2"), std::string::npos) << row(i).markup;
-  EXPECT_EQ(status_text(), "3 images; 4 other files not shown");
+  EXPECT_EQ(status_text(), "3 photos (3 companion files with them); 1 other file not shown");
   p().pattern_entry.set_text("trip_#");
   EXPECT_NE(row(0).markup.find(">trip_1.JPG<"), std::string::npos);
   w().on_rename_execute();

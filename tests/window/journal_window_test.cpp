@@ -43,7 +43,7 @@ TEST_F(JournalWindowTest, BatchesAreUndoneInAWindowOpenedLater) {
   EXPECT_FALSE(p().undo_button.get_sensitive());
   load(dir.str());
   EXPECT_TRUE(p().undo_button.get_sensitive());
-  EXPECT_EQ(status_text(), "3 images");
+  EXPECT_EQ(status_text(), "3 photos");
   w().on_undo_clicked();
   WAIT_FOR(load_finished());
   EXPECT_EQ(names_in(dir.str()), (std::set<std::string>{"image_001.jpg", "image_002.jpg", "image_003.png"}));

@@ -53,7 +53,7 @@ TEST_F(KeysTest, ReturnOnAThumbnailOpensItAndRenamesNothing) {
   EXPECT_EQ(recorded_args("viewer"), (std::vector<std::string>{dir / "b.jpg"}));
   EXPECT_TRUE(std::filesystem::exists(dir / "a.jpg"));
   EXPECT_TRUE(std::filesystem::exists(dir / "b.jpg"));
-  EXPECT_EQ(status_text(), "2 images");
+  EXPECT_EQ(status_text(), "2 photos");
   EXPECT_TRUE(p().undo_stack.empty());
 }
 
@@ -62,7 +62,7 @@ TEST_F(KeysTest, KeypadEnterPassesOn) {
   p().pattern_entry.signal_activate().connect([&] { activated = true; });
   press(w(), GDK_KEY_KP_Enter);
   EXPECT_TRUE(activated);
-  EXPECT_EQ(status_text(), "2 images");  // what the load said: no batch ran
+  EXPECT_EQ(status_text(), "2 photos");  // what the load said: no batch ran
 }
 
 TEST_F(KeysTest, DeleteEditsTextFieldsAndTrashesOnlyFromTheGrid) {

@@ -38,7 +38,7 @@ void declare_jpeg_size(const std::string& path, int width, int height) {
 
 using LoaderTest = WindowTest;
 
-TEST_F(LoaderTest, RowsInListingOrderWithInfoAndDates) {
+TEST_F(LoaderTest, RowsInNameOrderWithInfoAndDates) {
   TempDir dir;
   write_jpeg(dir / "exif.jpg", {.width = 800, .height = 600, .exif_date = "2023:05:17 14:22:05"});
   write_png(dir / "plain.PNG", {.width = 100, .height = 50, .mtime = 1700000000});
@@ -47,10 +47,7 @@ TEST_F(LoaderTest, RowsInListingOrderWithInfoAndDates) {
   write_jpeg(dir / "long.jpg", {.width = 30, .height = 30, .exif_date = "99999999999999999999999", .mtime = 1500000000});
   write_file(dir / "notes.txt", "x");
   load(dir.str());
-  std::vector<std::string> listed;
-  for (const auto& e : fs::directory_iterator(dir.path()))
-    if (e.path().extension() != ".txt") listed.push_back(e.path().filename().string());
-  EXPECT_EQ(filenames(), listed);
+  EXPECT_EQ(filenames(), (std::vector<std::string>{"blank.jpg", "exif.jpg", "long.jpg", "plain.PNG", "zeros.jpeg"}));
   for (const auto& r : rows()) {
     EXPECT_TRUE(r.selected);
     EXPECT_EQ(r.path, dir / r.filename);
@@ -80,7 +77,7 @@ TEST_F(LoaderTest, RowsInListingOrderWithInfoAndDates) {
   EXPECT_EQ(p().items_done, 0);
 }
 
-TEST_F(LoaderTest, RowsKeepTheListingOrderWhileWorkersFinishOutOfIt) {
+TEST_F(LoaderTest, RowsKeepTheNameOrderWhileWorkersFinishOutOfIt) {
   TempDir dir;
   // Large files among small ones: workers finish them long after the
   // small files listed behind them.
@@ -89,9 +86,9 @@ TEST_F(LoaderTest, RowsKeepTheListingOrderWhileWorkersFinishOutOfIt) {
     write_jpeg(dir / ("f" + std::to_string(i) + ".jpg"), {.width = side, .height = side * 3 / 4});
   }
   load(dir.str());
-  std::vector<std::string> listed;
-  for (const auto& e : fs::directory_iterator(dir.path())) listed.push_back(e.path().filename().string());
-  EXPECT_EQ(filenames(), listed);
+  std::vector<std::string> in_order;  // f2 before f10
+  for (int i = 0; i < 24; ++i) in_order.push_back("f" + std::to_string(i) + ".jpg");
+  EXPECT_EQ(filenames(), in_order);
   for (const auto& r : rows()) EXPECT_EQ(r.thumb_width, 220) << r.filename;
 }
 
@@ -402,17 +399,21 @@ TEST_F(LoaderTest, AFolderOpenedSaysWhatItShowsAndWhatItLeavesOut) {
   write_image(dir / "b.png");
   write_file(dir / "notes.txt", "x");
   write_file(dir / "IMG_1.CR2", "raw");
+  write_file(dir / "a.jpg.xmp", "x");  // shown with its photo
+  // A photo that cannot be shown leaves its sidecar unshown too.
+  write_file(dir / "c.jpg", "not an image");
+  write_file(dir / "c.xmp", "x");
   std::filesystem::create_directory(dir / "sub");  // a folder is no file
   load(dir.str());
   EXPECT_FALSE(p().placeholder_label.get_visible());
-  EXPECT_EQ(status_text(), "2 images; 2 other files not shown");
+  EXPECT_EQ(status_text(), "2 photos (1 companion file with them); 4 other files not shown");
   w().on_rename_execute();
   WAIT_FOR(load_finished());
   drain_main_loop();
   EXPECT_EQ(status_text(), "Rename Finished.");  // a reload keeps the batch's message
   TempDir empty;
   load(empty.str());
-  EXPECT_EQ(status_text(), "No images");
+  EXPECT_EQ(status_text(), "No photos");
 }
 
 // Beyond what the budget holds, thumbnails far from the screen are let go

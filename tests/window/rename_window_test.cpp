@@ -81,18 +81,18 @@ TEST_F(RenameWindowTest, TheStatusSpeaksOfThePresent) {
   TempDir dir;
   for (const char* n : {"a.jpg", "b.jpg"}) write_image(dir / n);
   load(dir.str());
-  EXPECT_EQ(status_text(), "2 images");
+  EXPECT_EQ(status_text(), "2 photos");
   w().on_rename_execute();
   WAIT_FOR(load_finished());
   EXPECT_EQ(status_text(), "Rename Finished.");  // the reload leaves the report
   // A new pattern is previewed: the report was of the last one.
   p().pattern_entry.set_text("trip_#");
-  EXPECT_EQ(status_text(), "2 images");
+  EXPECT_EQ(status_text(), "2 photos");
   w().on_undo_clicked();
   WAIT_FOR(load_finished());
-  EXPECT_NE(status_text(), "2 images");
+  EXPECT_NE(status_text(), "2 photos");
   w().on_cell_toggled("0");
-  EXPECT_EQ(status_text(), "2 images");
+  EXPECT_EQ(status_text(), "2 photos");
   // A typed extension doubles the one each name keeps, and is said so.
   p().pattern_entry.set_text("trip_#.jpg");
   EXPECT_EQ(status_text(), "Each name keeps its own extension: the .jpg at the end of the pattern doubles it.");
@@ -100,7 +100,7 @@ TEST_F(RenameWindowTest, TheStatusSpeaksOfThePresent) {
   for (const std::string& m : markups()) labels += m;
   EXPECT_NE(labels.find("trip_1.jpg.jpg"), std::string::npos) << labels;
   p().pattern_entry.set_text("trip_#");
-  EXPECT_EQ(status_text(), "2 images");
+  EXPECT_EQ(status_text(), "2 photos");
 }
 
 TEST_F(RenameWindowTest, TwoBatchesThenTwoUndos) {
