@@ -44,8 +44,23 @@ std::string label_markup(RowState state, const std::string& new_name,
     case RowState::Changed: markup += name_line("#3584e4", mark(state), new_name); break;
     case RowState::Unchanged: markup += name_line(nullptr, mark(state), current_name); break;
   }
+  if (shows_current_name(state, new_name, current_name))
+    markup += "\n<span size='small' alpha='60%'>" + escaped(current_name) + "</span>";
   markup += "\n<span size='x-small' alpha='70%'>";
   markup += escaped(info);
   markup += "</span></span>";
   return markup;
+}
+
+bool shows_current_name(RowState state, const std::string& new_name, const std::string& current_name) {
+  return state != RowState::Unchanged && new_name != current_name;
+}
+
+std::string label_reading(const std::string& text, bool with_current_name) {
+  const std::size_t first = text.find('\n');
+  if (!with_current_name || first == std::string::npos) return text;
+  const std::size_t second = text.find('\n', first + 1);
+  const std::string current = text.substr(first + 1, second == std::string::npos ? second : second - first - 1);
+  return fill(_("%1, now %2"), {text.substr(0, first), current}) +
+         (second == std::string::npos ? std::string() : text.substr(second));
 }

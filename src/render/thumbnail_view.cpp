@@ -18,6 +18,7 @@ void ThumbnailView::attach(PhotoList& photos, int z) {
   label.property_ellipsize() = Pango::ELLIPSIZE_MIDDLE;
   // Under its thumbnail, whatever the item's width.
   label.property_xalign() = 0.5;
+  label.property_yalign() = 0.0;  // a name stays put whether the current one shows under it or not
   label.property_alignment() = Pango::ALIGN_CENTER;
   grid.set_painter([this](const Cairo::RefPtr<Cairo::Context>& cr, const Photo& photo, const Box& box,
                           Gtk::CellRendererState flags) { paint(cr, photo, box, flags); });
@@ -34,10 +35,10 @@ void ThumbnailView::attach(PhotoList& photos, int z) {
 }
 
 void ThumbnailView::fit() {
-  // A label is always the same two lines, so its size is exact; it is
+  // A label is at most the same three lines, so its size is exact; it is
   // measured on the very markup labels are made of.
   auto layout = grid.create_pango_layout("");
-  layout->set_markup(label_markup(RowState::Unchanged, "Xg", "Xg", "Xg"));
+  layout->set_markup(label_markup(RowState::Changed, "Xg", "Yg", "Xg"));
   int text_w = 0, text_h = 0;
   layout->get_pixel_size(text_w, text_h);
   int xpad = 0, ypad = 0;
@@ -81,7 +82,11 @@ std::string ThumbnailView::tooltip_for(const Photo& photo) {
   return shown.empty() || shown == now ? now : now + "\n\u2192 " + shown;
 }
 
-std::string ThumbnailView::text_for(const Photo& photo) { return cache.get(markup_of(photo)).text; }
+std::string ThumbnailView::text_for(const Photo& photo) {
+  const PhotoLabel& l = photos->label_of(photo);
+  return label_reading(cache.get(markup_for(photo, l)).text,
+                       l.planned && shows_current_name(l.state, l.name, photo.filename));
+}
 
 std::string ThumbnailView::check_name_for(const Photo& photo) const {
   return fill(_("Include %1"), {display_text(photo.filename)});

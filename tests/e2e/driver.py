@@ -197,8 +197,10 @@ class App:
         return [view[i].queryText().getText(0, -1) for i in range(view.childCount)]
 
     def names_shown(self):
-        """First line of every label: the name the image will get."""
-        return [label.split("\n")[0].replace("CONFLICT: ", "").replace("TAKEN: ", "") for label in self.labels()]
+        """First line of every label: the name the image will get (a reader
+        hears the current one after it)."""
+        return [label.split("\n")[0].split(", now ")[0].replace("CONFLICT: ", "").replace("TAKEN: ", "")
+                for label in self.labels()]
 
     def status_text(self):
         bar = self.find("status bar")

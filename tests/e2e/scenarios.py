@@ -35,6 +35,9 @@ def scenario_open_folder(app):
     assert sorted(name[:9] for name in shown) == [f"image_00{i}" for i in (1, 2, 3, 4)], labels
     assert sorted(os.path.splitext(name)[1] for name in shown) == [".JPG", ".JPG", ".JPG", ".png"], labels
     assert all("File Date | " in label for label in labels), labels
+    step("a reader hears the current name after the new one")
+    assert sorted(label.split("\n")[0].split(", now ")[1] for label in labels) == [
+        "IMG_100.JPG", "IMG_101.JPG", "IMG_102.JPG", "scan.png"], labels
     app.screenshot("main-window.png")
     step("the window manager knows the program by the class its launcher names")
     out = subprocess.run(["xprop", "-id", app.window_ids()[0], "WM_CLASS"], capture_output=True, text=True).stdout

@@ -99,16 +99,27 @@ TEST(NumberSpan, FirstToLastHash) {
   EXPECT_EQ(padded_number(12345, 3), "12345");
 }
 
-TEST(LabelMarkup, ThreeStatesExactly) {
+TEST(LabelMarkup, ThreeStatesExactlyWithTheCurrentNameUnderANewOne) {
   const std::string info = "File Date | 640x480 | 87KB";
   const std::string tail = "\n<span size='x-small' alpha='70%'>File Date | 640x480 | 87KB</span></span>";
+  const auto current = [](const std::string& name) { return "\n<span size='small' alpha='60%'>" + name + "</span>"; };
   EXPECT_EQ(label_markup(RowState::Changed, "image_001.jpg", "a.jpg", info),
-            "<span font='9'><span foreground='#3584e4' weight='bold'>image_001.jpg</span>" + tail);
+            "<span font='9'><span foreground='#3584e4' weight='bold'>image_001.jpg</span>" + current("a.jpg") + tail);
   EXPECT_EQ(label_markup(RowState::Conflict, "image_001.jpg", "b.jpg", info),
-            "<span font='9'><span foreground='red' weight='bold'>CONFLICT: image_001.jpg</span>" +
+            "<span font='9'><span foreground='red' weight='bold'>CONFLICT: image_001.jpg</span>" + current("b.jpg") +
                 tail);
   EXPECT_EQ(label_markup(RowState::Unchanged, "x", "a.jpg", info),
             "<span font='9'><span weight='bold'>a.jpg</span>" + tail);
+  // Equal names (a Replace that found nothing in a checked name) show once.
+  EXPECT_EQ(label_markup(RowState::Changed, "a.jpg", "a.jpg", info),
+            "<span font='9'><span foreground='#3584e4' weight='bold'>a.jpg</span>" + tail);
+}
+
+TEST(LabelMarkup, AReaderHearsBothNamesOnTheFirstLine) {
+  EXPECT_EQ(label_reading("image_001.JPG\nIMG_0042.JPG\nFile Date | 1x1 | 0KB", true),
+            "image_001.JPG, now IMG_0042.JPG\nFile Date | 1x1 | 0KB");
+  EXPECT_EQ(label_reading("IMG_0042.JPG\nFile Date | 1x1 | 0KB", false), "IMG_0042.JPG\nFile Date | 1x1 | 0KB");
+  EXPECT_EQ(label_reading("a\nb", true), "a, now b");
 }
 
 TEST(LabelMarkup, EscapesNamesAndInfo) {

@@ -318,7 +318,7 @@ TEST_F(GridTest, AssistiveTechnologyReadsEveryItemItsCheckBoxAndItsActions) {
     g_free(t);
     return s;
   };
-  EXPECT_EQ(text(icon), "image_002.jpg\n" + row(1).info);
+  EXPECT_EQ(text(icon), "image_002.jpg, now p101.jpg\n" + row(1).info);
   EXPECT_EQ(atk_object_get_name(icon), text(icon));
   AtkObject* check = atk_object_ref_accessible_child(icon, 0);
   ASSERT_NE(check, nullptr);

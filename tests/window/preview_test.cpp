@@ -188,7 +188,9 @@ TEST_F(PreviewTest, AnItemIsDrawnWithItsRowsLabelCheckBoxAndThumbnail) {
   p().photos.set_thumbnail(0, pixbuf);
   w().update_preview();
   paint_row(0);
-  EXPECT_EQ(p().label_renderer.label_text(), "image_001.jpg\nFile Date | 1x1 | 0KB");
+  // Drawn under the new name, the current one; read as one line.
+  EXPECT_EQ(p().label_renderer.label_text(), "image_001.jpg\na&b.jpg\nFile Date | 1x1 | 0KB");
+  EXPECT_EQ(p().thumbnails.text_for(p().photos[0]), "image_001.jpg, now a&b.jpg\nFile Date | 1x1 | 0KB");
   ASSERT_NE(p().label_renderer.attributes_for(false), nullptr);
   EXPECT_TRUE(p().check_renderer.get_active());
   EXPECT_EQ(p().thumbnail_renderer.property_pixbuf().get_value(), pixbuf);
