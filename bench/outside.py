@@ -220,7 +220,7 @@ def measure(app, folder, count):
             xdo("key", "Home", *(["space", "Right"] * 10), "Home")
             settle()
             app.click(view[0], button=3)
-            app.click(app.find("menu item", "Move to Trash"))
+            app.click(app.find("menu item", "Move 10 Checked Photos to Trash\u2026"))
             question = app.find("alert", None, timeout=10)
             x, y = app.center(app.find("push button", "Yes", root=question))
             xdo("mousemove", "--sync", str(x), str(y), "mousedown", "1")

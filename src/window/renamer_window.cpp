@@ -175,6 +175,7 @@ void RenamerWindow::build_grid() {
   grid.signal_activated().connect([this](int row) { on_item_activated(Gtk::TreePath(std::to_string(row))); });
   grid.signal_button_press_event().connect(sigc::mem_fun(*this, &RenamerWindow::on_grid_button_press), false);
   grid.signal_key_press_event().connect(sigc::mem_fun(*this, &RenamerWindow::on_grid_key_press), false);
+  grid.signal_popup_menu().connect(sigc::mem_fun(*this, &RenamerWindow::on_grid_popup_menu), false);
   grid.signal_focus_in_event().connect(sigc::mem_fun(*this, &RenamerWindow::on_grid_focus_in), false);
   grid.signal_drag_started().connect(sigc::mem_fun(*this, &RenamerWindow::on_grid_drag_begin));
   grid.signal_dropped().connect(sigc::mem_fun(*this, &RenamerWindow::on_photo_dropped));
@@ -190,7 +191,7 @@ void RenamerWindow::build_context_menu() {
   select_none_item.signal_activate().connect([this] { on_selection_change(false); }, true);
   context_menu.append(select_none_item);
   context_menu.append(*Gtk::manage(new Gtk::SeparatorMenuItem()));
-  open_with_item.set_label(_("Open With..."));
+  open_with_item.set_label(_("Open With\u2026"));
   open_with_item.signal_activate().connect(
       sigc::mem_fun(*this, &RenamerWindow::on_open_with_clicked), true);
   context_menu.append(open_with_item);
@@ -198,7 +199,7 @@ void RenamerWindow::build_context_menu() {
   terminal_item.signal_activate().connect([this] { launch_terminal(); }, true);
   context_menu.append(terminal_item);
   context_menu.append(*Gtk::manage(new Gtk::SeparatorMenuItem()));
-  trash_item.set_label(_("Move to Trash"));
+  trash_item.set_label(_("Move Checked Photos to Trash\u2026"));
   trash_item.signal_activate().connect(sigc::mem_fun(*this, &RenamerWindow::on_delete_selected),
                                        true);
   context_menu.append(trash_item);

@@ -41,6 +41,7 @@ public:
   void on_selection_change(bool value);
   void on_cell_toggled(const Glib::ustring& path);
   bool on_grid_button_press(GdkEventButton* event);
+  bool on_grid_popup_menu();
   bool on_grid_key_press(GdkEventKey* event);
   bool on_grid_focus_in(GdkEventFocus* event);
   bool on_window_key_press(GdkEventKey* event);
@@ -167,6 +168,8 @@ private:
   void build_insert_menu();
   void build_grid();
   void build_context_menu();
+  // The menu's entries name how many checked photos they act on.
+  void name_menu_entries();
   // A report of what an action did, shown until the user changes something.
   void show_status(const std::string& text);
   // What the status bar says of the folder itself, under any report:

@@ -1,5 +1,6 @@
 #include <string>
 
+#include "names/i18n.h"
 #include "window/renamer_window.h"
 
 void RenamerWindow::on_selection_change(bool value) {
@@ -22,10 +23,42 @@ void RenamerWindow::on_cell_toggled(const Glib::ustring& path) {
 
 bool RenamerWindow::on_grid_button_press(GdkEventButton* event) {
   if (event->button != 3) return false;
-  // The item under the pointer is never touched: every entry of the menu
-  // works on the check boxes.
+  // The photo under the pointer takes the focus mark, and no check box
+  // changes: the entries say that they act on the checked photos.
+  const int under = grid.item_at(static_cast<int>(event->x), static_cast<int>(event->y));
+  if (under >= 0) {
+    grid.grab_focus();
+    grid.set_cursor(under, false);
+  }
+  name_menu_entries();
   context_menu.popup(event->button, event->time);
   return true;
+}
+
+bool RenamerWindow::on_grid_popup_menu() {
+  // Shift+F10 or the Menu key: beside the focused photo, or the grid's corner.
+  name_menu_entries();
+  const int at = grid.get_cursor();
+  Gdk::Rectangle place(0, 0, 1, 1);
+  if (at >= 0) {
+    const Box box = grid.item_rect(at);
+    place = Gdk::Rectangle(box.x, box.y, box.width, box.height);
+  }
+  context_menu.popup_at_rect(grid.get_window(), place, Gdk::GRAVITY_CENTER, Gdk::GRAVITY_NORTH_WEST, nullptr);
+  return true;
+}
+
+void RenamerWindow::name_menu_entries() {
+  std::size_t checked = 0;
+  for (const Photo& photo : photos) checked += photo.selected ? 1 : 0;
+  open_with_item.set_label(checked == 0   ? _("Open With\u2026")
+                           : checked == 1 ? _("Open Checked Photo With\u2026")
+                                          : _("Open 1st Checked Photo With\u2026"));
+  open_with_item.set_sensitive(checked > 0);
+  trash_item.set_label(checked == 0 ? std::string(_("Move Checked Photos to Trash\u2026"))
+                                    : counted("Move %1 Checked Photo to Trash\u2026",
+                                              "Move %1 Checked Photos to Trash\u2026", checked));
+  trash_item.set_sensitive(checked > 0);
 }
 
 bool RenamerWindow::on_grid_key_press(GdkEventKey* event) {

@@ -34,6 +34,8 @@ public:
   QUILLMARK_PROBE(label_renderer);
   QUILLMARK_PROBE(check_renderer);
   QUILLMARK_PROBE(context_menu);
+  QUILLMARK_PROBE(trash_item);
+  QUILLMARK_PROBE(open_with_item);
   QUILLMARK_PROBE(photos);
   QUILLMARK_PROBE(thumbnails);
   decltype(FolderSession::folder)& current_folder = window.session.folder;

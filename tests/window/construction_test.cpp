@@ -63,8 +63,8 @@ TEST_F(ConstructionTest, InitialStateOfEveryControl) {
     menu.push_back(dynamic_cast<Gtk::SeparatorMenuItem*>(item) ? "-" : mi->get_label());
     EXPECT_TRUE(item->get_visible());
   }
-  EXPECT_EQ(menu, (std::vector<std::string>{"Select All", "Select None", "-", "Open With...",
-                                            "Open Terminal Here", "-", "Move to Trash"}));
+  EXPECT_EQ(menu, (std::vector<std::string>{"Select All", "Select None", "-", "Open With\u2026",
+                                            "Open Terminal Here", "-", "Move Checked Photos to Trash\u2026"}));
   EXPECT_EQ(p().context_menu.get_attach_widget(), &p().grid);
 }
 

@@ -158,8 +158,10 @@ TEST_F(PreviewTest, RowDeletionRecomputes) {
   EXPECT_EQ(labels(), (std::vector<Shown>{blue("image_001.jpg")}));
 }
 
-TEST_F(PreviewTest, RightPressPopsTheMenuUpAndIsConsumed) {
+TEST_F(PreviewTest, RightPressFocusesThePhotoAndTheMenuNamesTheCheckedOnes) {
   add_row("a.jpg", false);
+  add_row("b.jpg");
+  add_row("c.jpg");
   w().update_preview();
   w().show_all();
   WAIT_FOR(p().grid.get_mapped());
@@ -167,19 +169,34 @@ TEST_F(PreviewTest, RightPressPopsTheMenuUpAndIsConsumed) {
   GdkEvent* event = gdk_event_new(GDK_BUTTON_PRESS);
   event->button.window = GDK_WINDOW(g_object_ref(p().grid.get_window()->gobj()));
   event->button.button = 3;
-  event->button.x = 30;
-  event->button.y = 30;
+  const Box under = p().grid.item_rect(2);  // not the first: a focus in puts the cursor there
+  event->button.x = under.x + under.width / 2;
+  event->button.y = under.y + under.height / 2;
   event->button.time = GDK_CURRENT_TIME;
   gdk_event_set_device(event, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
   // Delivered to the widget, so the handler's place before the grid's own counts.
   EXPECT_TRUE(p().grid.event(event));
   WAIT_FOR(p().context_menu.get_visible());
-  EXPECT_EQ(p().grid.get_selected(), -1);  // the item under the pointer is untouched
-  EXPECT_FALSE(row(0).selected);
+  EXPECT_EQ(p().grid.get_cursor(), 2);     // the photo under the pointer is focused,
+  EXPECT_EQ(p().grid.get_selected(), -1);  // and nothing else of it changes
+  EXPECT_TRUE(row(2).selected);
+  EXPECT_EQ(p().trash_item.get_label(), "Move 2 Checked Photos to Trash\u2026");
+  EXPECT_EQ(p().open_with_item.get_label(), "Open 1st Checked Photo With\u2026");
   p().context_menu.popdown();
   event->button.button = 1;
   EXPECT_FALSE(w().on_grid_button_press(&event->button));
   gdk_event_free(event);
+  // Shift+F10 or the Menu key brings it up too; with nothing checked its
+  // entries on checked photos cannot be chosen.
+  w().on_selection_change(false);
+  gboolean handled = FALSE;
+  g_signal_emit_by_name(static_cast<Gtk::Widget&>(p().grid).gobj(), "popup-menu", &handled);
+  EXPECT_TRUE(handled);
+  WAIT_FOR(p().context_menu.get_visible());
+  EXPECT_EQ(p().trash_item.get_label(), "Move Checked Photos to Trash\u2026");
+  EXPECT_FALSE(p().trash_item.get_sensitive());
+  EXPECT_FALSE(p().open_with_item.get_sensitive());
+  p().context_menu.popdown();
 }
 
 TEST_F(PreviewTest, AnItemIsDrawnWithItsRowsLabelCheckBoxAndThumbnail) {
