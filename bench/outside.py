@@ -170,7 +170,7 @@ def measure(app, folder, count):
         # A menu item under a pointer that has just been pressed may act on the
         # press or on the release: the sort is chosen with the keys instead,
         # Return on the item highlighted in the open popup.
-        combo = app.find("combo box", "Manual (Drag & Drop)")
+        combo = app.find("combo box", "Sort")
         app.click(combo)
         settle()
         xdo("key", "Down", "Return")  # Name, from the manual order

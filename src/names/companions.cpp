@@ -107,27 +107,30 @@ std::unordered_map<std::string, Companions> find_companions(const std::vector<st
 }
 
 void companion_new_name(const std::string& old_image, const std::string& new_image, const std::string& companion,
-                        std::string& out) {
+                        std::string& out, ExtensionCase letter_case) {
   const std::size_t n = old_image.size();
   if (companion.size() > n && companion[n] == '.' && companion.compare(0, n, old_image) == 0) {
     out.assign(new_image);
     out.append(companion, n, std::string::npos);
+    recase_from(out, new_image.size(), letter_case);
     return;
   }
   // The stems without copies: up to the last dot, or all of a name without one.
   const std::size_t old_stem = std::min(old_image.rfind('.'), n);
   const std::size_t new_stem = std::min(new_image.rfind('.'), new_image.size());
   out.assign(new_image, 0, new_stem);
-  if (companion.compare(0, old_stem, old_image, 0, old_stem) == 0)
+  if (companion.compare(0, old_stem, old_image, 0, old_stem) == 0) {
     out.append(companion, std::min(old_stem, companion.size()), std::string::npos);
-  else
+    recase_from(out, new_stem, letter_case);
+  } else {
     out.append(companion);
+  }
 }
 
 std::string companion_new_name(const std::string& old_image, const std::string& new_image,
-                               const std::string& companion) {
+                               const std::string& companion, ExtensionCase letter_case) {
   std::string out;
-  companion_new_name(old_image, new_image, companion, out);
+  companion_new_name(old_image, new_image, companion, out, letter_case);
   return out;
 }
 

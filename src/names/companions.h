@@ -4,6 +4,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "names/name_parts.h"
+
 // The files that belong to one image and travel with it: its RAW, and the
 // sidecars editors keep their settings in.
 struct Companions {
@@ -23,11 +25,12 @@ std::unordered_map<std::string, Companions> find_companions(const std::vector<st
 
 // The name companion gets when its image goes from old_image to new_image:
 // "IMG_7.CR2" and "IMG_7.CR2.xmp" follow the stem, "IMG_7.JPG.xmp" the name.
+// What it keeps of its own name (its extensions) takes letter_case.
 std::string companion_new_name(const std::string& old_image, const std::string& new_image,
-                               const std::string& companion);
+                               const std::string& companion, ExtensionCase letter_case = ExtensionCase::Keep);
 // The same into out, whose buffer a caller naming many may keep.
 void companion_new_name(const std::string& old_image, const std::string& new_image, const std::string& companion,
-                        std::string& out);
+                        std::string& out, ExtensionCase letter_case = ExtensionCase::Keep);
 
 // The end of the information line: " | +CR2 +XMP", and what is left alone.
 std::string companions_note(const std::string& image, const Companions& companions);

@@ -149,14 +149,16 @@ private:
   // The next image name under which no member's name is taken.
   static bool next_free(const MoveGroup& group, FreeNameSearch& search, const std::string& folder,
                         std::vector<std::string>& targets) {
-    const std::string image = file_name(group.front().from);
+    // From the names planned, not the old ones: they hold the case the
+    // batch gave the companions' extensions.
+    const std::string image = file_name(group.front().to);
     for (;;) {
       std::optional<std::string> next = search.next();
       if (!next) return false;
       bool free = true;
       std::vector<std::string> names{*next};
       for (std::size_t i = 1; i < group.size() && free; ++i) {
-        names.push_back(companion_new_name(image, *next, file_name(group[i].from)));
+        names.push_back(companion_new_name(image, *next, file_name(group[i].to)));
         free = !name_taken(folder, names.back(), file_name(group[i].from));
       }
       if (!free) continue;

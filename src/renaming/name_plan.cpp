@@ -81,13 +81,15 @@ NameKind name_kind(std::string_view name) {
   return NameKind::Fine;
 }
 
-std::vector<PlannedName> plan_names(const std::vector<PlanRow>& rows, const FolderNames& folder_names) {
+std::vector<PlannedName> plan_names(const std::vector<PlanRow>& rows, const FolderNames& folder_names,
+                                    ExtensionCase letter_case) {
   std::vector<PlannedName> out;
-  plan_names(rows, folder_names, out);
+  plan_names(rows, folder_names, out, letter_case);
   return out;
 }
 
-void plan_names(const std::vector<PlanRow>& rows, const FolderNames& folder_names, std::vector<PlannedName>& out) {
+void plan_names(const std::vector<PlanRow>& rows, const FolderNames& folder_names, std::vector<PlannedName>& out,
+                ExtensionCase letter_case) {
   // The tables hold views of the rows' names and of the names planned,
   // which stay in place: out never grows past what it reserves. Their
   // slots come from one arena, let go at once, and each name is hashed
@@ -220,7 +222,7 @@ void plan_names(const std::vector<PlanRow>& rows, const FolderNames& folder_name
       const std::string current(r.current);
       members.resize(r.companions->size());
       for (std::size_t m = 0; m < members.size(); ++m) {
-        companion_new_name(current, name, (*r.companions)[m], members[m]);
+        companion_new_name(current, name, (*r.companions)[m], members[m], letter_case);
         if (state == RowState::Conflict) continue;
         const RowState member = clash_of(HashedName(members[m]));
         if (member != RowState::Changed) state = member;

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "names/name_parts.h"
 #include "names/name_set.h"
 #include "renaming/label_markup.h"
 
@@ -42,11 +43,13 @@ NameKind name_kind(std::string_view name);
 // is NotAName and the image keeps its own; a name that will not be listed
 // again is Unlisted (it is applied all the same). An image and its
 // companions are one group: the suffix is the first under which every
-// member's name is free.
-std::vector<PlannedName> plan_names(const std::vector<PlanRow>& rows,
-                                    const FolderNames& folder_names);
+// member's name is free. The companions' extensions take letter_case, as
+// the rule gave the images'.
+std::vector<PlannedName> plan_names(const std::vector<PlanRow>& rows, const FolderNames& folder_names,
+                                    ExtensionCase letter_case = ExtensionCase::Keep);
 // The same into out, whose room is used again.
-void plan_names(const std::vector<PlanRow>& rows, const FolderNames& folder_names, std::vector<PlannedName>& out);
+void plan_names(const std::vector<PlanRow>& rows, const FolderNames& folder_names, std::vector<PlannedName>& out,
+                ExtensionCase letter_case = ExtensionCase::Keep);
 
 // "3 names clash; they get _1, _2 suffixes", and how many new names are
 // not names, or empty for none.

@@ -36,6 +36,11 @@ bool NamingRule::uses(Field field) const {
 std::string NamingRule::next_name(const std::string& current_name, bool selected,
                                   const PhotoFacts& facts) {
   if (!selected) return current_name;
+  if (settings.extension_case == ExtensionCase::Keep) return uncased_name(current_name, facts);
+  return with_extension_case(uncased_name(current_name, facts), settings.extension_case);
+}
+
+std::string NamingRule::uncased_name(const std::string& current_name, const PhotoFacts& facts) {
   if (settings.mode == NamingMode::Sequential) {
     if (settings.pattern.empty()) return current_name;
     long long& used = settings.number_per_day ? day_counters[capture_day(facts.capture_key)] : counter;

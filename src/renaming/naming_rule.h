@@ -32,6 +32,8 @@ struct NamingSettings {
   // Each capture day counts from the start number on its own.
   bool number_per_day = false;
   std::string folder_name;  // for the {folder} field
+  // Of every checked name and its companions', in either mode.
+  ExtensionCase extension_case = ExtensionCase::Keep;
 };
 
 // A word for a pattern that ends in an image's extension ("Wedding_###.jpg"):
@@ -55,6 +57,7 @@ public:
   bool uses(Field field) const;
 
 private:
+  std::string uncased_name(const std::string& current_name, const PhotoFacts& facts);
   std::string expanded(const std::string& digits, const std::string& current_name,
                        const PhotoFacts& facts);
   const std::string& cached_value(std::size_t piece, const PhotoFacts& facts, const std::string& current_name);

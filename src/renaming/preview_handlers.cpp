@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 
 #include "names/i18n.h"
@@ -16,6 +17,7 @@ NamingSettings RenamerWindow::naming_settings() const {
   settings.find = find_entry.get_text().raw();
   settings.replacement = replace_entry.get_text().raw();
   settings.number_per_day = number_per_day_check.get_active();
+  settings.extension_case = static_cast<ExtensionCase>(std::max(0, extension_combo.get_active_row_number()));
   std::string folder = session.folder;
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   settings.folder_name = std::filesystem::path(folder).filename().string();
@@ -48,7 +50,9 @@ void RenamerWindow::on_naming_changed() {
 }
 
 void RenamerWindow::on_mode_changed() {
-  mode_stack.set_visible_child(mode_combo.get_active_row_number() == 0 ? "Pattern" : "Replace");
+  const bool sequential = mode_combo.get_active_row_number() == 0;
+  mode_stack.set_visible_child(sequential ? "Pattern" : "Replace");
+  number_box.set_visible(sequential);  // a replacement has no numbers
   on_naming_changed();
 }
 

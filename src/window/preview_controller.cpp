@@ -77,7 +77,7 @@ PreviewPlanner::Plan PreviewController::plan_for_now() {
       scratch.push_back(plan_row(rule, r));
     }
     // The labels show the names the batch will really give.
-    plan_names(scratch, session.names, result.names);
+    plan_names(scratch, session.names, result.names, settings.extension_case);
     scratch.clear();
     // Each label into its photo's slot: the window takes them by one swap.
     result.labels.resize(photos.slot_count());

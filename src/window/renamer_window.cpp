@@ -5,7 +5,10 @@
 RenamerWindow::RenamerWindow()
     : main_box(Gtk::ORIENTATION_VERTICAL),
       top_bar(Gtk::ORIENTATION_HORIZONTAL),
+      naming_box(Gtk::ORIENTATION_VERTICAL),
       rename_bar(Gtk::ORIENTATION_HORIZONTAL),
+      options_bar(Gtk::ORIENTATION_HORIZONTAL),
+      number_box(Gtk::ORIENTATION_HORIZONTAL),
       pattern_box(Gtk::ORIENTATION_HORIZONTAL),
       replace_box(Gtk::ORIENTATION_HORIZONTAL),
       open_folder_button(_("Open Folder")),
@@ -41,6 +44,19 @@ RenamerWindow::~RenamerWindow() {
   loader.stop();
 }
 
+namespace {
+
+// A visible label that names its control for the keyboard (its mnemonic)
+// and for a screen reader (its labelled-by relation).
+Gtk::Label& label_for(Gtk::Widget& control, const char* text) {
+  auto* label = Gtk::manage(new Gtk::Label(text, true));
+  label->set_mnemonic_widget(control);
+  label->set_margin_start(5);
+  return *label;
+}
+
+}  // namespace
+
 void RenamerWindow::build_top_bar() {
   top_bar.set_margin_top(5);
   top_bar.set_margin_bottom(5);
@@ -52,19 +68,17 @@ void RenamerWindow::build_top_bar() {
   open_folder_button.signal_clicked().connect(
       sigc::mem_fun(*this, &RenamerWindow::on_open_folder_clicked), true);
   top_bar.pack_start(open_folder_button, Gtk::PACK_SHRINK, 5);
-  top_bar.pack_start(*Gtk::manage(new Gtk::Label(_("  Sort: "))), Gtk::PACK_SHRINK, 0);
+  top_bar.pack_start(label_for(sort_combo, _("S_ort:")), Gtk::PACK_SHRINK, 5);
   sort_combo.append(_("Manual (Drag & Drop)"));
   sort_combo.append(_("Name"));
   sort_combo.append(_("Oldest (EXIF/File)"));
   sort_combo.append(_("Newest (EXIF/File)"));
   sort_combo.set_active(0);
   sort_combo.signal_changed().connect(sigc::mem_fun(*this, &RenamerWindow::on_sort_changed), true);
-  top_bar.pack_start(sort_combo, Gtk::PACK_SHRINK, 5);
-  // Mnemonic labels name their controls for a screen reader too.
-  auto* zoom_label = Gtk::manage(new Gtk::Label(_("  _Zoom: "), true));
-  zoom_label->set_mnemonic_widget(zoom_scale);
+  sort_combo.get_accessible()->set_name(_("Sort"));
+  top_bar.pack_start(sort_combo, Gtk::PACK_SHRINK, 0);
   zoom_scale.get_accessible()->set_name(_("Zoom"));
-  top_bar.pack_start(*zoom_label, Gtk::PACK_SHRINK, 0);
+  top_bar.pack_start(label_for(zoom_scale, _("_Zoom:")), Gtk::PACK_SHRINK, 10);
   zoom_adjustment = Gtk::Adjustment::create(220, 60, 600, 10, 50, 0);
   zoom_scale.set_adjustment(zoom_adjustment);
   zoom_scale.set_draw_value(false);
@@ -73,7 +87,7 @@ void RenamerWindow::build_top_bar() {
   property_scale_factor().signal_changed().connect(sigc::mem_fun(*this, &RenamerWindow::on_size_changed));
   zoom_scale.signal_value_changed().connect(sigc::mem_fun(*this, &RenamerWindow::on_size_changed),
                                             true);
-  top_bar.pack_start(zoom_scale, Gtk::PACK_SHRINK, 5);
+  top_bar.pack_start(zoom_scale, Gtk::PACK_SHRINK, 0);
   undo_button.set_label(_("Undo"));
   undo_button.set_sensitive(false);
   undo_button.signal_clicked().connect(sigc::mem_fun(*this, &RenamerWindow::on_undo_clicked), true);
@@ -81,63 +95,58 @@ void RenamerWindow::build_top_bar() {
 }
 
 void RenamerWindow::build_rename_bar() {
+  // Two rows, so that the window fits 800 pixels: what names the photos,
+  // then how (numbers, extensions, companions).
   rename_frame.set_shadow_type(Gtk::SHADOW_ETCHED_IN);
   main_box.pack_start(rename_frame, Gtk::PACK_SHRINK, 0);
-  rename_bar.set_margin_top(10);
-  rename_bar.set_margin_bottom(10);
-  rename_frame.add(rename_bar);
+  naming_box.set_margin_top(8);
+  naming_box.set_margin_bottom(8);
+  naming_box.set_spacing(6);
+  naming_box.pack_start(rename_bar, Gtk::PACK_SHRINK, 0);
+  naming_box.pack_start(options_bar, Gtk::PACK_SHRINK, 0);
+  rename_frame.add(naming_box);
 
   mode_combo.append(_("Sequential"));
   mode_combo.append(_("Replace"));
   mode_combo.set_active(0);
   mode_combo.signal_changed().connect(sigc::mem_fun(*this, &RenamerWindow::on_mode_changed), true);
+  mode_combo.get_accessible()->set_name(_("Naming mode"));
+  mode_combo.set_tooltip_text(_("Number the photos by a pattern, or replace a text in their names"));
   rename_bar.pack_start(mode_combo, Gtk::PACK_SHRINK, 5);
 
   pattern_entry.set_text("image_###");
+  pattern_entry.set_width_chars(12);
   pattern_entry.signal_changed().connect(sigc::mem_fun(*this, &RenamerWindow::on_naming_changed),
                                          true);
   pattern_entry.set_tooltip_text(
       _("Each run of # becomes the number. Fields: {date} {time} {date:%Y%m%d_%H%M%S} "
         "{subsec} {camera} {make} {name} {folder}. With fields and no #, no number is added.\n"
         "Return applies the names; Control+Z undoes the last batch."));
-  // Without a visible label beside them, the fields are named for a screen reader.
   pattern_entry.get_accessible()->set_name(_("Pattern"));
-  start_number_spin.get_accessible()->set_name(_("Start number"));
-  pattern_box.pack_start(pattern_entry, Gtk::PACK_EXPAND_WIDGET, 0);
+  pattern_box.pack_start(label_for(pattern_entry, _("_Pattern:")), Gtk::PACK_SHRINK, 0);
+  pattern_box.pack_start(pattern_entry, Gtk::PACK_EXPAND_WIDGET, 5);
   build_insert_menu();
-  pattern_box.pack_start(insert_button, Gtk::PACK_SHRINK, 5);
-  start_adjustment = Gtk::Adjustment::create(1, 0, 100000, 1, 10, 0);
-  start_number_spin.set_adjustment(start_adjustment);
-  start_number_spin.signal_value_changed().connect(
-      sigc::mem_fun(*this, &RenamerWindow::on_naming_changed), true);
-  pattern_box.pack_start(start_number_spin, Gtk::PACK_SHRINK, 0);
-  number_per_day_check.set_label(_("Number per day"));
-  number_per_day_check.set_tooltip_text(_("Start the numbers again for each day the photos were taken"));
-  number_per_day_check.signal_toggled().connect(sigc::mem_fun(*this, &RenamerWindow::on_naming_changed),
-                                                true);
-  pattern_box.pack_start(number_per_day_check, Gtk::PACK_SHRINK, 5);
+  pattern_box.pack_start(insert_button, Gtk::PACK_SHRINK, 0);
   mode_stack.add(pattern_box, "Pattern");
 
   find_entry.set_placeholder_text(_("Find string"));
+  find_entry.set_width_chars(8);
   find_entry.signal_changed().connect(sigc::mem_fun(*this, &RenamerWindow::on_naming_changed), true);
   const char* field_keys = _("Return applies the names; Control+Z undoes the last batch.");
   find_entry.set_tooltip_text(field_keys);
-  auto* find_label = Gtk::manage(new Gtk::Label(_("_Find:"), true));
-  find_label->set_mnemonic_widget(find_entry);
   find_entry.get_accessible()->set_name(_("Find"));
-  replace_box.pack_start(*find_label, Gtk::PACK_SHRINK, 5);
+  replace_box.pack_start(label_for(find_entry, _("_Find:")), Gtk::PACK_SHRINK, 0);
   replace_box.pack_start(find_entry, Gtk::PACK_EXPAND_WIDGET, 5);
   replace_entry.set_placeholder_text(_("Replacement string"));
+  replace_entry.set_width_chars(8);
   replace_entry.signal_changed().connect(sigc::mem_fun(*this, &RenamerWindow::on_naming_changed),
                                          true);
   replace_entry.set_tooltip_text(field_keys);
-  auto* replace_label = Gtk::manage(new Gtk::Label(_("_Replace:"), true));
-  replace_label->set_mnemonic_widget(replace_entry);
   replace_entry.get_accessible()->set_name(_("Replace with"));
-  replace_box.pack_start(*replace_label, Gtk::PACK_SHRINK, 5);
+  replace_box.pack_start(label_for(replace_entry, _("_Replace:")), Gtk::PACK_SHRINK, 0);
   replace_box.pack_start(replace_entry, Gtk::PACK_EXPAND_WIDGET, 5);
   mode_stack.add(replace_box, "Replace");
-  rename_bar.pack_start(mode_stack, Gtk::PACK_EXPAND_WIDGET, 5);
+  rename_bar.pack_start(mode_stack, Gtk::PACK_EXPAND_WIDGET, 0);
 
   apply_button.set_label(_("Apply New Names"));
   apply_button.get_style_context()->add_class("suggested-action");
@@ -145,13 +154,39 @@ void RenamerWindow::build_rename_bar() {
                                         true);
   rename_bar.pack_end(apply_button, Gtk::PACK_SHRINK, 5);
 
+  start_adjustment = Gtk::Adjustment::create(1, 0, 100000, 1, 10, 0);
+  start_number_spin.set_adjustment(start_adjustment);
+  start_number_spin.set_width_chars(5);
+  start_number_spin.signal_value_changed().connect(
+      sigc::mem_fun(*this, &RenamerWindow::on_naming_changed), true);
+  start_number_spin.get_accessible()->set_name(_("Start number"));
+  number_box.pack_start(label_for(start_number_spin, _("_Start at:")), Gtk::PACK_SHRINK, 0);
+  number_box.pack_start(start_number_spin, Gtk::PACK_SHRINK, 5);
+  number_per_day_check.set_label(_("Number per day"));
+  number_per_day_check.set_tooltip_text(_("Start the numbers again for each day the photos were taken"));
+  number_per_day_check.signal_toggled().connect(sigc::mem_fun(*this, &RenamerWindow::on_naming_changed),
+                                                true);
+  number_box.pack_start(number_per_day_check, Gtk::PACK_SHRINK, 5);
+  options_bar.pack_start(number_box, Gtk::PACK_SHRINK, 0);
+
+  extension_combo.append(_("Keep"));
+  extension_combo.append(_("lower"));
+  extension_combo.append(_("UPPER"));
+  extension_combo.set_active(0);
+  extension_combo.set_tooltip_text(_("The letter case of the extensions, of photos and companions alike: "
+                                     "IMG_1.JPG and IMG_1.CR2 become x_1.jpg and x_1.cr2 under lower"));
+  extension_combo.get_accessible()->set_name(_("Extension"));
+  extension_combo.signal_changed().connect(sigc::mem_fun(*this, &RenamerWindow::on_naming_changed), true);
+  options_bar.pack_start(label_for(extension_combo, _("_Extension:")), Gtk::PACK_SHRINK, 5);
+  options_bar.pack_start(extension_combo, Gtk::PACK_SHRINK, 0);
+
   companions_check.set_label(_("Rename companion files"));
   companions_check.set_tooltip_text(
       _("RAW files and sidecars (.xmp, .pp3, .dop, .on1, .thm, .aae) of the same name are renamed, undone "
         "and moved to the trash with their images"));
   companions_check.set_active(true);
   companions_check.signal_toggled().connect(sigc::mem_fun(*this, &RenamerWindow::on_naming_changed), true);
-  rename_bar.pack_end(companions_check, Gtk::PACK_SHRINK, 5);
+  options_bar.pack_start(companions_check, Gtk::PACK_SHRINK, 10);
 }
 
 void RenamerWindow::build_grid() {

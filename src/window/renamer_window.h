@@ -85,7 +85,10 @@ private:
   // ---- Widgets
   Gtk::Box main_box;
   Gtk::Box top_bar;
+  Gtk::Box naming_box;
   Gtk::Box rename_bar;
+  Gtk::Box options_bar;
+  Gtk::Box number_box;  // shown for Sequential only
   Gtk::Box pattern_box;
   Gtk::Box replace_box;
   Gtk::Frame rename_frame;
@@ -97,6 +100,7 @@ private:
   Gtk::Entry replace_entry;
   Gtk::ComboBoxText sort_combo;
   Gtk::ComboBoxText mode_combo;
+  Gtk::ComboBoxText extension_combo;  // in ExtensionCase's order
   Gtk::Scale zoom_scale;
   Gtk::SpinButton start_number_spin;
   Gtk::CheckButton number_per_day_check;

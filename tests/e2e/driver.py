@@ -255,11 +255,21 @@ class App:
             self.type(text)
         wait_for(lambda: node.queryText().getText(0, -1) == text, f"the field to read '{text}'")
 
+    def combo(self, name):
+        """A combo box by its name ("Sort"), not by the value it shows."""
+        return self.find("combo box", name)
+
+    @staticmethod
+    def value(combo):
+        """What a combo box shows: its chosen item."""
+        chosen = combo.querySelection().getSelectedChild(0)
+        return chosen.name if chosen else None
+
     def choose(self, combo, entry):
         self.click(combo)
         item = self.find("menu item", entry)
         self.click(item)
-        wait_for(lambda: combo.name == entry, f"the combo box to show '{entry}'")
+        wait_for(lambda: self.value(combo) == entry, f"the combo box to show '{entry}'")
 
     def screenshot(self, name):
         window = Gdk.get_default_root_window()
@@ -276,14 +286,14 @@ class App:
         pixbuf = Gdk.pixbuf_get_from_window(window, box.x, box.y, box.width, box.height)
         return pixbuf.get_pixels()
 
-    def open_folder(self, folder):
+    def open_folder(self, folder, button_name="Open Folder", open_name="Open"):
         """Through the folder chooser: the folder from the chooser's side bar
         (the program's working folder shows there), then "Open"."""
-        self.click(self.find("push button", "Open Folder"))
-        dialog = self.find("file chooser", "Open")
+        self.click(self.find("push button", button_name))
+        dialog = self.find("file chooser", open_name)
         place = self.find("label", os.path.basename(folder.rstrip("/")), root=dialog)
         self.click(place)
-        button = self.find("push button", "Open", root=dialog)
+        button = self.find("push button", open_name, root=dialog)
         wait_for(lambda: button.getState().contains(pyatspi.STATE_SENSITIVE), "the Open button to be usable")
         self.click(button)
         wait_for(lambda: self.find_any("file chooser") is None, "the folder chooser to close", timeout=60)

@@ -46,7 +46,7 @@ def scenario_open_folder(app):
     app.find("text", "Pattern", timeout=5)
     app.find("spin button", "Start number", timeout=5)
     app.find("slider", "Zoom", timeout=5)
-    app.choose(app.find("combo box", "Sequential"), "Replace")
+    app.choose(app.combo("Naming mode"), "Replace")
     app.find("text", "Find", timeout=5)
     app.find("text", "Replace with", timeout=5)
 
@@ -81,9 +81,9 @@ def scenario_replace_conflict(app):
     make_image(os.path.join(app.folder, "PIC_1.jpg"), 200, 150, mtime=now)
     app.open_folder(app.folder)
     app.wait_loaded(2)
-    app.choose(app.find("combo box", "Manual (Drag & Drop)"), "Newest (EXIF/File)")
+    app.choose(app.combo("Sort"), "Newest (EXIF/File)")
     step("Replace mode through the mode combo")
-    app.choose(app.find("combo box", "Sequential"), "Replace")
+    app.choose(app.combo("Naming mode"), "Replace")
     find, replace = app.texts()[:2]
     app.replace_text(find, "IMG")
     app.replace_text(replace, "PIC")
@@ -105,12 +105,12 @@ def scenario_sort(app):
     app.replace_text(app.texts()[0], "")
     wait_for(lambda: sorted(app.names_shown()) == ["a.jpg", "b.jpg", "c.jpg"], "labels with the current names")
     step("sort by Name")
-    app.choose(app.find("combo box", "Manual (Drag & Drop)"), "Name")
+    app.choose(app.combo("Sort"), "Name")
     wait_for(lambda: app.names_shown() == ["a.jpg", "b.jpg", "c.jpg"], "name order")
     step("sort oldest first")
-    app.choose(app.find("combo box", "Name"), "Oldest (EXIF/File)")
+    app.choose(app.combo("Sort"), "Oldest (EXIF/File)")
     wait_for(lambda: app.names_shown() == ["c.jpg", "b.jpg", "a.jpg"], "oldest first")
-    app.choose(app.find("combo box", "Oldest (EXIF/File)"), "Newest (EXIF/File)")
+    app.choose(app.combo("Sort"), "Newest (EXIF/File)")
     wait_for(lambda: app.names_shown() == ["a.jpg", "b.jpg", "c.jpg"], "newest first")
 
 
@@ -119,7 +119,7 @@ def scenario_trash(app):
         make_image(os.path.join(app.folder, n), 200, 150)
     app.open_folder(app.folder)
     app.wait_loaded(4)
-    app.choose(app.find("combo box", "Manual (Drag & Drop)"), "Name")
+    app.choose(app.combo("Sort"), "Name")
     view = app.grid()
     step("right click, Select None")
     app.click(view[0], button=3)
@@ -223,7 +223,7 @@ def scenario_drag_under_name(app):
     app.open_folder(app.folder)
     app.wait_loaded(3)
     app.replace_text(app.texts()[0], "")
-    app.choose(app.find("combo box", "Manual (Drag & Drop)"), "Name")
+    app.choose(app.combo("Sort"), "Name")
     wait_for(lambda: app.names_shown() == ["a.jpg", "b.jpg", "c.jpg"], "name order")
     step("drag a.jpg past c.jpg")
     view = app.grid()
@@ -237,7 +237,7 @@ def scenario_drag_under_name(app):
         time.sleep(0.02)
     subprocess.run(["xdotool", "mouseup", "1"], check=True)
     step("the order is Manual now, and a.jpg is last")
-    wait_for(lambda: app.find("combo box", "Manual (Drag & Drop)", timeout=0.5), "the Manual order")
+    wait_for(lambda: app.value(app.combo("Sort")) == "Manual (Drag & Drop)", "the Manual order")
     wait_for(lambda: app.names_shown() == ["b.jpg", "c.jpg", "a.jpg"], "a.jpg moved to the end")
 
 
@@ -245,21 +245,32 @@ def scenario_german(app):
     """Under a German locale the program's own texts and GTK's read German."""
     step("the window's controls")
     for role, name in [("push button", "Ordner öffnen"), ("push button", "Neue Namen anwenden"),
-                       ("push button", "Rückgängig"), ("combo box", "Manuell (Ziehen & Ablegen)"),
-                       ("combo box", "Fortlaufend"), ("label", "Öffnen Sie einen Ordner mit Fotos, um zu beginnen"),
-                       ("text", "Muster")]:
+                       ("push button", "Rückgängig"), ("label", "Öffnen Sie einen Ordner mit Fotos, um zu beginnen"),
+                       ("text", "Muster"), ("combo box", "Endung")]:
         app.find(role, name, timeout=10)
-    step("the folder chooser")
+    assert app.value(app.combo("Sortierung")) == "Manuell (Ziehen & Ablegen)"
+    assert app.value(app.combo("Benennungsart")) == "Fortlaufend"
+    step("the folder chooser, Cancel")
     app.click(app.find("push button", "Ordner öffnen"))
     dialog = app.find("file chooser", None)
     app.find("push button", "Abbrechen", root=dialog)
     app.find("push button", "Öffnen", root=dialog)
     app.key("Escape")
     wait_for(lambda: app.find_any("file chooser") is None, "the folder chooser to close")
+    step("a folder's status")
+    make_image(os.path.join(app.folder, "IMG_1.JPG"), 200, 150)
+    make_image(os.path.join(app.folder, "IMG_2.JPG"), 200, 150)
+    for name in ("IMG_1.CR2", "notes.txt"):
+        with open(os.path.join(app.folder, name), "w") as f:
+            f.write(name)
+    app.open_folder(app.folder, "Ordner öffnen", "Öffnen")
+    app.wait_loaded(2)
+    wait_for(lambda: "2 Fotos (1 zugehörige Datei dabei); 1 andere Datei nicht angezeigt" in app.status_text(),
+             "the folder's status in German")
     step("the context menu")
     app.click(app.grid(), button=3)
     app.find("menu item", "Alle auswählen", timeout=10)
-    app.find("menu item", "Angehakte Fotos in den Papierkorb verschieben\u2026", timeout=10)
+    app.find("menu item", "2 angehakte Fotos in den Papierkorb verschieben\u2026", timeout=10)
     app.key("Escape")
     app.screenshot("german.png")
 

@@ -27,3 +27,8 @@ TEST_F(HiDpiTest, ThumbnailsHaveThePixelsOfTheScreen) {
   WAIT_FOR(load_finished() && row(1).thumb_width == 200);
   EXPECT_EQ(row(1).thumb_width, 2 * 100);
 }
+
+TEST_F(HiDpiTest, EveryControlFitsAWindowOf800By600LogicalPixels) {
+  expect_every_control_inside(800, 600);
+  EXPECT_EQ(w().get_scale_factor(), 2);
+}

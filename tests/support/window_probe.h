@@ -18,6 +18,8 @@ public:
   QUILLMARK_PROBE(replace_entry);
   QUILLMARK_PROBE(sort_combo);
   QUILLMARK_PROBE(mode_combo);
+  QUILLMARK_PROBE(extension_combo);
+  QUILLMARK_PROBE(number_box);
   QUILLMARK_PROBE(zoom_scale);
   QUILLMARK_PROBE(start_number_spin);
   QUILLMARK_PROBE(number_per_day_check);

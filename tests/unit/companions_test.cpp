@@ -83,6 +83,21 @@ TEST(Companions, NewNamesAndTheNote) {
   EXPECT_EQ(companion_new_name("IMG_7.JPG", "image_001.JPG", "IMG_7.CR2.xmp"), "image_001.CR2.xmp");
   EXPECT_EQ(companion_new_name("IMG_7.JPG", "image_001.jpg", "IMG_7.JPG.xmp"), "image_001.jpg.xmp");
   EXPECT_EQ(companion_new_name("IMG_7.JPG", "image_001_2.JPG", "IMG_7.xmp"), "image_001_2.xmp");
+  // Under a letter case, what the companion keeps of its own name takes it.
+  struct Cased {
+    const char *new_image, *companion;
+    ExtensionCase letter_case;
+    const char* expected;
+  } cased[] = {
+      {"x_1.jpg", "IMG_7.CR2", ExtensionCase::Lower, "x_1.cr2"},
+      {"x_1.jpg", "IMG_7.CR2.XMP", ExtensionCase::Lower, "x_1.cr2.xmp"},
+      {"x_1.jpg", "IMG_7.JPG.XMP", ExtensionCase::Lower, "x_1.jpg.xmp"},
+      {"X_1.JPG", "IMG_7.cr2.xmp", ExtensionCase::Upper, "X_1.CR2.XMP"},
+      {"x_1.JPG", "IMG_7.Cr2", ExtensionCase::Keep, "x_1.Cr2"},
+      {"caf\xe9.jpg", "IMG_7.\xc9X", ExtensionCase::Lower, "caf\xe9.\xc9x"},  // other bytes stay
+  };
+  for (const Cased& c : cased)
+    EXPECT_EQ(companion_new_name("IMG_7.JPG", c.new_image, c.companion, c.letter_case), c.expected) << c.companion;
   EXPECT_EQ(companions_note("IMG_7.JPG", {{"IMG_7.CR2", "IMG_7.xmp"}, {}}), " | +CR2 +XMP");
   EXPECT_EQ(companions_note("IMG_7.JPG", {{"IMG_7.JPG.pp3"}, {"IMG_7.nef"}}),
             " | +JPG.PP3 | shared with another image, left alone: +NEF");
@@ -179,6 +194,30 @@ TEST(GroupBatch, ChainsAndClashesBetweenGroupsAndUndo) {
 
   UndoOutcome back = undo_renames(out.step);
   EXPECT_EQ(back.failures, 0) << back.first_failure;
+  EXPECT_EQ(contents(dir), before);
+}
+
+TEST(GroupBatch, AnExtensionCaseReachesEveryMemberAndUndoBringsTheOldCaseBack) {
+  TempDir dir;
+  make_files(dir, {"A.JPG", "A.CR2", "A.JPG.XMP", "B.jpg", "B.Nef"});
+  const auto before = contents(dir);
+  NamingSettings settings = pattern_settings("x_#");
+  settings.extension_case = ExtensionCase::Lower;
+  // Taken between the preview and the move: the group's suffixed names
+  // keep the case too.
+  bool taken = false;
+  const auto take = [&](const std::string& target) {
+    if (!taken && fs::path(target).filename() == "x_2.jpg") taken = true, write_file(dir / "x_2.jpg", "late");
+  };
+  BatchOutcome out = rename_batch(group_rows(dir, {{"A.JPG", true}, {"B.jpg", true}}), settings, nullptr, take);
+  ASSERT_EQ(out.failures, 0) << out.first_failure;
+  const std::map<std::string, std::string> expected{{"x_1.jpg", "A.JPG"},   {"x_1.cr2", "A.CR2"},
+                                                    {"x_1.jpg.xmp", "A.JPG.XMP"}, {"x_2.jpg", "late"},
+                                                    {"x_2_1.jpg", "B.jpg"}, {"x_2_1.nef", "B.Nef"}};
+  EXPECT_EQ(contents(dir), expected);
+  UndoOutcome back = undo_renames(out.step);
+  EXPECT_EQ(back.failures, 0) << back.first_failure;
+  fs::remove(dir / "x_2.jpg");
   EXPECT_EQ(contents(dir), before);
 }
 

@@ -30,6 +30,11 @@ NamingSettings sequential(std::string pattern, int start = 1) {
   return s;
 }
 
+NamingSettings cased(NamingSettings s, ExtensionCase letter_case) {
+  s.extension_case = letter_case;
+  return s;
+}
+
 NamingSettings replace(std::string find, std::string replacement) {
   NamingSettings s;
   s.mode = NamingMode::Replace;
@@ -87,7 +92,15 @@ INSTANTIATE_TEST_SUITE_P(
                    {"cafe.jpg"}},
         NamingCase{"empty find text leaves names", replace("", "x"), {{"a.jpg"}}, {"a.jpg"}},
         NamingCase{"replace ignores unselected rows", replace("a", "b"),
-                   {{"a.jpg", false}, {"a.jpg"}}, {"a.jpg", "b.jpg"}}),
+                   {{"a.jpg", false}, {"a.jpg"}}, {"a.jpg", "b.jpg"}},
+        NamingCase{"lower extensions, checked rows only", cased(sequential("x_#"), ExtensionCase::Lower),
+                   {{"A.JPG"}, {"B.Jpeg"}, {"C.PNG", false}, {"README"}}, {"x_1.jpg", "x_2.jpeg", "C.PNG", "x_3"}},
+        NamingCase{"upper extensions, the stem as typed", cased(sequential("Trip_#"), ExtensionCase::Upper),
+                   {{"a.jpg"}}, {"Trip_1.JPG"}},
+        NamingCase{"a case alone renames nothing else", cased(sequential(""), ExtensionCase::Lower),
+                   {{"IMG_1.JPG"}}, {"IMG_1.jpg"}},
+        NamingCase{"a replacement's extension takes the case", cased(replace("IMG", "Trip"), ExtensionCase::Lower),
+                   {{"IMG_1.JPG"}, {"DSC_1.JPG"}}, {"Trip_1.jpg", "DSC_1.jpg"}}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST(NumberSpan, FirstToLastHash) {

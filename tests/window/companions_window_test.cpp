@@ -65,6 +65,21 @@ TEST_F(CompanionsWindowTest, SeenRenamedAndUndoneWithTheirImage) {
   EXPECT_EQ(contents(dir), before);
 }
 
+TEST_F(CompanionsWindowTest, ExtensionLowerGivesEveryMemberLowerExtensionsAndUndoTheOldOnes) {
+  write_image(dir / "A.JPG");
+  write_file(dir / "A.CR2", "raw");
+  p().pattern_entry.set_text("x_#");
+  p().extension_combo.set_active(1);  // lower
+  load(dir.str());
+  EXPECT_NE(row(0).markup.find(">x_1.jpg<"), std::string::npos) << row(0).markup;
+  w().on_rename_execute();
+  EXPECT_EQ(names_in(dir.str()), (std::set<std::string>{"x_1.jpg", "x_1.cr2"}));
+  EXPECT_EQ(read_file(dir / "x_1.cr2"), "raw");
+  WAIT_FOR(load_finished());
+  w().on_undo_clicked();
+  EXPECT_EQ(names_in(dir.str()), (std::set<std::string>{"A.JPG", "A.CR2"}));
+}
+
 TEST_F(CompanionsWindowTest, TheCheckBoxOffLeavesEveryCompanionAlone) {
   make_folder();
   p().companions_check.set_active(false);

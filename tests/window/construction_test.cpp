@@ -68,6 +68,8 @@ TEST_F(ConstructionTest, InitialStateOfEveryControl) {
   EXPECT_EQ(p().context_menu.get_attach_widget(), &p().grid);
 }
 
+TEST_F(ConstructionTest, EveryControlFitsAWindowOf800By600) { expect_every_control_inside(800, 600); }
+
 TEST_F(ConstructionTest, WindowManagerClass) {
   w().show();
   WAIT_FOR(w().get_window());

@@ -133,3 +133,50 @@ std::string WindowTest::status_text() {
     if (auto* label = dynamic_cast<Gtk::Label*>(child)) return label->get_text();
   return {};
 }
+
+void WindowTest::expect_every_control_inside(int width, int height) {
+  w().set_default_size(width, height);
+  w().show();
+  WAIT_FOR(w().get_mapped());
+  w().resize(width, height);
+  WAIT_FOR(w().get_allocated_width() == width);
+  const auto inside = [&](Gtk::Widget& control, const char* what) {
+    drain_main_loop();
+    EXPECT_TRUE(control.get_mapped()) << what;
+    int x = -1, y = -1;
+    ASSERT_TRUE(control.translate_coordinates(w(), 0, 0, x, y)) << what;
+    const Gtk::Allocation a = control.get_allocation();
+    EXPECT_GE(x, 0) << what;
+    EXPECT_LE(x + a.get_width(), width) << what << " ends at " << x + a.get_width();
+    EXPECT_LE(y + a.get_height(), height) << what;
+    EXPECT_GE(a.get_width(), 16) << what;
+    const std::string name = control.get_accessible()->get_name();
+    EXPECT_FALSE(name.empty()) << what;
+  };
+  const auto labelled = [&](Gtk::Widget& control, const char* what) {
+    inside(control, what);
+    // A label says what the control is, for a reader that follows it.
+    AtkRelationSet* relations = atk_object_ref_relation_set(control.get_accessible()->gobj());
+    EXPECT_TRUE(relations && atk_relation_set_contains(relations, ATK_RELATION_LABELLED_BY)) << what;
+    if (relations) g_object_unref(relations);
+  };
+  inside(p().open_folder_button, "Open Folder");
+  labelled(p().sort_combo, "the sort");
+  labelled(p().zoom_scale, "the zoom");
+  inside(p().undo_button, "Undo");
+  inside(p().mode_combo, "the naming mode");
+  labelled(p().pattern_entry, "the pattern");
+  labelled(p().start_number_spin, "the start number");
+  inside(p().number_per_day_check, "Number per day");
+  labelled(p().extension_combo, "the extension");
+  inside(p().companions_check, "Rename companion files");
+  inside(p().apply_button, "Apply New Names");
+  p().mode_combo.set_active(1);
+  WAIT_FOR(p().find_entry.get_allocated_width() > 1);
+  labelled(p().find_entry, "Find");
+  labelled(p().replace_entry, "Replace with");
+  inside(p().extension_combo, "the extension, replacing");
+  inside(p().apply_button, "Apply New Names, replacing");
+  EXPECT_FALSE(p().start_number_spin.get_mapped());  // a replacement has no numbers
+  p().mode_combo.set_active(0);
+}

@@ -54,6 +54,11 @@ protected:
 
   std::string status_text();
 
+  // Shows the window at width x height and expects every control of its
+  // bars, in either naming mode, drawn inside it, each with a name for a
+  // screen reader and a label of its own.
+  void expect_every_control_inside(int width, int height);
+
   // The narrowest item for thumbnails of this zoom: the thumbnail, its free
   // space and the item's padding (a window not shown has no width to fill).
   int item_width_for(int zoom);
