@@ -82,7 +82,7 @@ void RenamerWindow::build_top_bar() {
   zoom_adjustment = Gtk::Adjustment::create(220, 60, 600, 10, 50, 0);
   zoom_scale.set_adjustment(zoom_adjustment);
   zoom_scale.set_draw_value(false);
-  zoom_scale.set_size_request(150, -1);
+  zoom_scale.set_size_request(130, -1);
   // A window moved to a screen of another scale needs thumbnails of its pixels.
   property_scale_factor().signal_changed().connect(sigc::mem_fun(*this, &RenamerWindow::on_size_changed));
   zoom_scale.signal_value_changed().connect(sigc::mem_fun(*this, &RenamerWindow::on_size_changed),
