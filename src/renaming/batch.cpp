@@ -43,7 +43,7 @@ BatchOutcome rename_batch(const std::vector<BatchRow>& rows, const NamingSetting
     plan_rows.push_back({row.filename, rule.next_name(row.filename, row.selected, row.facts), row.selected,
                          row.companions.empty() ? nullptr : &row.companions, {}, {}});
   const std::string folder = fs::path(rows.front().path).parent_path().string();
-  const std::vector<PlannedName> names = plan_names(plan_rows, entry_names(folder), settings.extension_case);
+  const std::vector<PlannedName> names = plan_names(plan_rows, entry_names(folder), {settings.extension_case, rule.equal_names_meant()});
   std::vector<MoveGroup> groups;
   std::vector<PlannedMove> plan;
   const auto add = [&](MoveGroup& group, const std::string& old_name, const std::string& new_name) {

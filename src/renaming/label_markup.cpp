@@ -41,7 +41,8 @@ std::string label_markup(RowState state, const std::string& new_name,
     case RowState::NotAName: markup += name_line("red", mark(state), new_name); break;
     case RowState::Taken:
     case RowState::Unlisted: markup += name_line("#c64600", mark(state), new_name); break;
-    case RowState::Changed: markup += name_line("#3584e4", mark(state), new_name); break;
+    case RowState::Changed:
+    case RowState::Shared: markup += name_line("#3584e4", mark(state), new_name); break;
     case RowState::Unchanged: markup += name_line(nullptr, mark(state), current_name); break;
   }
   if (shows_current_name(state, new_name, current_name))

@@ -28,12 +28,14 @@ public:
   void reserve(std::size_t names) {
     if (names * 2 > slots.size()) grow(names * 2);
   }
-  void insert(const HashedName& name) {
+  // False when the name was in already.
+  bool insert(const HashedName& name) {
     if ((count + 1) * 2 > slots.size()) grow(std::max<std::size_t>(16, slots.size() * 2));
     Slot& slot = slots[place_of(name)];
-    if (slot.used) return;
+    if (slot.used) return false;
     slot = {name.name.data(), name.hash, static_cast<std::uint32_t>(name.name.size()), true};
     ++count;
+    return true;
   }
   bool contains(const HashedName& name) const { return count > 0 && slots[place_of(name)].used; }
   // Asks for the slot a name's look-up starts at: the slots of a plan of
@@ -82,14 +84,15 @@ NameKind name_kind(std::string_view name) {
 }
 
 std::vector<PlannedName> plan_names(const std::vector<PlanRow>& rows, const FolderNames& folder_names,
-                                    ExtensionCase letter_case) {
+                                    const PlanOptions& options) {
   std::vector<PlannedName> out;
-  plan_names(rows, folder_names, out, letter_case);
+  plan_names(rows, folder_names, out, options);
   return out;
 }
 
 void plan_names(const std::vector<PlanRow>& rows, const FolderNames& folder_names, std::vector<PlannedName>& out,
-                ExtensionCase letter_case) {
+                const PlanOptions& options) {
+  const ExtensionCase letter_case = options.letter_case;
   // The tables hold views of the rows' names and of the names planned,
   // which stay in place: out never grows past what it reserves. Their
   // slots come from one arena, let go at once, and each name is hashed
@@ -172,6 +175,9 @@ void plan_names(const std::vector<PlanRow>& rows, const FolderNames& folder_name
   };
   NameTable assigned(&arena);
   assigned.reserve(files);
+  // The names wanted so far, kept only where equal ones are meant.
+  NameTable wanted_before(&arena);
+  if (options.equal_names_meant) wanted_before.reserve(rows.size());
   // The last plan's entries are written over, their strings' room kept:
   // freeing every name and making it again was a third of a plan.
   if (out.size() > rows.size()) out.resize(rows.size());
@@ -234,6 +240,10 @@ void plan_names(const std::vector<PlanRow>& rows, const FolderNames& folder_name
     name.assign(r.wanted);
     HashedName hashed(name, wanted_hashes[i]);
     RowState state = clash(name, hashed);
+    // The row's wanted name stays where it is, unlike name.
+    if (options.equal_names_meant && !wanted_before.insert(HashedName(r.wanted, wanted_hashes[i])) &&
+        state == RowState::Conflict)
+      state = RowState::Shared;
     if (state != RowState::Changed) {
       const std::string stem = stem_of(r.wanted), extension = extension_of(r.wanted);
       for (int k = 1; k <= max_suffix; ++k) {

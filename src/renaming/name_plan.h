@@ -43,13 +43,25 @@ NameKind name_kind(std::string_view name);
 // is NotAName and the image keeps its own; a name that will not be listed
 // again is Unlisted (it is applied all the same). An image and its
 // companions are one group: the suffix is the first under which every
-// member's name is free. The companions' extensions take letter_case, as
-// the rule gave the images'.
+// member's name is free.
+struct PlanOptions {
+  ExtensionCase letter_case = ExtensionCase::Keep;  // of the companions, as the rule gave the images'
+  // Equal wanted names are the pattern's meaning, not a mistake: the later
+  // ones are Shared rather than Conflict.
+  bool equal_names_meant = false;
+};
 std::vector<PlannedName> plan_names(const std::vector<PlanRow>& rows, const FolderNames& folder_names,
-                                    ExtensionCase letter_case = ExtensionCase::Keep);
+                                    const PlanOptions& options = {});
 // The same into out, whose room is used again.
 void plan_names(const std::vector<PlanRow>& rows, const FolderNames& folder_names, std::vector<PlannedName>& out,
-                ExtensionCase letter_case = ExtensionCase::Keep);
+                const PlanOptions& options = {});
+
+// What a plan's labels show, counted for the status bar.
+struct LabelCounts {
+  int marked = 0;     // Conflict or Taken
+  int not_names = 0;  // NotAName
+  int shared = 0;     // Shared
+};
 
 // "3 names clash; they get _1, _2 suffixes", and how many new names are
 // not names, or empty for none.

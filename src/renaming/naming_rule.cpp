@@ -1,5 +1,6 @@
 #include "renaming/naming_rule.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "metadata/capture_time.h"
@@ -27,6 +28,10 @@ NamingRule::NamingRule(NamingSettings s)
 
 bool NamingRule::needs_facts() const {
   return settings.mode == NamingMode::Sequential && (parsed.has_fields || settings.number_per_day);
+}
+
+bool NamingRule::equal_names_meant() const {
+  return settings.mode == NamingMode::Sequential && parsed.has_fields && span.width == 0;
 }
 
 bool NamingRule::uses(Field field) const {
@@ -122,4 +127,57 @@ std::string doubled_extension_note(const NamingSettings& settings) {
   if (dot == std::string::npos || dot == 0 || !is_image_name(pattern)) return {};
   return fill(_("Each name keeps its own extension: the %1 at the end of the pattern doubles it."),
               {pattern.substr(dot)});
+}
+
+namespace {
+
+enum class Grain { Name, Day, Hour, Minute, Second };
+
+// How finely the pattern's dates tell photos apart.
+Grain finest_grain(const ParsedPattern& parsed) {
+  Grain grain = Grain::Name;
+  for (const PatternPiece& piece : parsed.pieces) {
+    Grain g = Grain::Name;
+    if (piece.field == Field::Time) g = Grain::Second;
+    if (piece.field == Field::Date) g = Grain::Day;
+    if (piece.field == Field::DateFormat) {
+      const std::string& f = piece.format;
+      g = f.find("%S") != std::string::npos   ? Grain::Second
+          : f.find("%M") != std::string::npos ? Grain::Minute
+          : f.find("%H") != std::string::npos ? Grain::Hour
+                                              : Grain::Day;
+    }
+    grain = std::max(grain, g);
+  }
+  return grain;
+}
+
+}  // namespace
+
+std::string shared_names_note(const NamingSettings& settings, int shared) {
+  if (shared <= 0 || settings.mode != NamingMode::Sequential) return {};
+  const auto n = static_cast<unsigned long>(shared);
+  switch (finest_grain(parse_pattern(settings.pattern))) {
+    case Grain::Second:
+      return counted("%1 photo shares a second with another: it gets _1",
+                     "%1 photos share a second: they get _1, _2 \u2026", n);
+    case Grain::Minute:
+      return counted("%1 photo shares a minute with another: it gets _1",
+                     "%1 photos share a minute: they get _1, _2 \u2026", n);
+    case Grain::Hour:
+      return counted("%1 photo shares an hour with another: it gets _1",
+                     "%1 photos share an hour: they get _1, _2 \u2026", n);
+    case Grain::Day:
+      return counted("%1 photo shares a day with another: it gets _1",
+                     "%1 photos share a day: they get _1, _2 \u2026", n);
+    case Grain::Name: break;
+  }
+  return counted("%1 photo shares its name with another: it gets _1",
+                 "%1 photos share a name: they get _1, _2 \u2026", n);
+}
+
+std::string days_apart_note(const NamingSettings& settings) {
+  if (settings.mode != NamingMode::Sequential || !settings.number_per_day || settings.pattern.empty()) return {};
+  if (finest_grain(parse_pattern(settings.pattern)) >= Grain::Day) return {};
+  return _("Number per day starts again each day: add {date} to tell the days apart");
 }

@@ -39,6 +39,12 @@ struct NamingSettings {
 // A word for a pattern that ends in an image's extension ("Wedding_###.jpg"):
 // each name keeps its own, so the typed one doubles it. Empty otherwise.
 std::string doubled_extension_note(const NamingSettings& settings);
+// "5 photos share a second: they get _1, _2 …", by the finest field of the
+// pattern; empty for none.
+std::string shared_names_note(const NamingSettings& settings, int shared);
+// A word for Number per day in a pattern without a date: each day's names
+// repeat the day before's, and only suffixes tell them apart.
+std::string days_apart_note(const NamingSettings& settings);
 
 // The one rule that both the preview and the batch rename apply, row by row
 // in store order, so that every file gets the name its label showed.
@@ -53,6 +59,9 @@ public:
 
   // Whether next_name reads the facts: when not, callers may pass none.
   bool needs_facts() const;
+  // Whether equal names are the pattern's meaning: fields and no number,
+  // so that photos of one second share a name and get _1, _2.
+  bool equal_names_meant() const;
   // Whether the pattern holds this field, so callers fetch only what is read.
   bool uses(Field field) const;
 

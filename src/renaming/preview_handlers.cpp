@@ -29,10 +29,17 @@ void RenamerWindow::update_preview() {
   preview.update();
 }
 
-void RenamerWindow::on_preview_shown(int marked, int not_names) {
-  std::string text = clash_summary(marked, not_names);
-  if (const std::string note = doubled_extension_note(naming_settings()); !note.empty() && !photos.empty())
-    text += (text.empty() ? "" : ". ") + note;
+void RenamerWindow::on_preview_shown(const LabelCounts& counts) {
+  std::string text = clash_summary(counts.marked, counts.not_names);
+  const NamingSettings settings = naming_settings();
+  const auto add = [&](const std::string& note) {
+    if (!note.empty()) text += (text.empty() ? "" : ". ") + note;
+  };
+  add(shared_names_note(settings, counts.shared));
+  if (!photos.empty()) {
+    add(doubled_extension_note(settings));
+    add(days_apart_note(settings));
+  }
   show_clash_summary(text);
   pacer.preview_shown();
 }

@@ -25,6 +25,7 @@ public:
     std::vector<PlannedName> names;  // each row's, in the rows' order
     std::vector<PhotoLabel> labels;  // filled by plans that label rows themselves
     int marked = 0, not_names = 0;   // clashes, and new names that are not names
+    int shared = 0;                  // names the pattern's fields share, suffixed as meant
     // new_order[new place] = old place, for a plan that sorted the rows
     // first; empty when it left them in their order.
     std::vector<int> new_order;

@@ -28,8 +28,8 @@ public:
   struct Hooks {
     std::function<NamingSettings()> settings;  // the rule the widgets say
     std::function<bool()> with_companions;     // companions go with their images
-    // A preview was shown: how many names clash and how many are not names.
-    std::function<void(int marked, int not_names)> shown;
+    // A preview was shown: how many names clash, are not names or share one.
+    std::function<void(const LabelCounts& counts)> shown;
     // A plan made apart was taken: what waited for it may go.
     std::function<void()> taken;
   };

@@ -162,7 +162,7 @@ private:
   // its thread joined, before they are.
   PreviewController preview{photos, session,
                             {[this] { return naming_settings(); }, [this] { return companions_check.get_active(); },
-                             [this](int marked, int not_names) { on_preview_shown(marked, not_names); },
+                             [this](const LabelCounts& counts) { on_preview_shown(counts); },
                              [this] { pacer.released(); }}};
   sigc::connection rows_removed;  // a preview for each removal of rows
 
@@ -205,7 +205,7 @@ private:
   // The preview of drains' rows: planned apart while the load goes on.
   void on_drained_preview();
   // A preview was shown: the status bar counts its clashes.
-  void on_preview_shown(int marked, int not_names);
+  void on_preview_shown(const LabelCounts& counts);
   void show_clash_summary(const std::string& text);
   // Keeps the rows' places and check boxes across the reload after a batch
   // or an undo (undone: the step's moves ran backwards).

@@ -258,8 +258,9 @@ def scenario_german(app):
     app.key("Escape")
     wait_for(lambda: app.find_any("file chooser") is None, "the folder chooser to close")
     step("a folder's status")
-    make_image(os.path.join(app.folder, "IMG_1.JPG"), 200, 150)
-    make_image(os.path.join(app.folder, "IMG_2.JPG"), 200, 150)
+    shot = time.time() - 3600  # a burst: both of one second
+    make_image(os.path.join(app.folder, "IMG_1.JPG"), 200, 150, mtime=shot)
+    make_image(os.path.join(app.folder, "IMG_2.JPG"), 200, 150, mtime=shot)
     for name in ("IMG_1.CR2", "notes.txt"):
         with open(os.path.join(app.folder, name), "w") as f:
             f.write(name)
@@ -272,6 +273,14 @@ def scenario_german(app):
     app.find("menu item", "Alle auswählen", timeout=10)
     app.find("menu item", "2 angehakte Fotos in den Papierkorb verschieben\u2026", timeout=10)
     app.key("Escape")
+    step("a batch's report, then a pattern whose fields two photos share")
+    app.click(app.find("push button", "Neue Namen anwenden"))
+    wait_for(lambda: "Umbenennen abgeschlossen." in app.status_text(), "the batch's report")
+    app.wait_loaded(2)
+    app.replace_text(app.find("text", "Muster"), "{date:%Y%m%d_%H%M%S}")
+    wait_for(lambda: "1 Foto teilt eine Sekunde mit einem anderen: es bekommt _1" in app.status_text(),
+             "the shared second in German")
+    assert "Umbenennen abgeschlossen." not in app.status_text(), app.status_text()
     app.screenshot("german.png")
 
 

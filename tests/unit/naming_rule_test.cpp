@@ -324,3 +324,55 @@ TEST(DoubledExtensionNote, ComesForAPatternEndingInAnImagesExtension) {
     EXPECT_EQ(doubled_extension_note(settings), c.note) << c.pattern;
   }
 }
+
+TEST(PlanNames, EqualNamesThePatternMeansAreSharedNotClashes) {
+  const std::vector<PlanRow> rows{{"a.jpg", "s.jpg", true}, {"b.jpg", "s.jpg", true}, {"c.jpg", "s.jpg", true},
+                                  {"d.jpg", "t.jpg", true}, {"e.jpg", "s_1.jpg", true}};
+  const FolderNames folder{"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg", "t.jpg"};
+  struct Case {
+    bool meant;
+    std::vector<RowState> states;
+  } cases[] = {
+      // t.jpg is a file the batch leaves alone, and e's s_1.jpg went to b
+      // before it: those stay marked whatever the pattern means.
+      {true, {RowState::Changed, RowState::Shared, RowState::Shared, RowState::Taken, RowState::Conflict}},
+      {false, {RowState::Changed, RowState::Conflict, RowState::Conflict, RowState::Taken, RowState::Conflict}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<PlannedName> plan = plan_names(rows, folder, {ExtensionCase::Keep, c.meant});
+    std::vector<RowState> states;
+    std::vector<std::string> names;
+    for (const PlannedName& p : plan) states.push_back(p.state), names.push_back(p.name);
+    EXPECT_EQ(states, c.states) << c.meant;
+    EXPECT_EQ(names, (std::vector<std::string>{"s.jpg", "s_1.jpg", "s_2.jpg", "t_1.jpg", "s_1_1.jpg"})) << c.meant;
+  }
+  EXPECT_TRUE(NamingRule(sequential("{date:%Y%m%d_%H%M%S}")).equal_names_meant());
+  EXPECT_FALSE(NamingRule(sequential("{date}_###")).equal_names_meant());
+  EXPECT_FALSE(NamingRule(sequential("trip")).equal_names_meant());
+}
+
+TEST(SharedNamesNote, SaysByTheFinestFieldWhatThePhotosShare) {
+  struct Case {
+    const char* pattern;
+    int shared;
+    std::string note;
+  } cases[] = {
+      {"{date:%Y%m%d_%H%M%S}", 5, "5 photos share a second: they get _1, _2 \u2026"},
+      {"{date}_{time}", 1, "1 photo shares a second with another: it gets _1"},
+      {"{date:%Y-%m-%d %Hh%M}", 2, "2 photos share a minute: they get _1, _2 \u2026"},
+      {"{date}", 3, "3 photos share a day: they get _1, _2 \u2026"},
+      {"{camera}", 2, "2 photos share a name: they get _1, _2 \u2026"},
+      {"{date}", 0, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(shared_names_note(sequential(c.pattern), c.shared), c.note) << c.pattern;
+  NamingSettings per_day = sequential("Trip_###");
+  per_day.number_per_day = true;
+  EXPECT_EQ(days_apart_note(per_day), "Number per day starts again each day: add {date} to tell the days apart");
+  per_day.pattern = "{date}_###";
+  EXPECT_EQ(days_apart_note(per_day), "");
+  per_day.pattern = "{date:%Y%m%d}_###";
+  EXPECT_EQ(days_apart_note(per_day), "");
+  per_day.number_per_day = false;
+  per_day.pattern = "Trip_###";
+  EXPECT_EQ(days_apart_note(per_day), "");
+}

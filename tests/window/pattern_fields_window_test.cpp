@@ -33,9 +33,13 @@ TEST_F(PatternFieldsWindowTest, LabelsAndRenamedFilesAgreeOnRealExif) {
   for (const auto& r : rows()) labels.push_back(label_name(r.markup));
   EXPECT_EQ(labels, (std::vector<std::string>{"20240703_094640_.png", "20240704_153005_NIKON Z 6-II.jpg",
                                               "20240704_153005_NIKON Z 6-II_1.jpg", "20240705_075958_.jpg"}));
-  // The burst pair clashes in the preview, and its suffix is the one on disk.
-  EXPECT_NE(row(2).markup.find("CONFLICT: "), std::string::npos);
-  EXPECT_EQ(row(1).markup.find("CONFLICT: "), std::string::npos);
+  // The burst pair shares a second: its suffix is the pattern's meaning,
+  // shown plainly and counted, and it is the one on disk.
+  for (std::size_t i : {1, 2}) {
+    EXPECT_EQ(row(i).markup.find("CONFLICT: "), std::string::npos) << row(i).markup;
+    EXPECT_NE(row(i).markup.find("foreground='#3584e4'"), std::string::npos) << row(i).markup;
+  }
+  EXPECT_EQ(status_text(), "1 photo shares a second with another: it gets _1");
   w().on_rename_execute();
   EXPECT_EQ(names_in(dir.str()),
             (std::set<std::string>{"20240703_094640_.png", "20240704_153005_NIKON Z 6-II.jpg",
@@ -55,8 +59,18 @@ TEST_F(PatternFieldsWindowTest, NumberPerDayRestartsEachCaptureDay) {
   std::vector<std::string> labels;
   for (const auto& r : rows()) labels.push_back(label_name(r.markup));
   EXPECT_EQ(labels, (std::vector<std::string>{"2024-07-05_001.jpg", "2024-07-04_001.jpg", "2024-07-04_002.jpg"}));
+  EXPECT_EQ(status_text(), "3 photos");
+  // Without a date, each day's names repeat the day before's: the clash is
+  // marked, and the status says what tells the days apart.
+  p().pattern_entry.set_text("Trip_###");
+  EXPECT_EQ(label_name(row(1).markup), "Trip_001_1.jpg");
+  EXPECT_NE(row(1).markup.find("CONFLICT: "), std::string::npos);
+  EXPECT_EQ(status_text(), "1 name clashes; it gets a _1 suffix. Number per day starts again each day: add {date} "
+                           "to tell the days apart");
+  p().pattern_entry.set_text("{date}_###");
   p().number_per_day_check.set_active(false);
   EXPECT_EQ(label_name(row(2).markup), "2024-07-04_003.jpg");
+  EXPECT_EQ(status_text(), "3 photos");
 }
 
 TEST_F(PatternFieldsWindowTest, InsertMenuPutsFieldsAtTheCursorAndThePreviewFollows) {

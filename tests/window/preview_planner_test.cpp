@@ -217,7 +217,7 @@ struct Previewed {
   int taken = 0;
   PreviewController preview{photos, session,
                             {[this] { return settings; }, [this] { return companions; },
-                             [this](int marked, int not_names) { shown.emplace_back(marked, not_names); },
+                             [this](const LabelCounts& c) { shown.emplace_back(c.marked, c.not_names); },
                              [this] { ++taken; }}};
   explicit Previewed(const std::vector<std::string>& names) {
     settings.pattern = "n_#";
