@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include <glib.h>
+
 #include "metadata/capture_time.h"
 #include "names/i18n.h"
 
@@ -33,10 +35,24 @@ PhotoFacts photo_facts(const ExifFacts& exif, const struct timespec& mtime) {
       t->millisecond = std::stoi(ms);
     }
     facts.capture_key = capture_key(*t);
-    facts.date_text = *date;
+    facts.date_text = shown_time(*t);
     return facts;
   }
-  facts.capture_key = capture_key(local_civil_time(mtime));
-  facts.date_text = _("File Date");
+  const CivilTime file_time = local_civil_time(mtime);
+  facts.capture_key = capture_key(file_time);
+  // Said so: a file's date is often a copy's, not the shot's.
+  facts.date_text = fill(_("%1 (file)"), {shown_time(file_time)});
   return facts;
+}
+
+std::string shown_time(const CivilTime& t) {
+  // The wall clock as written: taken as UTC, no zone moves it.
+  GDateTime* time = g_date_time_new_utc(t.year, t.month, t.day, t.hour, t.minute, t.second);
+  if (!time) return {};
+  // TRANSLATORS: a capture date in the information line, a g_date_time_format() format.
+  gchar* text = g_date_time_format(time, _("%-d %b %Y %H:%M"));
+  g_date_time_unref(time);
+  std::string out = text ? text : "";
+  g_free(text);
+  return out;
 }

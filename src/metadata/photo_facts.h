@@ -3,12 +3,13 @@
 #include <ctime>
 #include <string>
 
+#include "metadata/capture_time.h"
 #include "metadata/exif_reader.h"
 
 // What the sort and the pattern's fields know of one photo.
 struct PhotoFacts {
   long long capture_key = 0;  // capture_key() of the capture date
-  std::string date_text;      // the date as written, or "File Date"
+  std::string date_text;      // as the information line shows it: "4 Aug 2024 09:11", "… (file)"
   std::string subsec;         // sub-second digits of that date, if any
   std::string camera, make;   // trimmed
 };
@@ -16,3 +17,6 @@ struct PhotoFacts {
 // The capture date is DateTimeOriginal, else DateTimeDigitized, else the
 // file's modification time; a date that does not parse counts as absent.
 PhotoFacts photo_facts(const ExifFacts& exif, const struct timespec& mtime);
+
+// A wall-clock time in the locale's form: "4 Aug 2024 09:11".
+std::string shown_time(const CivilTime& t);

@@ -34,7 +34,7 @@ def scenario_open_folder(app):
     shown = app.names_shown()
     assert sorted(name[:9] for name in shown) == [f"image_00{i}" for i in (1, 2, 3, 4)], labels
     assert sorted(os.path.splitext(name)[1] for name in shown) == [".JPG", ".JPG", ".JPG", ".png"], labels
-    assert all("File Date | " in label for label in labels), labels
+    assert all(" (file) | " in label for label in labels), labels
     step("a reader hears the current name after the new one")
     assert sorted(label.split("\n")[0].split(", now ")[1] for label in labels) == [
         "IMG_100.JPG", "IMG_101.JPG", "IMG_102.JPG", "scan.png"], labels
@@ -266,6 +266,9 @@ def scenario_german(app):
             f.write(name)
     app.open_folder(app.folder, "Ordner öffnen", "Öffnen")
     app.wait_loaded(2)
+    day = time.strftime("%-d", time.localtime(shot))
+    assert all(label.split("\n")[-1].startswith(f"{day}. ") and " (Datei) | 200x150 | " in label
+               for label in app.labels()), app.labels()
     wait_for(lambda: "2 Fotos (1 zugehörige Datei dabei); 1 andere Datei nicht angezeigt" in app.status_text(),
              "the folder's status in German")
     step("the context menu")

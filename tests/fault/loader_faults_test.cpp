@@ -206,7 +206,7 @@ TEST_F(LoaderFaults, AReloadAfterABatchReadsOnlyTheFilesThatChanged) {
     EXPECT_EQ(row(i).date_key, before[i].date_key);
     EXPECT_EQ(row(i).thumb_width, 220);
   }
-  EXPECT_EQ(row(3).info.rfind("File Date | 120x90", 0), 0u) << row(3).info;
+  EXPECT_NE(row(3).info.find(" (file) | 120x90"), std::string::npos) << row(3).info;
   // After a zoom, a reload takes only thumbnails of the new size.
   p().zoom_scale.set_value(100);
   WAIT_FOR(load_finished());

@@ -54,7 +54,7 @@ TEST(PhotoFacts, OriginalThenDigitizedThenFileTime) {
   both.model = "  Canon EOS R5 ";
   both.make = "Canon";
   PhotoFacts f = photo_facts(both, mtime);
-  EXPECT_EQ(f.date_text, "2020:01:02 03:04:05");
+  EXPECT_EQ(f.date_text, "2 Jan 2020 03:04");
   EXPECT_EQ(f.capture_key, key_of("2020:01:02 03:04:05") + 420);
   EXPECT_EQ(f.subsec, "42");
   EXPECT_EQ(f.camera, "Canon EOS R5");
@@ -62,13 +62,13 @@ TEST(PhotoFacts, OriginalThenDigitizedThenFileTime) {
   ExifFacts zero_original = both;
   zero_original.date_original = "0000:00:00 00:00:00";
   f = photo_facts(zero_original, mtime);
-  EXPECT_EQ(f.date_text, "2021:01:01 00:00:00");
+  EXPECT_EQ(f.date_text, "1 Jan 2021 00:00");
   EXPECT_EQ(f.subsec, "");
 
   ExifFacts broken;
   broken.date_original = "garbage";
   broken.date_digitized = "    :  :     :  :  ";
   f = photo_facts(broken, mtime);
-  EXPECT_EQ(f.date_text, "File Date");
+  EXPECT_EQ(f.date_text, "14 Nov 2023 22:13 (file)");  // TZ=UTC
   EXPECT_EQ(f.capture_key, key_of("2023:11:14 22:13:20"));
 }

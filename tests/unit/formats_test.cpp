@@ -76,7 +76,7 @@ TEST(Formats, EachIsListedDecodedToSizeAndDatedFromItsExif) {
     EXPECT_EQ(item.thumbnail->get_height(), 165);
     EXPECT_EQ(item.width, c.width);
     EXPECT_EQ(item.height, c.height);
-    EXPECT_EQ(item.date_text, "2021:03:04 05:06:07");
+    EXPECT_EQ(item.date_text, "4 Mar 2021 05:06");
     EXPECT_EQ(item.make, "Test Make");
     EXPECT_EQ(item.raw_preview, c.raw);
   }
@@ -126,7 +126,7 @@ TEST(Formats, ARawWhoseThumbnailIsCachedKeepsItsDateAndSize) {
     ASSERT_TRUE(item->thumbnail);
     EXPECT_EQ(item->width, 6000);
     EXPECT_EQ(item->height, 4000);
-    EXPECT_EQ(item->date_text, "2022:02:02 02:02:02");
+    EXPECT_EQ(item->date_text, "2 Feb 2022 02:02");
     EXPECT_TRUE(item->raw_preview);
   }
 }

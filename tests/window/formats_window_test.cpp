@@ -25,7 +25,7 @@ TEST_F(WindowTest, EveryFormatIsShownSortedByItsExifDateAndRenamedWithItsExtensi
   load(dir.str());
   ASSERT_EQ(filenames(), (std::vector<std::string>{"z_phone.HEIC", "y_export.WebP", "x_scan.Tif", "w_raw_only.CR2",
                                                    "v_pair.JPG"}));
-  EXPECT_NE(row(3).markup.find("2024:06:01 04:00:00 | 6000x4000 | "), std::string::npos) << row(3).markup;
+  EXPECT_NE(row(3).markup.find("1 Jun 2024 04:00 | 6000x4000 | "), std::string::npos) << row(3).markup;
   EXPECT_NE(row(3).markup.find("KB | RAW preview"), std::string::npos) << row(3).markup;
   EXPECT_EQ(row(0).markup.find("RAW preview"), std::string::npos) << row(0).markup;
   EXPECT_NE(row(4).markup.find("| +NEF"), std::string::npos) << row(4).markup;

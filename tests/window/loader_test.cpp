@@ -54,22 +54,22 @@ TEST_F(LoaderTest, RowsInNameOrderWithInfoAndDates) {
     EXPECT_FALSE(r.markup.empty());
     const auto size = fs::file_size(r.path);
     if (r.filename == "exif.jpg") {
-      EXPECT_EQ(r.info, "2023:05:17 14:22:05 | 800x600 | " + std::to_string(size / 1024) + "KB");
+      EXPECT_EQ(r.info, "17 May 2023 14:22 | 800x600 | " + std::to_string(size / 1024) + "KB");
       EXPECT_EQ(r.date_key, capture_key(*parse_exif_time("2023:05:17 14:22:05")));
       EXPECT_EQ(r.thumb_width, 220);
       EXPECT_EQ(r.thumb_height, 165);
     } else if (r.filename == "plain.PNG") {
-      EXPECT_EQ(r.info, "File Date | 100x50 | " + std::to_string(size / 1024) + "KB");
+      EXPECT_EQ(r.info, "14 Nov 2023 22:13 (file) | 100x50 | " + std::to_string(size / 1024) + "KB");
       EXPECT_EQ(r.date_key, capture_key(*parse_exif_time("2023:11:14 22:13:20")));  // TZ=UTC
       EXPECT_EQ(r.thumb_width, 220);  // enlarged
       EXPECT_EQ(r.thumb_height, 110);
     } else if (r.filename == "zeros.jpeg") {
-      EXPECT_EQ(r.info.rfind("File Date | 30x30", 0), 0u) << r.info;
+      EXPECT_NE(r.info.find(" (file) | 30x30"), std::string::npos) << r.info;
     } else if (r.filename == "blank.jpg") {
-      EXPECT_EQ(r.info.rfind("File Date | ", 0), 0u) << r.info;
+      EXPECT_NE(r.info.find(" (file) | "), std::string::npos) << r.info;
       EXPECT_EQ(r.date_key, capture_key(local_civil_time({1600000000, 0})));
     } else if (r.filename == "long.jpg") {
-      EXPECT_EQ(r.info.rfind("File Date | ", 0), 0u) << r.info;
+      EXPECT_NE(r.info.find(" (file) | "), std::string::npos) << r.info;
       EXPECT_EQ(r.date_key, capture_key(local_civil_time({1500000000, 0})));
     }
   }
@@ -100,7 +100,7 @@ TEST_F(LoaderTest, VeryWideImageBecomesARowWithoutThumbnail) {
   const std::string err = ::testing::internal::GetCapturedStderr();
   ASSERT_EQ(rows().size(), 1u);
   EXPECT_EQ(row(0).thumb_width, -1);
-  EXPECT_EQ(row(0).info.rfind("File Date | 3000x10 | ", 0), 0u);
+  EXPECT_NE(row(0).info.find(" (file) | 3000x10 | "), std::string::npos);
   EXPECT_EQ(err.find("CRITICAL"), std::string::npos) << err;
 }
 
@@ -131,7 +131,7 @@ TEST_F(LoaderTest, FilesGivenUpOnStillEndTheLoad) {
     EXPECT_FALSE(names.count(gone)) << gone;
   for (const auto& r : rows())
     if (r.filename == "huge.jpg") {
-      EXPECT_EQ(r.info.rfind("File Date | 65500x65500", 0), 0u) << r.info;
+      EXPECT_NE(r.info.find(" (file) | 65500x65500"), std::string::npos) << r.info;
     }
   EXPECT_FALSE(p().progress_bar.get_visible());
   EXPECT_EQ(p().items_total, 0);
