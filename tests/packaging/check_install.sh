@@ -23,4 +23,11 @@ for f in bin/quillmark \
   [ -f "$prefix/$f" ] || { echo "not installed: $f" >&2; exit 1; }
 done
 [ -x "$prefix/bin/quillmark" ] || { echo "bin/quillmark is not executable" >&2; exit 1; }
+
+# The program alone, as scripts/run builds it, brings its catalogues along.
+fresh="$prefix/fresh-build"
+cmake -S "$source" -B "$fresh" -DQUILLMARK_TESTS=OFF >/dev/null
+plan=$(make -n -C "$fresh" quillmark 2>/dev/null || true)  # a dry run stops where it would need a built file
+grep -q 'msgfmt.*locale/de/LC_MESSAGES/quillmark.mo' <<<"$plan" ||
+  { echo "building the program alone makes no German catalogue" >&2; exit 1; }
 echo "packaging data: 1 passed, 0 failed"
