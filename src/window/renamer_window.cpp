@@ -112,7 +112,8 @@ void RenamerWindow::build_rename_bar() {
   mode_combo.signal_changed().connect(sigc::mem_fun(*this, &RenamerWindow::on_mode_changed), true);
   mode_combo.get_accessible()->set_name(_("Naming mode"));
   mode_combo.set_tooltip_text(_("Number the photos by a pattern, or replace a text in their names"));
-  rename_bar.pack_start(mode_combo, Gtk::PACK_SHRINK, 5);
+  rename_bar.pack_start(label_for(mode_combo, _("_Naming:")), Gtk::PACK_SHRINK, 5);
+  rename_bar.pack_start(mode_combo, Gtk::PACK_SHRINK, 0);
 
   pattern_entry.set_text("image_###");
   pattern_entry.set_width_chars(12);
@@ -160,7 +161,7 @@ void RenamerWindow::build_rename_bar() {
   start_number_spin.signal_value_changed().connect(
       sigc::mem_fun(*this, &RenamerWindow::on_naming_changed), true);
   start_number_spin.get_accessible()->set_name(_("Start number"));
-  number_box.pack_start(label_for(start_number_spin, _("_Start at:")), Gtk::PACK_SHRINK, 0);
+  number_box.pack_start(label_for(start_number_spin, _("_Start at:")), Gtk::PACK_SHRINK, 5);
   number_box.pack_start(start_number_spin, Gtk::PACK_SHRINK, 5);
   number_per_day_check.set_label(_("Number per day"));
   number_per_day_check.set_tooltip_text(_("Start the numbers again for each day the photos were taken"));
@@ -201,6 +202,7 @@ void RenamerWindow::build_grid() {
   main_box.pack_start(grid_overlay, Gtk::PACK_EXPAND_WIDGET, 0);
 
   thumbnails.attach(photos, static_cast<int>(zoom_adjustment->get_value()));
+  grid.get_accessible()->set_name(_("Photos"));
   // Rows that go leave names free for the others.
   rows_removed = photos.items_changed.connect([this](std::size_t, std::size_t removed, std::size_t) {
     if (removed > 0) update_preview();

@@ -164,13 +164,14 @@ void WindowTest::expect_every_control_inside(int width, int height) {
   labelled(p().sort_combo, "the sort");
   labelled(p().zoom_scale, "the zoom");
   inside(p().undo_button, "Undo");
-  inside(p().mode_combo, "the naming mode");
+  labelled(p().mode_combo, "the naming mode");
   labelled(p().pattern_entry, "the pattern");
   labelled(p().start_number_spin, "the start number");
   inside(p().number_per_day_check, "Number per day");
   labelled(p().extension_combo, "the extension");
   inside(p().companions_check, "Rename companion files");
   inside(p().apply_button, "Apply New Names");
+  EXPECT_EQ(p().grid.get_accessible()->get_name(), "Photos");
   p().mode_combo.set_active(1);
   WAIT_FOR(p().find_entry.get_allocated_width() > 1);
   labelled(p().find_entry, "Find");
