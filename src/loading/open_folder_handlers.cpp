@@ -12,9 +12,12 @@ void RenamerWindow::on_open_folder_clicked() {
   // Where the user was, else where photos are kept, else home: a typed
   // name then means something, as it does not under "Recent".
   const char* pictures = g_get_user_special_dir(G_USER_DIRECTORY_PICTURES);
-  const std::string start = !session.folder.empty() && std::filesystem::is_directory(session.folder)
-                                ? session.folder
-                                : pictures && std::filesystem::is_directory(pictures) ? pictures : Glib::get_home_dir();
+  std::error_code ec;
+  const auto is_folder = [&](const std::string& f) { return !f.empty() && std::filesystem::is_directory(f, ec); };
+  const std::string start = is_folder(session.folder)          ? session.folder
+                            : is_folder(remembered.last_folder) ? remembered.last_folder
+                            : pictures && is_folder(pictures)   ? pictures
+                                                                : Glib::get_home_dir();
   dialog.set_current_folder(start);
   dialog.add_button(_("Cancel"), Gtk::RESPONSE_CANCEL);
   dialog.add_button(_("Open"), Gtk::RESPONSE_OK);
@@ -51,6 +54,7 @@ void RenamerWindow::start_loading_folder(std::string folder) {
   }
   if (folder != session.folder) keeper.forget_failures();
   session.folder = folder;
+  remember_later();  // the folder the chooser starts in next time
   placeholder_label.hide();
   if (folder != session.journal_folder) open_journal(folder);
   update_preview();  // no labels, no clashes
@@ -108,6 +112,7 @@ void RenamerWindow::announce_folder() {
   session.announce_pending = false;
   folder_error.clear();
   show_folder_status(folder_text());
+  focus_given_file();
 }
 
 std::string RenamerWindow::folder_text() const {

@@ -23,6 +23,7 @@ void RenamerWindow::on_photo_dropped(int from, int before) {
 
 void RenamerWindow::on_sort_changed() {
   retire_report();
+  remember_later();
   pacer.preview_replaced();
   preview.sort(row_order());
 }

@@ -54,12 +54,11 @@ void RenamerWindow::show_clash_summary(const std::string& text) {
 void RenamerWindow::on_naming_changed() {
   retire_report();
   update_preview();
+  remember_later();
 }
 
 void RenamerWindow::on_mode_changed() {
-  const bool sequential = mode_combo.get_active_row_number() == 0;
-  mode_stack.set_visible_child(sequential ? "Pattern" : "Replace");
-  number_box.set_visible(sequential);  // a replacement has no numbers
+  apply_mode_visibility();
   on_naming_changed();
 }
 

@@ -13,6 +13,7 @@ void RenamerWindow::move_thumbnails_after(const UndoStep& step, bool undone) {
 }
 
 void RenamerWindow::on_size_changed() {
+  remember_later();
   if (session.folder.empty()) return;
   // Before the listing is in there is nothing to refresh: the load starts
   // over at the new size.

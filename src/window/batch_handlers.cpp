@@ -30,6 +30,12 @@ void RenamerWindow::on_rename_execute() {
   outcome.step.journal_id = outcome.logged ? session.journal.current_step() : 0;
   session.undo_stack.push(outcome.step);
   undo_button.set_sensitive(true);
+  if (mode_combo.get_active_row_number() == 0 && !outcome.step.actions.empty()) {
+    remember_pattern(remembered.recent_patterns, pattern_entry.get_text().raw());
+    recent_store->clear();
+    for (const std::string& pattern : remembered.recent_patterns) (*recent_store->append())[recent_pattern] = pattern;
+    remember_later();
+  }
   std::string text = outcome.failures == 0 ? _("Rename Finished.")
                                            : batch_failure_text(outcome.failures, outcome.first_failure);
   if (!outcome.logged)

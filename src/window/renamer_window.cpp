@@ -1,9 +1,13 @@
 #include "window/renamer_window.h"
 
+#include <cstdio>
+#include <utility>
+
 #include "names/i18n.h"
 
-RenamerWindow::RenamerWindow()
-    : main_box(Gtk::ORIENTATION_VERTICAL),
+RenamerWindow::RenamerWindow(std::string settings)
+    : settings_path(std::move(settings)),
+      main_box(Gtk::ORIENTATION_VERTICAL),
       top_bar(Gtk::ORIENTATION_HORIZONTAL),
       naming_box(Gtk::ORIENTATION_VERTICAL),
       rename_bar(Gtk::ORIENTATION_HORIZONTAL),
@@ -19,7 +23,13 @@ RenamerWindow::RenamerWindow()
   // Every value is set before its control is connected, so that building
   // the window runs none of the handlers.
   set_title("Quillmark");
-  set_default_size(1280, 850);
+  if (!settings_path.empty()) {
+    std::string note;
+    remembered = read_remembered(settings_path, note);
+    if (!note.empty()) std::fprintf(stderr, "%s\n", note.c_str());
+  }
+  set_default_size(remembered.width, remembered.height);
+  if (remembered.maximized) maximize();
   set_wmclass("quillmark", "quillmark");
 
   main_box.set_orientation(Gtk::ORIENTATION_VERTICAL);
@@ -37,9 +47,17 @@ RenamerWindow::RenamerWindow()
 
   show_all_children(true);
   progress_bar.hide();
+  apply_mode_visibility();
+  // What the user changes is kept for the next launch.
+  if (!settings_path.empty()) {
+    signal_configure_event().connect([this](GdkEventConfigure*) { remember_later(); return false; }, false);
+    signal_window_state_event().connect([this](GdkEventWindowState*) { remember_later(); return false; }, false);
+  }
 }
 
 RenamerWindow::~RenamerWindow() {
+  if (save_pending.connected()) save_pending.disconnect();
+  save_settings();
   pacer.unwatch();
   loader.stop();
 }
@@ -73,13 +91,13 @@ void RenamerWindow::build_top_bar() {
   sort_combo.append(_("Name"));
   sort_combo.append(_("Oldest (EXIF/File)"));
   sort_combo.append(_("Newest (EXIF/File)"));
-  sort_combo.set_active(0);
+  sort_combo.set_active(remembered.sort);
   sort_combo.signal_changed().connect(sigc::mem_fun(*this, &RenamerWindow::on_sort_changed), true);
   sort_combo.get_accessible()->set_name(_("Sort"));
   top_bar.pack_start(sort_combo, Gtk::PACK_SHRINK, 0);
   zoom_scale.get_accessible()->set_name(_("Zoom"));
   top_bar.pack_start(label_for(zoom_scale, _("_Zoom:")), Gtk::PACK_SHRINK, 10);
-  zoom_adjustment = Gtk::Adjustment::create(220, 60, 600, 10, 50, 0);
+  zoom_adjustment = Gtk::Adjustment::create(remembered.zoom, 60, 600, 10, 50, 0);
   zoom_scale.set_adjustment(zoom_adjustment);
   zoom_scale.set_draw_value(false);
   zoom_scale.set_size_request(130, -1);
@@ -108,14 +126,14 @@ void RenamerWindow::build_rename_bar() {
 
   mode_combo.append(_("Sequential"));
   mode_combo.append(_("Replace"));
-  mode_combo.set_active(0);
+  mode_combo.set_active(remembered.naming_mode);
   mode_combo.signal_changed().connect(sigc::mem_fun(*this, &RenamerWindow::on_mode_changed), true);
   mode_combo.get_accessible()->set_name(_("Naming mode"));
   mode_combo.set_tooltip_text(_("Number the photos by a pattern, or replace a text in their names"));
   rename_bar.pack_start(label_for(mode_combo, _("_Naming:")), Gtk::PACK_SHRINK, 5);
   rename_bar.pack_start(mode_combo, Gtk::PACK_SHRINK, 0);
 
-  pattern_entry.set_text("image_###");
+  pattern_entry.set_text(remembered.pattern);
   pattern_entry.set_width_chars(12);
   pattern_entry.signal_changed().connect(sigc::mem_fun(*this, &RenamerWindow::on_naming_changed),
                                          true);
@@ -126,11 +144,13 @@ void RenamerWindow::build_rename_bar() {
   pattern_entry.get_accessible()->set_name(_("Pattern"));
   pattern_box.pack_start(label_for(pattern_entry, _("_Pattern:")), Gtk::PACK_SHRINK, 0);
   pattern_box.pack_start(pattern_entry, Gtk::PACK_EXPAND_WIDGET, 5);
+  build_recent_patterns();
   build_insert_menu();
   pattern_box.pack_start(insert_button, Gtk::PACK_SHRINK, 0);
   mode_stack.add(pattern_box, "Pattern");
 
   find_entry.set_placeholder_text(_("Find string"));
+  find_entry.set_text(remembered.find);
   find_entry.set_width_chars(8);
   find_entry.signal_changed().connect(sigc::mem_fun(*this, &RenamerWindow::on_naming_changed), true);
   const char* field_keys = _("Return applies the names; Control+Z undoes the last batch.");
@@ -139,6 +159,7 @@ void RenamerWindow::build_rename_bar() {
   replace_box.pack_start(label_for(find_entry, _("_Find:")), Gtk::PACK_SHRINK, 0);
   replace_box.pack_start(find_entry, Gtk::PACK_EXPAND_WIDGET, 5);
   replace_entry.set_placeholder_text(_("Replacement string"));
+  replace_entry.set_text(remembered.replacement);
   replace_entry.set_width_chars(8);
   replace_entry.signal_changed().connect(sigc::mem_fun(*this, &RenamerWindow::on_naming_changed),
                                          true);
@@ -155,7 +176,7 @@ void RenamerWindow::build_rename_bar() {
                                         true);
   rename_bar.pack_end(apply_button, Gtk::PACK_SHRINK, 5);
 
-  start_adjustment = Gtk::Adjustment::create(1, 0, 100000, 1, 10, 0);
+  start_adjustment = Gtk::Adjustment::create(remembered.start_number, 0, 100000, 1, 10, 0);
   start_number_spin.set_adjustment(start_adjustment);
   start_number_spin.set_width_chars(5);
   start_number_spin.signal_value_changed().connect(
@@ -164,6 +185,7 @@ void RenamerWindow::build_rename_bar() {
   number_box.pack_start(label_for(start_number_spin, _("_Start at:")), Gtk::PACK_SHRINK, 5);
   number_box.pack_start(start_number_spin, Gtk::PACK_SHRINK, 5);
   number_per_day_check.set_label(_("Number per day"));
+  number_per_day_check.set_active(remembered.number_per_day);
   number_per_day_check.set_tooltip_text(_("Start the numbers again for each day the photos were taken"));
   number_per_day_check.signal_toggled().connect(sigc::mem_fun(*this, &RenamerWindow::on_naming_changed),
                                                 true);
@@ -173,7 +195,7 @@ void RenamerWindow::build_rename_bar() {
   extension_combo.append(_("Keep"));
   extension_combo.append(_("lower"));
   extension_combo.append(_("UPPER"));
-  extension_combo.set_active(0);
+  extension_combo.set_active(remembered.extension_case);
   extension_combo.set_tooltip_text(_("The letter case of the extensions, of photos and companions alike: "
                                      "IMG_1.JPG and IMG_1.CR2 become x_1.jpg and x_1.cr2 under lower"));
   extension_combo.get_accessible()->set_name(_("Extension"));
@@ -185,7 +207,7 @@ void RenamerWindow::build_rename_bar() {
   companions_check.set_tooltip_text(
       _("RAW files and sidecars (.xmp, .pp3, .dop, .on1, .thm, .aae) of the same name are renamed, undone "
         "and moved to the trash with their images"));
-  companions_check.set_active(true);
+  companions_check.set_active(remembered.companions);
   companions_check.signal_toggled().connect(sigc::mem_fun(*this, &RenamerWindow::on_naming_changed), true);
   options_bar.pack_start(companions_check, Gtk::PACK_SHRINK, 10);
 }

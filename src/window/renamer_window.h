@@ -21,6 +21,7 @@
 #include "render/thumbnail_view.h"
 #include "renaming/naming_rule.h"
 #include "renaming/undo_step.h"
+#include "settings/remembered.h"
 #include "thumbnails/thumbnail_keeper.h"
 #include "thumbnails/thumbnail_mover.h"
 #include "window/preview_controller.h"
@@ -32,8 +33,16 @@
 // the folder of their subsystem.
 class RenamerWindow : public Gtk::Window {
 public:
-  RenamerWindow();
+  // settings_path: where the window's settings live from one launch to the
+  // next; none, as in the tests, and it starts from the defaults and keeps
+  // nothing.
+  explicit RenamerWindow(std::string settings_path = {});
   ~RenamerWindow() override;
+
+  // ---- Settings and start-up (src/window/settings_handlers.cpp)
+  // Opens what the command line or a file manager gave: a folder, or a
+  // file's folder with that file focused once it is in.
+  void open_given(const std::string& path);
   RenamerWindow(const RenamerWindow&) = delete;
   RenamerWindow& operator=(const RenamerWindow&) = delete;
 
@@ -81,6 +90,24 @@ public:
 private:
   // The tests reach the parts below through it, as a user's actions do.
   friend class WindowProbe;
+
+  // ---- Settings (src/window/settings_handlers.cpp)
+  std::string settings_path;
+  Remembered remembered;  // as read at start, then as last written
+  sigc::connection save_pending;
+  std::string focus_when_loaded;  // a file given to open, focused once its row is in
+  Glib::RefPtr<Gtk::ListStore> recent_store;
+  Gtk::TreeModelColumnRecord recent_columns;
+  Gtk::TreeModelColumn<Glib::ustring> recent_pattern;
+  // The settings the widgets hold now, with the window's size.
+  Remembered current_settings() const;
+  // Writes them half a second after the last change: a slider dragged
+  // writes once.
+  void remember_later();
+  void save_settings();
+  void build_recent_patterns();
+  void apply_mode_visibility();
+  void focus_given_file();
 
   // ---- Widgets
   Gtk::Box main_box;

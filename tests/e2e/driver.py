@@ -102,7 +102,7 @@ class App:
         self.app = None
 
     # ---- life cycle
-    def start(self):
+    def start(self, *args):
         # What a screen reader does when it starts: tell the desktop that
         # assistive technology is on. Off, the program takes its quiet path
         # for labels; the driver still finds widgets through GTK's bridge,
@@ -112,7 +112,7 @@ class App:
                         "org.a11y.Status", "IsEnabled", "<true>" if self.assistive else "<false>"],
                        check=True, stdout=subprocess.DEVNULL)
         self.log = open(self.log_path, "w")
-        self.process = subprocess.Popen([self.binary], env=self.env, cwd=self.folder,
+        self.process = subprocess.Popen([self.binary, *args], env=self.env, cwd=self.folder,
                                         stdout=self.log, stderr=subprocess.STDOUT)
         self.app = wait_for(self._find_app, "the program on the accessibility bus")
         self.frame = wait_for(lambda: self.find("frame", "Quillmark", timeout=0.5), "the main window")
@@ -125,11 +125,17 @@ class App:
         self.process.wait(10)
         self.app = None
 
-    def restart(self):
+    def restart(self, *args):
         """The program started again in the same home, on the same folder."""
         self.log.close()
         self.log_path = self.log_path.replace(".log", "-again.log")
-        return self.start()
+        return self.start(*args)
+
+    def quit(self):
+        """SIGTERM, as a session that ends asks programs to close."""
+        self.process.terminate()
+        assert self.process.wait(10) == 0, self.process.returncode
+        self.app = None
 
     def _find_app(self):
         desktop = pyatspi.Registry.getDesktop(0)

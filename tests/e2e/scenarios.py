@@ -287,6 +287,67 @@ def scenario_german(app):
     app.screenshot("german.png")
 
 
+def scenario_remembers_and_opens_what_it_is_given(app):
+    """Settings come back at the next launch; a folder named on the command
+    line, or handed to the running window, opens without the chooser."""
+    make_image(os.path.join(app.folder, "b.jpg"), 200, 150)
+    make_image(os.path.join(app.folder, "a.jpg"), 200, 150)
+    step("set the naming, the sort and the zoom away from their defaults")
+    app.replace_text(app.find("text", "Pattern"), "wedding_##")
+    app.replace_text(app.find("spin button", "Start number"), "7")
+    app.key("Tab")
+    app.click(app.find("check box", "Number per day"))
+    app.choose(app.combo("Sort"), "Name")
+    app.choose(app.combo("Extension"), "lower")
+    app.find("slider", "Zoom").queryValue().currentValue = 300
+    time.sleep(1)  # settings are written half a second after the last change
+    app.quit()
+    step("started again: each is back")
+    app.restart()
+    assert app.find("text", "Pattern").queryText().getText(0, -1) == "wedding_##"
+    assert app.find("spin button", "Start number").queryValue().currentValue == 7
+    assert app.find("check box", "Number per day").getState().contains(pyatspi.STATE_CHECKED)
+    assert app.value(app.combo("Sort")) == "Name"
+    assert app.value(app.combo("Extension")) == "lower"
+    assert app.find("slider", "Zoom").queryValue().currentValue == 300
+    step("a garbled settings file: the defaults, a note, no crash")
+    app.quit()
+    settings = os.path.join(app.env["XDG_CONFIG_HOME"], "quillmark", "settings.ini")
+    assert os.path.exists(settings), settings
+    with open(settings, "wb") as f:
+        f.write(b"\xff[Window\nPattern=\x00\x01 = = =\n")
+    app.restart()
+    assert app.find("text", "Pattern").queryText().getText(0, -1) == "image_###"
+    with open(app.log_path) as log:
+        assert "settings" in log.read(), "no note of the garbled settings"
+    app.quit()
+    step("quillmark FOLDER opens it at once")
+    app.restart(app.folder)
+    app.wait_loaded(2)
+    assert app.names_shown() == ["image_001.jpg", "image_002.jpg"], app.labels()
+    assert app.find_any("file chooser") is None
+    step("a second quillmark FILE hands the file's folder to the running window, the file focused")
+    other = os.path.join(app.root, "other")
+    os.makedirs(other)
+    for n in ("x.jpg", "y.jpg", "z.jpg"):
+        make_image(os.path.join(other, n), 120, 90)
+    second = subprocess.run([app.binary, os.path.join(other, "y.jpg")], env=app.env, timeout=30)
+    assert second.returncode == 0, second.returncode
+    app.wait_loaded(3)
+    assert len(app.window_ids()) == 1, app.window_ids()
+    wait_for(lambda: app.grid()[1].getState().contains(pyatspi.STATE_FOCUSED), "y.jpg focused")
+    step("the desktop entry takes a folder")
+    link = os.path.join(app.bin, "quillmark")
+    os.symlink(os.path.abspath(app.binary), link)
+    entry = os.path.join(os.path.dirname(os.path.abspath(app.binary)), "org.quillmark.Quillmark.desktop")
+    launched = subprocess.run(["gio", "launch", entry, app.folder], env=app.env, timeout=30)
+    assert launched.returncode == 0, launched.returncode
+    app.wait_loaded(2)
+    step("a path that is not there: the window says so")
+    subprocess.run([app.binary, os.path.join(app.root, "gone")], env=app.env, timeout=30)
+    wait_for(lambda: "Cannot open" in app.status_text() and "gone" in app.status_text(), "a plain message")
+
+
 def changed_share(a, b):
     """How much of two equally sized pictures differs."""
     if len(a) != len(b) or not a:
@@ -327,6 +388,7 @@ SCENARIOS = {
     "drag_under_name": scenario_drag_under_name,
     "screen_without_assistive_technology": scenario_screen_without_assistive_technology,
     "german": scenario_german,
+    "remembers_and_opens_what_it_is_given": scenario_remembers_and_opens_what_it_is_given,
 }
 
 LANGUAGES = {"german": "de_DE"}

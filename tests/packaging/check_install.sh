@@ -8,6 +8,8 @@ id=org.quillmark.Quillmark
 desktop-file-validate "$build/$id.desktop"
 appstreamcli validate --no-net "$build/$id.metainfo.xml"
 grep -qx 'StartupWMClass=quillmark' "$build/$id.desktop"
+grep -qx 'Exec=quillmark %f' "$build/$id.desktop"
+grep -qx 'MimeType=inode/directory;' "$build/$id.desktop"
 grep -qx 'GenericName\[de\]=.*' "$build/$id.desktop"
 
 prefix=$(mktemp -d)
