@@ -113,6 +113,7 @@ void RenamerWindow::announce_folder() {
   folder_error.clear();
   show_folder_status(folder_text());
   focus_given_file();
+  offer_preset();
 }
 
 std::string RenamerWindow::folder_text() const {

@@ -47,6 +47,7 @@ RenamerWindow::RenamerWindow(std::string settings)
 
   show_all_children(true);
   progress_bar.hide();
+  preset_bar.hide();
   apply_mode_visibility();
   // What the user changes is kept for the next launch.
   if (!settings_path.empty()) {
@@ -134,7 +135,7 @@ void RenamerWindow::build_rename_bar() {
   rename_bar.pack_start(mode_combo, Gtk::PACK_SHRINK, 0);
 
   pattern_entry.set_text(remembered.pattern);
-  pattern_entry.set_width_chars(12);
+  pattern_entry.set_width_chars(8);
   pattern_entry.signal_changed().connect(sigc::mem_fun(*this, &RenamerWindow::on_naming_changed),
                                          true);
   pattern_entry.set_tooltip_text(
@@ -175,6 +176,8 @@ void RenamerWindow::build_rename_bar() {
   apply_button.signal_clicked().connect(sigc::mem_fun(*this, &RenamerWindow::on_rename_execute),
                                         true);
   rename_bar.pack_end(apply_button, Gtk::PACK_SHRINK, 5);
+  build_presets();
+  rename_bar.pack_end(presets_button, Gtk::PACK_SHRINK, 0);
 
   start_adjustment = Gtk::Adjustment::create(remembered.start_number, 0, 100000, 1, 10, 0);
   start_number_spin.set_adjustment(start_adjustment);
@@ -210,6 +213,7 @@ void RenamerWindow::build_rename_bar() {
   companions_check.set_active(remembered.companions);
   companions_check.signal_toggled().connect(sigc::mem_fun(*this, &RenamerWindow::on_naming_changed), true);
   options_bar.pack_start(companions_check, Gtk::PACK_SHRINK, 10);
+  main_box.pack_start(preset_bar, Gtk::PACK_SHRINK, 0);
 }
 
 void RenamerWindow::build_grid() {

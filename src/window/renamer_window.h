@@ -21,6 +21,7 @@
 #include "render/thumbnail_view.h"
 #include "renaming/naming_rule.h"
 #include "renaming/undo_step.h"
+#include "settings/presets.h"
 #include "settings/remembered.h"
 #include "thumbnails/thumbnail_keeper.h"
 #include "thumbnails/thumbnail_mover.h"
@@ -43,6 +44,17 @@ public:
   // Opens what the command line or a file manager gave: a folder, or a
   // file's folder with that file focused once it is in.
   void open_given(const std::string& path);
+
+  // ---- Presets (src/window/preset_handlers.cpp)
+  void on_save_preset_clicked();
+  void on_manage_presets_clicked();
+  // Keeps the widgets' naming under name (a preset of that name is
+  // replaced), offered for camera or prefix when given.
+  void save_preset(const std::string& name, const std::string& camera = {}, const std::string& prefix = {});
+  void apply_preset(const Preset& preset);
+  // A preset file written or read; plain words in message either way.
+  bool export_preset(const std::string& name, const std::string& file, std::string& message);
+  bool import_preset(const std::string& file, std::string& message);
   RenamerWindow(const RenamerWindow&) = delete;
   RenamerWindow& operator=(const RenamerWindow&) = delete;
 
@@ -108,6 +120,20 @@ private:
   void build_recent_patterns();
   void apply_mode_visibility();
   void focus_given_file();
+
+  // ---- Presets (src/window/preset_handlers.cpp)
+  std::string presets_path;  // beside the settings; none keeps them for this run only
+  std::vector<Preset> presets;
+  Gtk::MenuButton presets_button;
+  Gtk::Menu presets_menu;
+  // "Apply preset 'Drone'?" for a folder mostly of its camera.
+  Gtk::InfoBar preset_bar;
+  Gtk::Label preset_bar_label;
+  std::string preset_bar_offers;
+  void build_presets();
+  void rebuild_presets_menu();
+  bool keep_presets(std::string& error);
+  void offer_preset();
 
   // ---- Widgets
   Gtk::Box main_box;

@@ -348,6 +348,38 @@ def scenario_remembers_and_opens_what_it_is_given(app):
     wait_for(lambda: "Cannot open" in app.status_text() and "gone" in app.status_text(), "a plain message")
 
 
+def scenario_presets(app):
+    """A preset saved through its menu and dialog gives back the labels it
+    was saved with, in this run and the next."""
+    for n in ("b.jpg", "a.jpg"):
+        make_image(os.path.join(app.folder, n), 200, 150)
+    app.open_folder(app.folder)
+    app.wait_loaded(2)
+    app.replace_text(app.find("text", "Pattern"), "wedding_##")
+    wait_for(lambda: app.names_shown() == ["wedding_01.jpg", "wedding_02.jpg"], "the pattern's labels")
+    saved = app.labels()
+    step("Presets, Save Preset…, a name, Save")
+    app.click(app.find("toggle button", "Presets"))
+    app.click(app.find("menu item", "Save Preset\u2026"))
+    dialog = app.find("dialog", "Save Preset")
+    app.replace_text(app.find("text", "Preset name", root=dialog), "Wedding")
+    app.click(app.find("push button", "Save", root=dialog))
+    wait_for(lambda: "Preset \u201cWedding\u201d saved." in app.status_text(), "the preset saved")
+    step("another pattern, then the preset from the menu")
+    app.replace_text(app.find("text", "Pattern"), "x_#")
+    wait_for(lambda: app.names_shown()[0] == "x_1.jpg", "the other pattern's labels")
+    app.click(app.find("toggle button", "Presets"))
+    app.click(app.find("menu item", "Wedding"))
+    wait_for(lambda: app.labels() == saved, "the preset's labels again")
+    step("the preset is there at the next launch")
+    app.quit()
+    app.restart(app.folder)
+    app.wait_loaded(2)
+    app.click(app.find("toggle button", "Presets"))
+    app.find("menu item", "Wedding", timeout=10)
+    app.key("Escape")
+
+
 def changed_share(a, b):
     """How much of two equally sized pictures differs."""
     if len(a) != len(b) or not a:
@@ -389,6 +421,7 @@ SCENARIOS = {
     "screen_without_assistive_technology": scenario_screen_without_assistive_technology,
     "german": scenario_german,
     "remembers_and_opens_what_it_is_given": scenario_remembers_and_opens_what_it_is_given,
+    "presets": scenario_presets,
 }
 
 LANGUAGES = {"german": "de_DE"}

@@ -19,6 +19,10 @@ public:
   QUILLMARK_PROBE(sort_combo);
   QUILLMARK_PROBE(mode_combo);
   QUILLMARK_PROBE(extension_combo);
+  QUILLMARK_PROBE(presets_button);
+  QUILLMARK_PROBE(presets);
+  QUILLMARK_PROBE(preset_bar);
+  QUILLMARK_PROBE(preset_bar_label);
   QUILLMARK_PROBE(number_box);
   QUILLMARK_PROBE(zoom_scale);
   QUILLMARK_PROBE(start_number_spin);

@@ -171,6 +171,7 @@ void WindowTest::expect_every_control_inside(int width, int height) {
   labelled(p().extension_combo, "the extension");
   inside(p().companions_check, "Rename companion files");
   inside(p().apply_button, "Apply New Names");
+  inside(p().presets_button, "Presets");
   EXPECT_EQ(p().grid.get_accessible()->get_name(), "Photos");
   p().mode_combo.set_active(1);
   WAIT_FOR(p().find_entry.get_allocated_width() > 1);
@@ -178,6 +179,7 @@ void WindowTest::expect_every_control_inside(int width, int height) {
   labelled(p().replace_entry, "Replace with");
   inside(p().extension_combo, "the extension, replacing");
   inside(p().apply_button, "Apply New Names, replacing");
+  inside(p().presets_button, "Presets, replacing");
   EXPECT_FALSE(p().start_number_spin.get_mapped());  // a replacement has no numbers
   p().mode_combo.set_active(0);
 }
