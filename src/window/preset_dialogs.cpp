@@ -119,30 +119,19 @@ void RenamerWindow::on_manage_presets_clicked() {
     auto row = view.get_selection()->get_selected();
     return row ? (*row)[index_column] : -1;
   };
-  const auto kept = [&] {
-    std::string error;
-    if (!keep_presets(error)) message.set_text(fill(_("The presets could not be kept: %1."), {error}));
-    fill_store();
-  };
   rename.signal_clicked().connect([&] {
     const int i = chosen();
     if (i < 0) return;
     const std::string name = ask_name(dialog, _("Rename Preset"), presets[i].name);
-    if (name.empty() || name == presets[i].name) return;
-    presets[i].name = name;
-    // Another preset of that name gives way to it.
-    for (std::size_t j = 0; j < presets.size(); ++j)
-      if (static_cast<int>(j) != i && presets[j].name == name) {
-        presets.erase(presets.begin() + static_cast<std::ptrdiff_t>(j));
-        break;
-      }
-    kept();
+    if (name.empty()) return;
+    rename_preset(static_cast<std::size_t>(i), name);
+    fill_store();
   });
   remove.signal_clicked().connect([&] {
     const int i = chosen();
     if (i < 0) return;
-    presets.erase(presets.begin() + i);
-    kept();
+    delete_preset(static_cast<std::size_t>(i));
+    fill_store();
   });
   export_button.signal_clicked().connect([&] {
     const int i = chosen();

@@ -164,3 +164,22 @@ void RenamerWindow::offer_preset() {
   preset_bar_label.set_text(fill(_("Apply preset \u201c%1\u201d?"), {display_text(offered->name)}));
   preset_bar.show_all();
 }
+
+void RenamerWindow::rename_preset(std::size_t index, const std::string& name) {
+  if (index >= presets.size() || name.empty() || name == presets[index].name) return;
+  presets[index].name = name;
+  for (std::size_t j = 0; j < presets.size(); ++j)
+    if (j != index && presets[j].name == name) {
+      presets.erase(presets.begin() + static_cast<std::ptrdiff_t>(j));
+      break;
+    }
+  std::string error;
+  if (!keep_presets(error)) show_status(fill(_("The presets could not be kept: %1."), {error}));
+}
+
+void RenamerWindow::delete_preset(std::size_t index) {
+  if (index >= presets.size()) return;
+  presets.erase(presets.begin() + static_cast<std::ptrdiff_t>(index));
+  std::string error;
+  if (!keep_presets(error)) show_status(fill(_("The presets could not be kept: %1."), {error}));
+}

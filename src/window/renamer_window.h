@@ -55,6 +55,9 @@ public:
   // A preset file written or read; plain words in message either way.
   bool export_preset(const std::string& name, const std::string& file, std::string& message);
   bool import_preset(const std::string& file, std::string& message);
+  // Another preset of the new name gives way to the one renamed.
+  void rename_preset(std::size_t index, const std::string& name);
+  void delete_preset(std::size_t index);
   RenamerWindow(const RenamerWindow&) = delete;
   RenamerWindow& operator=(const RenamerWindow&) = delete;
 

@@ -21,6 +21,7 @@ public:
   QUILLMARK_PROBE(extension_combo);
   QUILLMARK_PROBE(presets_button);
   QUILLMARK_PROBE(presets);
+  QUILLMARK_PROBE(recent_store);
   QUILLMARK_PROBE(preset_bar);
   QUILLMARK_PROBE(preset_bar_label);
   QUILLMARK_PROBE(number_box);

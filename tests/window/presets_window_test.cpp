@@ -98,3 +98,35 @@ TEST_F(PresetsWindowTest, APresetForACameraIsOfferedForItsFoldersOnlyAndNeverApp
   load(canon_folder.str());
   EXPECT_FALSE(p().preset_bar.get_visible());
 }
+
+TEST_F(PresetsWindowTest, KeptBesideTheSettingsRenamedDeletedAndTheRecentPatternsWithThem) {
+  TempDir config, dir;
+  const std::string settings = config / "settings.ini";
+  window = std::make_unique<RenamerWindow>(settings);
+  write_image(dir / "a.jpg");
+  load(dir.str());
+  p().pattern_entry.set_text("first_#");
+  w().save_preset("A");
+  p().pattern_entry.set_text("second_#");
+  w().save_preset("B");
+  w().rename_preset(0, "B");  // the other B gives way
+  std::string note;
+  std::vector<Preset> kept = read_presets(config / "presets.ini", note);
+  ASSERT_EQ(kept.size(), 1u) << note;
+  EXPECT_EQ(kept[0].name, "B");
+  EXPECT_EQ(kept[0].pattern, "first_#");
+  w().on_rename_execute();
+  WAIT_FOR(load_finished());
+  w().delete_preset(0);
+  EXPECT_TRUE(read_presets(config / "presets.ini", note).empty());
+  // The pattern applied is offered next time, in this run and the next.
+  ASSERT_EQ(p().recent_store->children().size(), 1u);
+  Glib::ustring first;
+  p().recent_store->children()[0]->get_value(0, first);
+  EXPECT_EQ(first, "second_#");
+  window.reset();
+  EXPECT_EQ(read_remembered(settings, note).recent_patterns, std::vector<std::string>{"second_#"});
+  window = std::make_unique<RenamerWindow>(settings);
+  EXPECT_EQ(p().recent_store->children().size(), 1u);
+  EXPECT_EQ(p().pattern_entry.get_text(), "second_#");
+}
