@@ -15,6 +15,8 @@
 #include <unordered_map>
 
 #include "names/i18n.h"
+#include "names/name_parts.h"
+#include "names/private_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -265,7 +267,7 @@ bool RenameJournal::use(const std::string& f) {
     failed = fill(_("the folder %1 cannot be made"), {dir.string()});
     return false;
   }
-  ::chmod(dir.c_str(), 0700);
+  make_folder_private(dir.string());
   const std::string path = (dir / journal_name(canonical_folder(folder))).string();
   newer = false;
   if (open_database(path)) return true;
@@ -301,7 +303,10 @@ UndoStep RenameJournal::read_step(long long id, const std::string& kind, const s
   if (!files || !moves) return undo;
   std::unordered_map<long long, std::string> last;
   moves.bind(1, id);
-  while (moves.step() == SQLITE_ROW) last[moves.integer(0)] = moves.blob(1);
+  // A name that is not one entry of the folder (crafted, or damaged) would
+  // move a photo out of it: such a move is not taken.
+  while (moves.step() == SQLITE_ROW)
+    if (std::string now = moves.blob(1); is_one_name(now)) last[moves.integer(0)] = std::move(now);
   files.bind(1, id);
   // A batch or an undo cut short may have moved files it had no time to
   // record: every file of it is looked for.
@@ -309,7 +314,9 @@ UndoStep RenameJournal::read_step(long long id, const std::string& kind, const s
   // A damaged database is read as far as it reads.
   while (files.step() == SQLITE_ROW) {
     const long long seq = files.integer(0);
-    const std::string old_path = (fs::path(folder) / files.blob(1)).string();
+    const std::string old_name = files.blob(1), new_name = files.blob(2);
+    if (!is_one_name(old_name) || !is_one_name(new_name)) continue;
+    const std::string old_path = (fs::path(folder) / old_name).string();
     FileIdentity file_id;
     file_id.device = static_cast<unsigned long long>(files.integer(3));
     file_id.inode = static_cast<unsigned long long>(files.integer(4));
@@ -327,7 +334,7 @@ UndoStep RenameJournal::read_step(long long id, const std::string& kind, const s
     } else if (!cut_short && moved_to == last.end()) {
       continue;  // a move that did not happen
     }
-    const std::string now = moved_to != last.end() ? moved_to->second : files.blob(2);
+    const std::string now = moved_to != last.end() ? moved_to->second : new_name;
     undo.actions.push_back({old_path, (fs::path(folder) / now).string(), file_id, static_cast<std::size_t>(seq)});
   }
   return undo;

@@ -24,3 +24,8 @@ std::string with_extension_case(std::string name, ExtensionCase letter_case) {
   if (dot != std::string::npos) recase_from(name, dot, letter_case);
   return name;
 }
+
+bool is_one_name(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+         name.find('\0') == std::string_view::npos;
+}

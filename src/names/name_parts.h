@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // The last '.' of a name and everything after it, as written; empty when the
 // name has no '.'.
@@ -18,3 +19,8 @@ enum class ExtensionCase { Keep = 0, Lower = 1, Upper = 2 };
 void recase_from(std::string& text, std::size_t from, ExtensionCase letter_case);
 // The name with its extension (extension_of) in that case.
 std::string with_extension_case(std::string name, ExtensionCase letter_case);
+
+// Whether name is one entry of a folder: not empty, no '/', no NUL, not
+// "." or "..". Names from outside (a journal, a pattern) must be, or they
+// would lead a move out of the folder.
+bool is_one_name(std::string_view name);

@@ -76,9 +76,7 @@ private:
 }  // namespace
 
 NameKind name_kind(std::string_view name) {
-  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos ||
-      name.find('\0') != std::string_view::npos)
-    return NameKind::NotAName;
+  if (!is_one_name(name)) return NameKind::NotAName;
   if (name.front() == '.' || !is_image_name(name)) return NameKind::Unlisted;
   return NameKind::Fine;
 }

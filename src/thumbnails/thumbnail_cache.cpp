@@ -14,6 +14,8 @@
 #include <gdkmm/pixbufloader.h>
 #include <glib.h>
 
+#include "names/private_folder.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -90,7 +92,7 @@ bool complete_png(const std::string& b) {
 bool write_atomically(const fs::path& path, const std::string& bytes) {
   std::error_code ec;
   fs::create_directories(path.parent_path(), ec);
-  ::chmod(path.parent_path().c_str(), 0700);
+  make_folder_private(path.parent_path().string());
   static std::atomic<unsigned long> counter{0};
   const std::string temp = path.string() + ".quillmark-" + std::to_string(::getpid()) + "-" +
                            std::to_string(counter.fetch_add(1)) + ".tmp";

@@ -310,6 +310,63 @@ static int journal_version(const std::string& path, int set = -1) {
   return version;
 }
 
+// Runs sql on a journal file, as a crafted or damaged file would read.
+static void craft(const std::string& path, const std::string& sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  char* error = nullptr;
+  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+  sqlite3_free(error);
+  sqlite3_close(db);
+}
+
+TEST_F(JournalTest, ACraftedJournalMovesNothingOutOfTheFolder) {
+  TempDir root;
+  const std::string dir = root / "photos", outside = root / "outside";
+  fs::create_directories(dir);
+  fs::create_directories(outside);
+  fill(dir, 4);
+  std::string path;
+  {
+    RenameJournal journal;
+    journal.open(dir);
+    ASSERT_TRUE(rename_batch(rows(dir), pattern_settings("a_#"), &journal).logged);
+    path = journal_file();
+  }
+  // The names the files go back to, and those they were moved to, lead
+  // out of the folder or are no names at all.
+  craft(path, "UPDATE files SET old_name = CAST('../outside/x.jpg' AS BLOB) WHERE seq = 0;"
+              "UPDATE files SET old_name = CAST('" + outside + "/y.jpg' AS BLOB) WHERE seq = 1;"
+              "UPDATE files SET old_name = CAST('..' AS BLOB) WHERE seq = 2;"
+              "UPDATE moves SET now_name = CAST('../outside/../photos/a_4.jpg' AS BLOB) WHERE seq = 3;");
+  RenameJournal journal;
+  JournalHistory history = journal.open(dir);
+  ASSERT_EQ(history.steps.size(), 1u);
+  const UndoStep step = journal.load_step(dir, history.steps[0].journal_id);
+  for (const RenameAction& a : step.actions) {
+    EXPECT_EQ(fs::path(a.old_path).parent_path(), fs::path(dir)) << a.old_path;
+    EXPECT_EQ(fs::path(a.new_path).parent_path(), fs::path(dir)) << a.new_path;
+  }
+  undo_renames(step, &journal);
+  EXPECT_TRUE(fs::is_empty(outside));
+  EXPECT_EQ(names_in(dir).size(), 4u);
+  EXPECT_TRUE(fs::exists(dir + "/a_1.jpg"));  // the crafted ones stay where the batch put them
+}
+
+TEST_F(JournalTest, AStateFolderThatIsALinkHandsNoModeToItsTarget) {
+  TempDir dir, elsewhere;
+  fill(dir.str(), 1);
+  ASSERT_EQ(::chmod(elsewhere.str().c_str(), 0755), 0);
+  fs::create_symlink(elsewhere.path(), state / "quillmark");
+  RenameJournal journal;
+  journal.open(dir.str());
+  rename_batch(rows(dir.str()), pattern_settings("a_#"), &journal);
+  journal.close();
+  struct stat st {};
+  ASSERT_EQ(::stat(elsewhere.str().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0755u);
+}
+
 TEST_F(JournalTest, AJournalOfAnotherLayoutIsBroughtUpOrLeftToTheProgramThatWroteIt) {
   struct Case {
     const char* what;

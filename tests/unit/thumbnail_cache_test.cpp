@@ -163,3 +163,20 @@ TEST(ThumbnailCache, FilesThatCannotBeDecodedAreRecordedOnce) {
   EXPECT_FALSE(thumbnail_failed_before(broken, mtime + 1));
   EXPECT_TRUE(load_item(broken, 220, false, nullptr, stop).given_up);
 }
+
+TEST(ThumbnailCache, AClassFolderThatIsALinkHandsNoModeToItsTarget) {
+  TempDir dir, elsewhere;
+  const std::string photo = dir / "a.jpg";
+  write_jpeg(photo, {.width = 2000, .height = 1500});
+  const fs::path folder = fs::path(thumbnail_cache_root()) / "xx-large";
+  std::error_code ec;
+  fs::remove_all(folder, ec);
+  fs::create_directories(folder.parent_path());
+  ASSERT_EQ(::chmod(elsewhere.str().c_str(), 0755), 0);
+  fs::create_symlink(elsewhere.path(), folder);
+  write_cached_thumbnail(photo, mtime_of(photo), fs::file_size(photo), solid(1024, 768, 0xff0000ff), 1024);
+  struct stat st {};
+  ASSERT_EQ(::stat(elsewhere.str().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0755u);
+  fs::remove(folder);
+}
