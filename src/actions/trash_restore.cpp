@@ -23,7 +23,7 @@ std::string quoted(const std::string& name) { return "\u201c" + display_text(nam
 
 struct TrashedFile {
   std::string file_path, info_path;
-  unsigned long long device = 0, inode = 0;
+  struct stat entry {};
 };
 
 // The top of the mount that holds path: the trash of a removable disk is
@@ -68,10 +68,7 @@ void read_trash(const std::string& trash, const std::string& top,
     TrashedFile file;
     file.info_path = info_path;
     file.file_path = trash + "/files/" + name.substr(0, name.size() - suffix.size());
-    struct stat st {};
-    if (::lstat(file.file_path.c_str(), &st) != 0) continue;
-    file.device = st.st_dev;
-    file.inode = st.st_ino;
+    if (::lstat(file.file_path.c_str(), &file.entry) != 0) continue;
     into.emplace(path, file);
   }
   ::closedir(dir);
@@ -96,8 +93,20 @@ std::string trash_question_detail(const std::vector<std::string>& names, std::si
 bool trash_action_for(const std::string& path, TrashAction& action) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) return false;
-  action = {path, static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
+  action = {path, static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
+            static_cast<long long>(st.st_size),
+            static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec};
   return true;
+}
+
+bool is_trashed_file(const TrashAction& a, const struct stat& entry) {
+  if (S_ISLNK(entry.st_mode)) return false;
+  if (static_cast<unsigned long long>(entry.st_dev) != a.device ||
+      static_cast<unsigned long long>(entry.st_ino) != a.inode)
+    return false;
+  if (a.size < 0) return true;  // journaled before sizes were kept
+  const long long mtime_ns = static_cast<long long>(entry.st_mtim.tv_sec) * 1000000000LL + entry.st_mtim.tv_nsec;
+  return entry.st_size == a.size && mtime_ns == a.mtime_ns;
 }
 
 RestoreOutcome restore_from_trash(const std::vector<TrashAction>& trashed) {
@@ -118,7 +127,7 @@ RestoreOutcome restore_from_trash(const std::vector<TrashAction>& trashed) {
   for (const TrashAction& a : trashed) {
     const TrashedFile* file = nullptr;
     for (auto [it, end] = found.equal_range(a.original_path); it != end; ++it)
-      if (it->second.device == a.device && it->second.inode == a.inode) file = &it->second;
+      if (is_trashed_file(a, it->second.entry)) file = &it->second;
     if (!file) {
       ++outcome.missing;
       continue;

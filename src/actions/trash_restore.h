@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
@@ -12,6 +14,10 @@ std::string trash_question_detail(const std::vector<std::string>& names, std::si
 // The image at path as the trash will know it again: its device and inode.
 // False when it cannot be looked at.
 bool trash_action_for(const std::string& path, TrashAction& action);
+
+// Whether the trash's entry (as lstat saw it) is the file that went: never
+// a link, and of its inode, size and time.
+bool is_trashed_file(const TrashAction& action, const struct stat& entry);
 
 struct RestoreOutcome {
   int restored = 0;

@@ -112,16 +112,18 @@ private:
   sqlite3_stmt* s = nullptr;
 };
 
-// The trash keeps no size or time: a file is known there by its inode.
+// A file is known in the trash by its inode, size and time.
 bool insert_trash_files(sqlite3* db, long long step, const std::vector<TrashAction>& trashed) {
   Statement file(db, "INSERT INTO files(step, seq, old_name, new_name, device, inode, size, mtime_ns) "
-                     "VALUES(?1, ?2, ?3, ?3, ?4, ?5, -1, 0)");
+                     "VALUES(?1, ?2, ?3, ?3, ?4, ?5, ?6, ?7)");
   for (std::size_t i = 0; i < trashed.size(); ++i) {
     file.bind(1, step);
     file.bind(2, static_cast<long long>(i));
     file.bind(3, fs::path(trashed[i].original_path).filename().string());
     file.bind(4, static_cast<long long>(trashed[i].device));
     file.bind(5, static_cast<long long>(trashed[i].inode));
+    file.bind(6, trashed[i].size);
+    file.bind(7, trashed[i].mtime_ns);
     if (file.step() != SQLITE_DONE) return false;
     file.reset();
   }
@@ -323,7 +325,7 @@ UndoStep RenameJournal::read_step(long long id, const std::string& kind, const s
     file_id.size = files.integer(5);
     file_id.mtime_ns = files.integer(6);
     if (kind == "trash") {
-      undo.trashed.push_back({old_path, file_id.device, file_id.inode});
+      undo.trashed.push_back({old_path, file_id.device, file_id.inode, file_id.size, file_id.mtime_ns});
       continue;
     }
     auto moved_to = last.find(seq);

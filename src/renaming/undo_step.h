@@ -19,6 +19,9 @@ struct RenameAction {
 struct TrashAction {
   std::string original_path;
   unsigned long long device = 0, inode = 0;
+  // The file's size and time when it went: a freed inode taken by another
+  // file must not pass for it. size -1: not known (older journals).
+  long long size = -1, mtime_ns = 0;
 };
 
 // One batch of renames, in the order they were made, or one move to the

@@ -6,6 +6,7 @@
 #include "actions/terminal_command.h"
 #include "render/cell_renderer_frame.h"
 #include "actions/trash_restore.h"
+#include "support/temp_dir.h"
 #include "window/key_commands.h"
 
 TEST(TerminalCommand, OneArgumentWhateverTheFolderHolds) {
@@ -82,4 +83,33 @@ TEST(TrashQuestion, SaysHowManyAndWhichForAFew) {
             "\u201c4.jpg\u201d, \u201c5.jpg\u201d\nUndo brings them back from the trash.");
   EXPECT_EQ(trash_question_detail(std::vector<std::string>(299, "x.jpg")),
             "Move 299 checked images to the trash?\nUndo brings them back from the trash.");
+}
+
+TEST(TrashedFile, KnownByItsInodeSizeAndTimeAndNeverALink) {
+  TempDir dir;
+  write_file(dir / "a.jpg", "photo");
+  TrashAction went;
+  ASSERT_TRUE(trash_action_for(dir / "a.jpg", went));
+  struct stat entry {};
+  ASSERT_EQ(::lstat((dir / "a.jpg").c_str(), &entry), 0);
+  EXPECT_TRUE(is_trashed_file(went, entry));
+  struct Case {
+    const char* what;
+    void (*change)(struct stat&);
+  } cases[] = {
+      {"a link that took the freed inode", [](struct stat& s) { s.st_mode = S_IFLNK | 0777; }},
+      {"another size", [](struct stat& s) { ++s.st_size; }},
+      {"another time", [](struct stat& s) { ++s.st_mtim.tv_nsec; }},
+      {"another inode", [](struct stat& s) { ++s.st_ino; }},
+  };
+  for (const Case& c : cases) {
+    struct stat changed = entry;
+    c.change(changed);
+    EXPECT_FALSE(is_trashed_file(went, changed)) << c.what;
+  }
+  TrashAction older = went;  // journaled without a size: known by its inode
+  older.size = -1;
+  struct stat resized = entry;
+  ++resized.st_size;
+  EXPECT_TRUE(is_trashed_file(older, resized));
 }
