@@ -4,6 +4,7 @@
 #include <system_error>
 #include <unordered_set>
 
+#include "names/disk_names.h"
 #include "names/display_text.h"
 #include "names/i18n.h"
 #include "names/image_names.h"
@@ -60,6 +61,9 @@ FolderScan scan_folder(const std::string& folder) {
     if (p.regular) images.push_back(std::move(name));
     scan.paths.push_back(std::move(p.path));
   }
+  // Asked of the disk here, on the loader's thread: a share that hangs
+  // holds no window.
+  scan.windows_names = disk_refuses_windows_names(folder);
   // Rows come in the order a person reads the names, not the disk's: Manual
   // starts from it, and a pattern applied at once numbers them so.
   sort_by_name(scan.paths);

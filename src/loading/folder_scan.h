@@ -18,6 +18,7 @@ struct FolderScan {
   std::unordered_set<std::string> path_set;  // paths again
   int other_files = 0;      // files neither shown nor with a photo shown
   int companion_files = 0;  // RAWs and sidecars, shown with their photos
+  bool windows_names = false;  // the disk refuses the names Windows refuses
   // By image name: the RAWs and sidecars found beside it in this listing.
   std::unordered_map<std::string, Companions> companions;
   std::string error;                         // plain words; empty when listed

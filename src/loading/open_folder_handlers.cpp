@@ -96,6 +96,7 @@ void RenamerWindow::apply_scan(const std::shared_ptr<FolderScan>& listing) {
     session.companions.emplace(image, ImageCompanions{files, companions_note(image, files)});
   session.other_files = scan.other_files;
   session.companion_files = scan.companion_files;
+  session.windows_names = scan.windows_names;
   session.scan = listing;
   session.pending = std::move(scan.path_set);
   scan.path_set.clear();

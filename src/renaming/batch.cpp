@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "names/disk_names.h"
 #include "names/i18n.h"
 #include "renaming/move_engine.h"
 #include "renaming/name_plan.h"
@@ -43,7 +44,9 @@ BatchOutcome rename_batch(const std::vector<BatchRow>& rows, const NamingSetting
     plan_rows.push_back({row.filename, rule.next_name(row.filename, row.selected, row.facts), row.selected,
                          row.companions.empty() ? nullptr : &row.companions, {}, {}});
   const std::string folder = fs::path(rows.front().path).parent_path().string();
-  const std::vector<PlannedName> names = plan_names(plan_rows, entry_names(folder), {settings.extension_case, rule.equal_names_meant()});
+  const std::vector<PlannedName> names = plan_names(plan_rows, entry_names(folder),
+                                                     {settings.extension_case, rule.equal_names_meant(),
+                                                      disk_refuses_windows_names(folder.empty() ? "." : folder)});
   std::vector<MoveGroup> groups;
   std::vector<PlannedMove> plan;
   const auto add = [&](MoveGroup& group, const std::string& old_name, const std::string& new_name) {
@@ -54,9 +57,10 @@ BatchOutcome rename_batch(const std::vector<BatchRow>& rows, const NamingSetting
     group.push_back(std::move(m));
   };
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (names[i].state == RowState::NotAName) {
+    if (names[i].state == RowState::NotAName || names[i].state == RowState::NotOnDisk) {
       if (outcome.failures++ == 0)
-        outcome.first_failure = fill(_("%1: %2 is not a file name"),
+        outcome.first_failure = fill(names[i].state == RowState::NotAName ? _("%1: %2 is not a file name")
+                                                                          : _("%1: %2 cannot be a name on this disk"),
                                      {quoted_name(rows[i].filename), quoted_name(names[i].name)});
       continue;
     }

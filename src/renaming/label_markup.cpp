@@ -22,12 +22,14 @@ const std::string& mark(RowState state) {
   static const std::string taken = Glib::Markup::escape_text(_("TAKEN: ")).raw();
   static const std::string not_a_name = Glib::Markup::escape_text(_("NOT A NAME: ")).raw();
   static const std::string unlisted = Glib::Markup::escape_text(_("NOT LISTED NEXT TIME: ")).raw();
+  static const std::string not_on_disk = Glib::Markup::escape_text(_("NOT A NAME ON THIS DISK: ")).raw();
   static const std::string none;
   switch (state) {
     case RowState::Conflict: return conflict;
     case RowState::Taken: return taken;
     case RowState::NotAName: return not_a_name;
     case RowState::Unlisted: return unlisted;
+    case RowState::NotOnDisk: return not_on_disk;
     default: return none;
   }
 }
@@ -38,7 +40,8 @@ std::string label_markup(RowState state, const std::string& new_name,
   std::string markup = "<span font='9'>";
   switch (state) {
     case RowState::Conflict:
-    case RowState::NotAName: markup += name_line("red", mark(state), new_name); break;
+    case RowState::NotAName:
+    case RowState::NotOnDisk: markup += name_line("red", mark(state), new_name); break;
     case RowState::Taken:
     case RowState::Unlisted: markup += name_line("#c64600", mark(state), new_name); break;
     case RowState::Changed:

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "names/companions.h"
+#include "names/disk_names.h"
 #include "names/i18n.h"
 #include "names/image_names.h"
 #include "renaming/naming_rule.h"
@@ -117,13 +118,17 @@ void plan_names(const std::vector<PlanRow>& rows, const FolderNames& folder_name
   wanted_hashes.reserve(rows.size());
   for (const PlanRow& r : rows) {
     const bool renamed = r.selected && r.wanted != r.current;
-    kinds.push_back(renamed ? name_kind(r.wanted) : NameKind::Fine);
+    NameKind kind = renamed ? name_kind(r.wanted) : NameKind::Fine;
+    if (kind != NameKind::NotAName && renamed && options.windows_names && windows_refuses_name(r.wanted))
+      kind = NameKind::NotOnDisk;
+    kinds.push_back(kind);
     wanted_hashes.push_back(renamed ? HashedName(r.wanted).hash : 0);
   }
   const auto set_of = [&](std::size_t row) -> NameTable& {
     const PlanRow& r = rows[row];
     if (!r.selected) return outside;
-    if (r.wanted == r.current || kinds[row] == NameKind::NotAName) return kept_by_checked;
+    if (r.wanted == r.current || kinds[row] == NameKind::NotAName || kinds[row] == NameKind::NotOnDisk)
+      return kept_by_checked;
     return released;
   };
   // A new name meets a row's or a companion's name only where it meets a
@@ -205,9 +210,9 @@ void plan_names(const std::vector<PlanRow>& rows, const FolderNames& folder_name
       continue;
     }
     const NameKind kind = kinds[i];
-    if (kind == NameKind::NotAName) {  // the image keeps its name
+    if (kind == NameKind::NotAName || kind == NameKind::NotOnDisk) {  // the image keeps its name
       planned.name.assign(r.wanted);
-      planned.state = RowState::NotAName;
+      planned.state = kind == NameKind::NotAName ? RowState::NotAName : RowState::NotOnDisk;
       members.clear();
       continue;
     }
@@ -258,14 +263,20 @@ void plan_names(const std::vector<PlanRow>& rows, const FolderNames& folder_name
   }
 }
 
-std::string clash_summary(int marked, int not_names) {
+std::string clash_summary(int marked, int not_names, int not_on_disk) {
   std::string text;
   if (marked > 0)
     text = counted("%1 name clashes; it gets a _1 suffix", "%1 names clash; they get _1, _2 suffixes",
                    static_cast<unsigned long>(marked));
-  if (not_names <= 0) return text;
-  if (!text.empty()) text += ". ";
-  text += counted("%1 new name is not a file name; that image keeps its name",
-                  "%1 new names are not file names; those images keep theirs", static_cast<unsigned long>(not_names));
+  const auto add = [&](const std::string& more) { text += (text.empty() ? "" : ". ") + more; };
+  if (not_names > 0)
+    add(counted("%1 new name is not a file name; that image keeps its name",
+                "%1 new names are not file names; those images keep theirs", static_cast<unsigned long>(not_names)));
+  if (not_on_disk > 0)
+    add(counted("%1 new name cannot be a name on this disk (: ? * < > | \" \\ or a trailing dot or blank); "
+                "that photo keeps its name",
+                "%1 new names cannot be names on this disk (: ? * < > | \" \\ or a trailing dot or blank); "
+                "those photos keep theirs",
+                static_cast<unsigned long>(not_on_disk)));
   return text;
 }

@@ -30,6 +30,7 @@ struct PlannedName {
 enum class NameKind {
   Fine,
   NotAName,  // empty, "." or "..", or holding '/': it would move the file elsewhere
+  NotOnDisk,  // a name the folder's disk refuses (FAT, exFAT, NTFS, network shares)
   Unlisted,  // hidden, or without an image extension: not shown next time
 };
 NameKind name_kind(std::string_view name);
@@ -49,6 +50,8 @@ struct PlanOptions {
   // Equal wanted names are the pattern's meaning, not a mistake: the later
   // ones are Shared rather than Conflict.
   bool equal_names_meant = false;
+  // The folder's disk refuses the names Windows refuses.
+  bool windows_names = false;
 };
 std::vector<PlannedName> plan_names(const std::vector<PlanRow>& rows, const FolderNames& folder_names,
                                     const PlanOptions& options = {});
@@ -60,9 +63,10 @@ void plan_names(const std::vector<PlanRow>& rows, const FolderNames& folder_name
 struct LabelCounts {
   int marked = 0;     // Conflict or Taken
   int not_names = 0;  // NotAName
+  int not_on_disk = 0;  // NotOnDisk
   int shared = 0;     // Shared
 };
 
-// "3 names clash; they get _1, _2 suffixes", and how many new names are
-// not names, or empty for none.
-std::string clash_summary(int marked, int not_names = 0);
+// "3 names clash; they get _1, _2 suffixes", how many new names are not
+// names, and how many the disk refuses, or empty for none.
+std::string clash_summary(int marked, int not_names = 0, int not_on_disk = 0);

@@ -30,7 +30,7 @@ void RenamerWindow::update_preview() {
 }
 
 void RenamerWindow::on_preview_shown(const LabelCounts& counts) {
-  std::string text = clash_summary(counts.marked, counts.not_names);
+  std::string text = clash_summary(counts.marked, counts.not_names, counts.not_on_disk);
   const NamingSettings settings = naming_settings();
   const auto add = [&](const std::string& note) {
     if (!note.empty()) text += (text.empty() ? "" : ". ") + note;

@@ -26,6 +26,7 @@ public:
     std::vector<PhotoLabel> labels;  // filled by plans that label rows themselves
     int marked = 0, not_names = 0;   // clashes, and new names that are not names
     int shared = 0;                  // names the pattern's fields share, suffixed as meant
+    int not_on_disk = 0;             // names the folder's disk refuses
     // new_order[new place] = old place, for a plan that sorted the rows
     // first; empty when it left them in their order.
     std::vector<int> new_order;

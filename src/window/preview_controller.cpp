@@ -77,7 +77,8 @@ PreviewPlanner::Plan PreviewController::plan_for_now() {
       scratch.push_back(plan_row(rule, r));
     }
     // The labels show the names the batch will really give.
-    plan_names(scratch, session.names, result.names, {settings.extension_case, rule.equal_names_meant()});
+    plan_names(scratch, session.names, result.names,
+               {settings.extension_case, rule.equal_names_meant(), session.windows_names});
     scratch.clear();
     // Each label into its photo's slot: the window takes them by one swap.
     result.labels.resize(photos.slot_count());
@@ -91,6 +92,7 @@ PreviewPlanner::Plan PreviewController::plan_for_now() {
       if (name.state == RowState::Conflict || name.state == RowState::Taken) ++result.marked;
       if (name.state == RowState::NotAName) ++result.not_names;
       if (name.state == RowState::Shared) ++result.shared;
+      if (name.state == RowState::NotOnDisk) ++result.not_on_disk;
     }
   };
 }
@@ -135,7 +137,7 @@ void PreviewController::show(PreviewPlanner::Result& result) {
     sort_due.reset();
   }
   // The structure the labels were planned for, now that the rows are in it.
-  if (photos.relabel(result.labels)) hooks.shown({result.marked, result.not_names, result.shared});
+  if (photos.relabel(result.labels)) hooks.shown({result.marked, result.not_names, result.not_on_disk, result.shared});
 }
 
 void PreviewController::plan_apart() {

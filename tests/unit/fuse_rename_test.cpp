@@ -11,6 +11,7 @@
 #include <set>
 
 #include "loading/folder_scan.h"
+#include "names/disk_names.h"
 #include "renaming/batch.h"
 #include "renaming/undo_renames.h"
 #include "renaming/rename_file.h"
@@ -105,3 +106,26 @@ TEST_P(CaseInsensitive, CaseOnlyRenameOfAGroupAndUndo) {
 
 INSTANTIATE_TEST_SUITE_P(FileSystems, CaseInsensitive, ::testing::Values(Kind::Fat, Kind::Exfat),
                          kind_name);
+
+TEST_P(FuseRename, NamesTheDiskRefusesAreLeftOutWithThatReasonAndTheRestRenamed) {
+  FuseMount m(GetParam());
+  MOUNT_OR_SKIP(m);
+  const bool refuses = GetParam() != Kind::Bindfs;
+  EXPECT_EQ(disk_refuses_windows_names(m.dir()), refuses);
+  TempDir plain;
+  EXPECT_FALSE(disk_refuses_windows_names(plain.str()));
+  if (!refuses) return;
+  write_file(m.path("a.jpg"), "a");
+  write_file(m.path("b.jpg"), "b");
+  NamingSettings s;
+  s.mode = NamingMode::Replace;
+  s.find = "a";
+  s.replacement = "12:30";
+  BatchOutcome out = rename_batch({{m.path("a.jpg"), "a.jpg", true}, {m.path("b.jpg"), "b.jpg", true}}, s);
+  EXPECT_EQ(out.failures, 1);
+  EXPECT_EQ(out.first_failure, "\u201ca.jpg\u201d: \u201c12:30.jpg\u201d cannot be a name on this disk");
+  s.find = "b";
+  s.replacement = "c";
+  EXPECT_EQ(rename_batch({{m.path("b.jpg"), "b.jpg", true}}, s).failures, 0);
+  EXPECT_EQ(names_in(m.dir()), (std::set<std::string>{"a.jpg", "c.jpg"}));
+}

@@ -5,6 +5,7 @@
 #include <glib.h>
 #include <pango/pango.h>
 
+#include "names/disk_names.h"
 #include "renaming/label_markup.h"
 #include "renaming/name_plan.h"
 #include "renaming/naming_rule.h"
@@ -375,4 +376,20 @@ TEST(SharedNamesNote, SaysByTheFinestFieldWhatThePhotosShare) {
   per_day.number_per_day = false;
   per_day.pattern = "Trip_###";
   EXPECT_EQ(days_apart_note(per_day), "");
+}
+
+TEST(PlanNames, NamesTheFoldersDiskRefusesKeepTheirPhotosWhereTheyAre) {
+  for (const char* name : {"a:b.jpg", "x?.jpg", "q\"t.jpg", "back\\slash.jpg", "star*.jpg", "<a>.jpg", "p|q.jpg",
+                           "dot.", "blank ", "tab\t.jpg"})
+    EXPECT_TRUE(windows_refuses_name(name)) << name;
+  for (const char* name : {"12-30.jpg", "caf\u00e9.jpg", "a.b.jpg", "[1].jpg"}) EXPECT_FALSE(windows_refuses_name(name)) << name;
+  const std::vector<PlanRow> rows{{"a.jpg", "12:30.jpg", true}, {"b.jpg", "12-30.jpg", true}};
+  const std::vector<PlannedName> on_card = plan_names(rows, {"a.jpg", "b.jpg"}, {ExtensionCase::Keep, false, true});
+  EXPECT_EQ(on_card[0].state, RowState::NotOnDisk);
+  EXPECT_EQ(on_card[1].state, RowState::Changed);
+  EXPECT_EQ(plan_names(rows, {"a.jpg", "b.jpg"})[0].state, RowState::Changed);  // ext4 holds it
+  EXPECT_NE(label_markup(RowState::NotOnDisk, "12:30.jpg", "a.jpg", "").find(">NOT A NAME ON THIS DISK: 12:30.jpg<"),
+            std::string::npos);
+  EXPECT_EQ(clash_summary(0, 0, 2), "2 new names cannot be names on this disk (: ? * < > | \" \\ or a trailing dot "
+                                    "or blank); those photos keep theirs");
 }
