@@ -63,14 +63,21 @@ void RenamerWindow::on_delete_selected() {
   std::vector<std::size_t> checked, gone;
   for (std::size_t i = 0; i < photos.size(); ++i)
     if (photos[i].selected) checked.push_back(i);
+  // Journaled a file at a time, each just before it goes: a trash of
+  // thousands cut short by a crash is still undone as far as it went.
+  const long long journal_step = session.journal.begin_trash(session.folder);
+  std::size_t seq = 0;
   for (const std::size_t row : checked) {
     const std::string path = photos[row].path, name = photos[row].filename;
     const auto trash = [&](const std::string& file, const std::string& shown) {
       TrashAction action;
       const bool known = trash_action_for(file, action);
+      const std::size_t at = seq++;
+      if (known) session.journal.trash_going(journal_step, at, action);
       try {
         Gio::File::create_for_path(file)->trash();
       } catch (const Glib::Error& error) {
+        if (known) session.journal.trash_stayed(journal_step, at);
         failure = fill(_("\u201c%1\u201d could not be moved to the trash: %2"), {display_text(shown), error.what().raw()});
         return false;
       }
@@ -89,8 +96,9 @@ void RenamerWindow::on_delete_selected() {
     if (!failure.empty()) break;
   }
   photos.remove(std::move(gone));  // and a preview, when any went
+  session.journal.end_trash(journal_step, !step.trashed.empty());
   if (!step.trashed.empty()) {
-    step.journal_id = session.journal.record_trash(session.folder, step.trashed);
+    step.journal_id = journal_step;
     session.undo_stack.push(step);
     undo_button.set_sensitive(true);
   }

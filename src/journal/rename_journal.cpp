@@ -113,12 +113,13 @@ private:
 };
 
 // A file is known in the trash by its inode, size and time.
-bool insert_trash_files(sqlite3* db, long long step, const std::vector<TrashAction>& trashed) {
+bool insert_trash_files(sqlite3* db, long long step, const std::vector<TrashAction>& trashed,
+                        std::size_t first_seq = 0) {
   Statement file(db, "INSERT INTO files(step, seq, old_name, new_name, device, inode, size, mtime_ns) "
                      "VALUES(?1, ?2, ?3, ?3, ?4, ?5, ?6, ?7)");
   for (std::size_t i = 0; i < trashed.size(); ++i) {
     file.bind(1, step);
-    file.bind(2, static_cast<long long>(i));
+    file.bind(2, static_cast<long long>(first_seq + i));
     file.bind(3, fs::path(trashed[i].original_path).filename().string());
     file.bind(4, static_cast<long long>(trashed[i].device));
     file.bind(5, static_cast<long long>(trashed[i].inode));
@@ -526,6 +527,45 @@ long long RenameJournal::record_trash(const std::string& f, const std::vector<Tr
     return 0;
   }
   return id;
+}
+
+long long RenameJournal::begin_trash(const std::string& f) {
+  if (!use(f)) return 0;
+  commit_moves();
+  if (!exec("BEGIN IMMEDIATE")) return 0;
+  bool ok;
+  long long id = 0;
+  {
+    Statement add(db, "INSERT INTO steps(kind, state, made) VALUES('trash', 'done', ?1)");
+    add.bind(1, now_seconds());
+    ok = add.step() == SQLITE_DONE;
+    id = sqlite3_last_insert_rowid(db);
+  }
+  if (ok && prune() && exec("COMMIT")) return id;
+  fail(_("the journal could not be written"));
+  exec("ROLLBACK");
+  return 0;
+}
+
+bool RenameJournal::trash_going(long long id, std::size_t seq, const TrashAction& file) {
+  if (id == 0 || !db) return false;
+  if (insert_trash_files(db, id, {file}, seq)) return true;
+  fail(_("the journal could not be written"));
+  return false;
+}
+
+void RenameJournal::trash_stayed(long long id, std::size_t seq) {
+  if (id == 0 || !db) return;
+  Statement drop(db, "DELETE FROM files WHERE step = ?1 AND seq = ?2");
+  drop.bind(1, id);
+  drop.bind(2, static_cast<long long>(seq));
+  if (drop.step() != SQLITE_DONE) fail(_("the journal could not be written"));
+}
+
+void RenameJournal::end_trash(long long id, bool any_went) {
+  if (id == 0 || !db || any_went) return;
+  run_for(db, "DELETE FROM files WHERE step = ?1", id);
+  run_for(db, "DELETE FROM steps WHERE id = ?1", id);
 }
 
 void RenameJournal::trash_restored(const std::string& f, long long id, const std::vector<TrashAction>& kept) {

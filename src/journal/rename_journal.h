@@ -57,6 +57,14 @@ public:
   // Images moved to the trash, and what of them came back (kept: what is
   // still to bring back).
   long long record_trash(const std::string& folder, const std::vector<TrashAction>& trashed);
+  // The same a file at a time, so that a trash cut short by a crash can
+  // still be undone: the step before the first file goes, each file just
+  // before it goes (one that then stays is dropped again), and the step
+  // dropped if none went. 0 when the journal cannot keep it.
+  long long begin_trash(const std::string& folder);
+  bool trash_going(long long step_id, std::size_t seq, const TrashAction& file);
+  void trash_stayed(long long step_id, std::size_t seq);
+  void end_trash(long long step_id, bool any_went);
   void trash_restored(const std::string& folder, long long step_id, const std::vector<TrashAction>& kept);
 
   // Why the journal could not be written, in plain words; empty when it was.

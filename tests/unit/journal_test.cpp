@@ -11,6 +11,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "actions/trash_restore.h"
 #include "journal/rename_journal.h"
 #include "renaming/batch.h"
 #include "names/file_identity.h"
@@ -365,6 +366,36 @@ TEST_F(JournalTest, AStateFolderThatIsALinkHandsNoModeToItsTarget) {
   struct stat st {};
   ASSERT_EQ(::stat(elsewhere.str().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0755u);
+}
+
+TEST_F(JournalTest, ATrashCutShortIsJournaledAsFarAsItWent) {
+  TempDir dir;
+  fill(dir.str(), 3);
+  std::vector<TrashAction> going(3);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(trash_action_for(dir / ("photo_10" + std::to_string(i) + ".jpg"), going[i]));
+  {
+    RenameJournal journal;
+    const long long id = journal.begin_trash(dir.str());
+    ASSERT_NE(id, 0) << journal.failure();
+    EXPECT_TRUE(journal.trash_going(id, 0, going[0]));
+    EXPECT_TRUE(journal.trash_going(id, 1, going[1]));
+    journal.trash_stayed(id, 1);  // its move to the trash failed
+    EXPECT_TRUE(journal.trash_going(id, 2, going[2]));
+    // Killed here: no end.
+  }
+  RenameJournal journal;
+  JournalHistory history = journal.open(dir.str());
+  ASSERT_EQ(history.steps.size(), 1u);
+  const UndoStep step = journal.load_step(dir.str(), history.steps[0].journal_id);
+  ASSERT_EQ(step.trashed.size(), 2u);
+  EXPECT_EQ(step.trashed[0].original_path, going[0].original_path);
+  EXPECT_EQ(step.trashed[1].original_path, going[2].original_path);
+  EXPECT_EQ(step.trashed[1].size, going[2].size);
+  EXPECT_EQ(step.trashed[1].mtime_ns, going[2].mtime_ns);
+  // A trash of which nothing went leaves no step.
+  const long long none = journal.begin_trash(dir.str());
+  journal.end_trash(none, false);
+  EXPECT_EQ(RenameJournal().open(dir.str()).steps.size(), 1u);
 }
 
 TEST_F(JournalTest, AJournalOfAnotherLayoutIsBroughtUpOrLeftToTheProgramThatWroteIt) {
