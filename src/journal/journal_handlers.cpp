@@ -21,7 +21,8 @@ void RenamerWindow::open_journal(const std::string& folder) {
   undo_button.set_sensitive(!session.undo_stack.empty());
   // A folder opened anew says what it shows, unless a cut-short batch has
   // more to say.
-  session.announce_pending = !history.interrupted;
+  session.announce_pending = !history.interrupted && history.note.empty();
+  if (!history.note.empty()) show_status(history.note);
   if (history.interrupted)
     show_status(fill(ngettext("A batch in this folder was interrupted: %1 of %2 image was renamed. Undo brings it back.",
                               "A batch in this folder was interrupted: %1 of %2 images were renamed. Undo brings them back.",

@@ -1,6 +1,7 @@
 #include "journal/rename_journal.h"
 
 #include <fcntl.h>
+#include <glib.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -216,19 +217,48 @@ void RenameJournal::close() {
   sqlite3_close(db);
   db = nullptr;
   step = 0;
+  read_only = false;
 }
 
-bool RenameJournal::open_database(const std::string& path) {
+namespace {
+
+// Whether SQLite's error says the disk refused, not that the file is bad.
+bool disk_refused(sqlite3* db) {
+  switch (sqlite3_errcode(db) & 0xff) {
+    case SQLITE_FULL:
+    case SQLITE_IOERR:
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_PERM:
+    case SQLITE_NOMEM: return true;
+    default: return false;
+  }
+}
+
+// A name beside path for a journal set aside, never one already there.
+std::string aside_name(const std::string& path) {
+  std::error_code ec;
+  std::string name = path + ".damaged";
+  for (int k = 2; fs::exists(name, ec) || fs::is_symlink(name, ec); ++k) name = path + ".damaged-" + std::to_string(k);
+  return name;
+}
+
+}  // namespace
+
+RenameJournal::Opened RenameJournal::open_database(const std::string& path) {
   // Made here, so that it is the user's alone from the start: SQLite gives
-  // its side files the database's mode.
+  // its side files the database's mode. A link at the journal itself is
+  // refused, never followed.
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
+  if (fd < 0) return Opened::cannot;
   ::fchmod(fd, 0600);
   ::close(fd);
   if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr) != SQLITE_OK) {
     sqlite3_close(db);
     db = nullptr;
-    return false;
+    return Opened::cannot;
   }
   sqlite3_busy_timeout(db, 500);
   const Layout layout = quiet_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;")
@@ -236,6 +266,7 @@ bool RenameJournal::open_database(const std::string& path) {
                             : Layout::unusable;
   newer = layout == Layout::newer;
   bool ok = layout == Layout::ready;
+  bool refused = !ok && !newer && disk_refused(db);
   if (ok) {
     // A journal of another folder is not ours to read or to write.
     Statement about(db, "SELECT value FROM about WHERE key = 'folder'");
@@ -246,53 +277,114 @@ bool RenameJournal::open_database(const std::string& path) {
       Statement put(db, "INSERT INTO about(key, value) VALUES('folder', ?1)");
       put.bind(1, canonical_folder(folder));
       ok = put.step() == SQLITE_DONE;
+      refused = !ok && disk_refused(db);
     } else {
       ok = false;
+      refused = disk_refused(db);
     }
   }
   if (ok)
     sqlite3_prepare_v2(db, "INSERT INTO moves(step, n, seq, now_name) VALUES(?1, ?2, ?3, ?4)", -1, &insert_move, nullptr);
   if (!ok || !insert_move) {
+    if (ok) refused = true;
+    sqlite3_close(db);
+    db = nullptr;
+    return newer ? Opened::newer : refused ? Opened::cannot : Opened::damaged;
+  }
+  return Opened::ok;
+}
+
+bool RenameJournal::open_read_only(const std::string& path) {
+  // Immutable: a folder that cannot be written has no room for SQLite's
+  // side files either, and nothing writes this journal meanwhile.
+  gchar* uri_path = g_uri_escape_string(path.c_str(), "/", FALSE);
+  const std::string uri = std::string("file:") + uri_path + "?immutable=1";
+  g_free(uri_path);
+  if (sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOFOLLOW, nullptr) !=
+      SQLITE_OK) {
     sqlite3_close(db);
     db = nullptr;
     return false;
   }
-  return true;
+  Statement about(db, "SELECT value FROM about WHERE key = 'folder'");
+  if (about.step() == SQLITE_ROW && about.blob(0) == canonical_folder(folder)) return true;
+  sqlite3_close(db);
+  db = nullptr;
+  return false;
 }
 
 bool RenameJournal::use(const std::string& f) {
   if (db && f == folder) return true;
   close();
   failed.clear();
+  opening_note.clear();
   folder = f;
-  const fs::path dir = state_folder();
-  if (!make_private_folders(dir)) {
-    failed = fill(_("the folder %1 cannot be made"), {dir.string()});
+  const fs::path wanted = state_folder();
+  if (!make_private_folders(wanted)) {
+    failed = fill(_("the folder %1 cannot be made"), {wanted.string()});
+    opening_note = fill(_("The way back cannot be kept for this folder (%1): its batches can be undone only until "
+                          "the window closes."),
+                        {failed});
     return false;
   }
-  make_folder_private(dir.string());
+  // Private as named: a link in its place hands its target no mode.
+  make_folder_private(wanted.string());
+  // Opened by its real path: a link above the state folder (/home to
+  // /var/home) is the system's own, and SQLite refuses any link on the way.
+  fs::path dir = wanted;
+  if (char* real = ::realpath(wanted.c_str(), nullptr)) {
+    dir = real;
+    std::free(real);
+  }
   const std::string path = (dir / journal_name(canonical_folder(folder))).string();
   newer = false;
-  if (open_database(path)) return true;
-  if (newer) {
+  const Opened opened = open_database(path);
+  if (opened == Opened::ok) return true;
+  if (opened == Opened::newer) {
     // Its history belongs to the program that wrote it: not ours to set aside.
     failed = fill(_("the journal %1 was written by a newer version of Quillmark"), {path});
+    opening_note = fill(_("The history of this folder was written by a newer version of Quillmark and is left as "
+                          "it is: batches from now on can be undone only until the window closes."),
+                        {});
+    return false;
+  }
+  if (opened == Opened::cannot) {
+    // The disk refuses for now (full, read-only, failing): the journal is
+    // intact and stays where it is, read if it can be.
+    std::error_code ec;
+    const bool there = fs::exists(path, ec);
+    failed = fill(_("the journal %1 cannot be written"), {path});
+    if (there && open_read_only(path)) {
+      read_only = true;
+      opening_note = fill(_("The history of this folder can be read but not written (%1): batches from now on "
+                            "can be undone only until the window closes."),
+                          {path});
+      return true;
+    }
+    opening_note = fill(_("The way back cannot be kept for this folder (%1): its batches can be undone only until "
+                          "the window closes."),
+                        {failed});
     return false;
   }
   // Damaged, or another folder's: kept aside for whoever wants to look,
-  // and a new journal starts.
-  std::error_code ec;
-  fs::rename(path, path + ".damaged", ec);
+  // under a name of its own, and a new journal starts.
+  const std::string aside = aside_name(path);
+  std::error_code moved, ec;
+  fs::rename(path, aside, moved);
   fs::remove(path + "-wal", ec);
   fs::remove(path + "-shm", ec);
-  if (open_database(path)) return true;
+  if (!moved)
+    opening_note = fill(_("The earlier history of this folder could not be read; it was kept as %1."), {aside});
+  if (open_database(path) == Opened::ok) return true;
   failed = fill(_("the journal %1 cannot be opened"), {path});
   return false;
 }
 
 JournalHistory RenameJournal::open(const std::string& f) {
-  if (!use(f)) return {};
-  return read_history();
+  JournalHistory history;
+  if (use(f)) history = read_history();
+  history.note = opening_note;
+  return history;
 }
 
 UndoStep RenameJournal::read_step(long long id, const std::string& kind, const std::string& state, bool by_inode,
@@ -393,7 +485,7 @@ JournalHistory RenameJournal::read_history() {
 
 bool RenameJournal::begin(const std::vector<PlannedMove>& plan) {
   step = 0;
-  if (!db) return fail(failed.empty() ? _("the journal is not open") : failed);
+  if (!db || read_only) return fail(failed.empty() ? _("the journal is not open") : failed);
   commit_moves();
   const FullSync full_sync(*this);
   if (!full_sync || !exec("BEGIN IMMEDIATE")) return false;
@@ -487,7 +579,7 @@ bool RenameJournal::end() {
 
 void RenameJournal::begin_undo(const std::string& f, long long id) {
   step = 0;
-  if (id == 0 || !use(f)) return;
+  if (id == 0 || !use(f) || read_only) return;
   commit_moves();
   Statement undoing(db, "UPDATE steps SET state = 'undoing' WHERE id = ?1");
   undoing.bind(1, id);
@@ -509,7 +601,7 @@ void RenameJournal::end_undo(bool finished) {
 }
 
 long long RenameJournal::record_trash(const std::string& f, const std::vector<TrashAction>& trashed) {
-  if (trashed.empty() || !use(f)) return 0;
+  if (trashed.empty() || !use(f) || read_only) return 0;
   commit_moves();
   if (!exec("BEGIN IMMEDIATE")) return 0;
   bool ok;
@@ -530,7 +622,7 @@ long long RenameJournal::record_trash(const std::string& f, const std::vector<Tr
 }
 
 long long RenameJournal::begin_trash(const std::string& f) {
-  if (!use(f)) return 0;
+  if (!use(f) || read_only) return 0;
   commit_moves();
   if (!exec("BEGIN IMMEDIATE")) return 0;
   bool ok;
@@ -569,7 +661,7 @@ void RenameJournal::end_trash(long long id, bool any_went) {
 }
 
 void RenameJournal::trash_restored(const std::string& f, long long id, const std::vector<TrashAction>& kept) {
-  if (id == 0 || !use(f)) return;
+  if (id == 0 || !use(f) || read_only) return;
   commit_moves();
   if (!exec("BEGIN")) return;
   // All or nothing: a half-written list would lose the files still to bring back.

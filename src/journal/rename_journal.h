@@ -15,6 +15,10 @@ struct JournalHistory {
   // A batch whose end was never recorded: how many of its images had moved.
   bool interrupted = false;
   int interrupted_moved = 0, interrupted_total = 0;
+  // What the window must say of the way back when the folder opens: the
+  // old history set aside, or kept read-only, or not kept at all. Empty
+  // when all is well.
+  std::string note;
 };
 
 // The undo history of one folder at a time, kept in an SQLite database
@@ -76,7 +80,11 @@ public:
 private:
   bool exec(const char* sql);
   bool fail(const std::string& what);
-  bool open_database(const std::string& path);
+  // How an open went: a journal that cannot be opened or written for now
+  // (a full, read-only or failing disk) is never taken for a damaged one.
+  enum class Opened { ok, cannot, damaged, newer };
+  Opened open_database(const std::string& path);
+  bool open_read_only(const std::string& path);
   JournalHistory read_history();
   UndoStep read_step(long long id, const std::string& kind, const std::string& state, bool by_inode, int& total,
                      int& at_old_name);
@@ -104,6 +112,8 @@ private:
   std::string folder;
   std::string failed;
   bool newer = false;  // the last journal opened was a newer program's
+  std::string opening_note;  // for the history of the folder just opened
+  bool read_only = false;    // open for its history only: the disk refuses writes
   long long step = 0;
   int pending = 0;  // moves appended since the last commit
   long long move_count = 0;  // moves of the step so far, the order they are read in

@@ -4,9 +4,14 @@
 
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -396,6 +401,87 @@ TEST_F(JournalTest, ATrashCutShortIsJournaledAsFarAsItWent) {
   const long long none = journal.begin_trash(dir.str());
   journal.end_trash(none, false);
   EXPECT_EQ(RenameJournal().open(dir.str()).steps.size(), 1u);
+}
+
+// chattr +i through its ioctl: as root, only the immutable flag stops a write.
+static bool set_immutable(const std::string& path, bool on) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+  done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  ::close(fd);
+  return done;
+}
+
+TEST_F(JournalTest, TheHistoryHoldsOnDisksThatAreNotKind) {
+  // The state folder behind a link, as /home is on image-based systems.
+  {
+    TempDir real, dir;
+    fs::create_symlink(real.path(), state / "linked");
+    setenv("XDG_STATE_HOME", (state / "linked").c_str(), 1);
+    fill(dir.str(), 2);
+    {
+      RenameJournal journal;
+      journal.open(dir.str());
+      EXPECT_TRUE(rename_batch(rows(dir.str()), pattern_settings("a_#"), &journal).logged) << journal.failure();
+    }
+    JournalHistory history = RenameJournal().open(dir.str());
+    EXPECT_EQ(history.steps.size(), 1u);
+    EXPECT_TRUE(history.note.empty()) << history.note;
+    setenv("XDG_STATE_HOME", state.str().c_str(), 1);
+  }
+  // A state folder that cannot be written: its history is read, kept as
+  // it is, and the window is told that new batches are not kept.
+  {
+    TempDir dir;
+    fill(dir.str(), 2);
+    std::string path;
+    {
+      RenameJournal journal;
+      journal.open(dir.str());
+      ASSERT_TRUE(rename_batch(rows(dir.str()), pattern_settings("a_#"), &journal).logged);
+      path = journal_file();
+    }
+    const std::string before = read_file(path);
+    if (!set_immutable(state / "quillmark", true)) {
+      std::cout << "[ skipped ] no immutable flag on this file system: the read-only case\n";
+    } else {
+      RenameJournal journal;
+      JournalHistory history = journal.open(dir.str());
+      EXPECT_EQ(history.steps.size(), 1u);
+      EXPECT_NE(history.note.find("can be read but not written"), std::string::npos) << history.note;
+      BatchOutcome out = rename_batch(rows(dir.str()), pattern_settings("b_#"), &journal);
+      EXPECT_FALSE(out.logged);
+      EXPECT_EQ(out.failures, 0);
+      journal.close();
+      set_immutable(state / "quillmark", false);
+      EXPECT_EQ(read_file(path), before);
+      EXPECT_FALSE(fs::exists(path + ".damaged"));
+    }
+    fs::remove_all(state / "quillmark");
+  }
+  // Damaged twice: each copy set aside keeps a name of its own.
+  {
+    TempDir dir;
+    fill(dir.str(), 2);
+    std::string path;
+    for (int round = 0; round < 2; ++round) {
+      {
+        RenameJournal journal;
+        journal.open(dir.str());
+        rename_batch(rows(dir.str()), pattern_settings("r" + std::to_string(round) + "_#"), &journal);
+        path = journal_file();
+      }
+      write_file(path, "garbage " + std::to_string(round) + std::string(9000, 'x'));
+      JournalHistory history = RenameJournal().open(dir.str());
+      EXPECT_NE(history.note.find("could not be read; it was kept as"), std::string::npos) << history.note;
+    }
+    EXPECT_EQ(read_file(path + ".damaged").rfind("garbage 0", 0), 0u);
+    EXPECT_EQ(read_file(path + ".damaged-2").rfind("garbage 1", 0), 0u);
+    fs::remove_all(state / "quillmark");
+  }
 }
 
 TEST_F(JournalTest, AJournalOfAnotherLayoutIsBroughtUpOrLeftToTheProgramThatWroteIt) {

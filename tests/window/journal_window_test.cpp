@@ -88,6 +88,8 @@ TEST_F(JournalWindowTest, AJournalThatCannotBeWrittenIsReportedAndTheBatchRuns) 
   setenv("XDG_STATE_HOME", (state / "file").c_str(), 1);
   write_image(dir / "a.jpg");
   load(dir.str());
+  // Said when the folder opens, before any batch.
+  EXPECT_EQ(status_text().rfind("The way back cannot be kept for this folder (", 0), 0u) << status_text();
   w().on_rename_execute();
   setenv("XDG_STATE_HOME", saved.c_str(), 1);
   EXPECT_EQ(names_in(dir.str()), (std::set<std::string>{"image_001.jpg"}));
