@@ -600,8 +600,7 @@ void RenameJournal::end_undo(bool finished) {
   step = 0;
 }
 
-long long RenameJournal::record_trash(const std::string& f, const std::vector<TrashAction>& trashed) {
-  if (trashed.empty() || !use(f) || read_only) return 0;
+long long RenameJournal::add_trash_step(const std::vector<TrashAction>& trashed) {
   commit_moves();
   if (!exec("BEGIN IMMEDIATE")) return 0;
   bool ok;
@@ -612,31 +611,20 @@ long long RenameJournal::record_trash(const std::string& f, const std::vector<Tr
     ok = add.step() == SQLITE_DONE;
     id = sqlite3_last_insert_rowid(db);
   }
-  ok = ok && insert_trash_files(db, id, trashed) && prune() && exec("COMMIT");
-  if (!ok) {
-    fail(_("the journal could not be written"));
-    exec("ROLLBACK");
-    return 0;
-  }
-  return id;
+  if (ok && insert_trash_files(db, id, trashed) && prune() && exec("COMMIT")) return id;
+  fail(_("the journal could not be written"));
+  exec("ROLLBACK");
+  return 0;
+}
+
+long long RenameJournal::record_trash(const std::string& f, const std::vector<TrashAction>& trashed) {
+  if (trashed.empty() || !use(f) || read_only) return 0;
+  return add_trash_step(trashed);
 }
 
 long long RenameJournal::begin_trash(const std::string& f) {
   if (!use(f) || read_only) return 0;
-  commit_moves();
-  if (!exec("BEGIN IMMEDIATE")) return 0;
-  bool ok;
-  long long id = 0;
-  {
-    Statement add(db, "INSERT INTO steps(kind, state, made) VALUES('trash', 'done', ?1)");
-    add.bind(1, now_seconds());
-    ok = add.step() == SQLITE_DONE;
-    id = sqlite3_last_insert_rowid(db);
-  }
-  if (ok && prune() && exec("COMMIT")) return id;
-  fail(_("the journal could not be written"));
-  exec("ROLLBACK");
-  return 0;
+  return add_trash_step({});
 }
 
 bool RenameJournal::trash_going(long long id, std::size_t seq, const TrashAction& file) {

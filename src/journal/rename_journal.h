@@ -85,6 +85,8 @@ private:
   enum class Opened { ok, cannot, damaged, newer };
   Opened open_database(const std::string& path);
   bool open_read_only(const std::string& path);
+  // A trash step with these files, in one transaction; its id, or 0.
+  long long add_trash_step(const std::vector<TrashAction>& trashed);
   JournalHistory read_history();
   UndoStep read_step(long long id, const std::string& kind, const std::string& state, bool by_inode, int& total,
                      int& at_old_name);

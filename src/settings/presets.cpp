@@ -6,6 +6,7 @@
 
 #include <glib.h>
 
+#include "names/display_text.h"
 #include "names/i18n.h"
 
 namespace {
@@ -16,10 +17,6 @@ constexpr const char* store_group = "Quillmark Presets";
 using KeyFile = std::unique_ptr<GKeyFile, decltype(&g_key_file_free)>;
 KeyFile new_key_file() { return {g_key_file_new(), &g_key_file_free}; }
 
-bool plain_text(const std::string& text) {
-  if (!g_utf8_validate(text.c_str(), static_cast<gssize>(text.size()), nullptr)) return false;
-  return std::none_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
-}
 
 void put(GKeyFile* f, const char* group, const Preset& p) {
   g_key_file_set_string(f, group, "Name", p.name.c_str());
@@ -51,7 +48,7 @@ std::optional<Preset> take(GKeyFile* f, const char* group, std::string& why) {
     }
     std::string v = value;
     g_free(value);
-    if (!plain_text(v)) {
+    if (!is_plain_text(v)) {
       why = fill(_("its %1 is not plain text"), {key});
       return false;
     }

@@ -5,6 +5,7 @@
 
 #include <glib.h>
 
+#include "names/display_text.h"
 #include "names/i18n.h"
 
 namespace {
@@ -41,19 +42,14 @@ void read_bool(GKeyFile* file, const char* key, bool& out) {
   out = value;
 }
 
-// Text only where it is valid UTF-8 without control characters: a name
-// pattern or a folder, never bytes that would change what they mean.
-bool plain_text(const std::string& text) {
-  if (!g_utf8_validate(text.c_str(), static_cast<gssize>(text.size()), nullptr)) return false;
-  return std::none_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
-}
-
+// Plain text only: a pattern or a folder, never bytes that would change
+// what they mean.
 void read_text(GKeyFile* file, const char* key, std::string& out) {
   gchar* value = g_key_file_get_string(file, group, key, nullptr);
   if (!value) return;
   std::string text = value;
   g_free(value);
-  if (plain_text(text)) out = std::move(text);
+  if (is_plain_text(text)) out = std::move(text);
 }
 
 }  // namespace
@@ -93,7 +89,7 @@ Remembered read_remembered(const std::string& path, std::string& note) {
   gsize count = 0;
   if (gchar** patterns = g_key_file_get_string_list(f, group, "RecentPatterns", &count, nullptr)) {
     for (gsize i = 0; i < count && r.recent_patterns.size() < Remembered::recent_limit; ++i)
-      if (plain_text(patterns[i]) && *patterns[i]) r.recent_patterns.emplace_back(patterns[i]);
+      if (is_plain_text(patterns[i]) && *patterns[i]) r.recent_patterns.emplace_back(patterns[i]);
     g_strfreev(patterns);
   }
   return r;

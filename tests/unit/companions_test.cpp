@@ -2,8 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +15,7 @@
 #include "renaming/name_plan.h"
 #include "renaming/undo_renames.h"
 #include "support/naming_settings.h"
+#include "support/immutable.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -148,29 +147,6 @@ std::map<std::string, std::string> contents(const TempDir& dir) {
   for (const std::string& name : names_in(dir.str())) out[name] = read_file(dir / name);
   return out;
 }
-
-// Set as root, the immutable flag stops a rename where mode bits do not.
-class Immutable {
-public:
-  explicit Immutable(std::string path) : path(std::move(path)) { ok = set(true); }
-  ~Immutable() {
-    if (ok) set(false);
-  }
-  bool ok = false;
-
-private:
-  bool set(bool on) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    int flags = 0;
-    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-    done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    ::close(fd);
-    return done;
-  }
-  std::string path;
-};
 
 }  // namespace
 

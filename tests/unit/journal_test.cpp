@@ -5,8 +5,6 @@
 #include <sqlite3.h>
 #include <stdlib.h>
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +15,7 @@
 #include <stdexcept>
 
 #include "actions/trash_restore.h"
+#include "support/immutable.h"
 #include "journal/rename_journal.h"
 #include "renaming/batch.h"
 #include "names/file_identity.h"
@@ -401,18 +400,6 @@ TEST_F(JournalTest, ATrashCutShortIsJournaledAsFarAsItWent) {
   const long long none = journal.begin_trash(dir.str());
   journal.end_trash(none, false);
   EXPECT_EQ(RenameJournal().open(dir.str()).steps.size(), 1u);
-}
-
-// chattr +i through its ioctl: as root, only the immutable flag stops a write.
-static bool set_immutable(const std::string& path, bool on) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  int flags = 0;
-  bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-  flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-  done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-  ::close(fd);
-  return done;
 }
 
 TEST_F(JournalTest, TheHistoryHoldsOnDisksThatAreNotKind) {

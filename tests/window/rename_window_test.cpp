@@ -1,6 +1,7 @@
 #include <filesystem>
 #include <set>
 
+#include "support/immutable.h"
 #include "thumbnails/thumbnail_cache.h"
 #include "window/window_fixture.h"
 
@@ -9,19 +10,6 @@ namespace fs = std::filesystem;
 namespace {
 
 std::set<std::string> files_in(const TempDir& dir) { return names_in(dir.str()); }
-
-// Makes a file immutable for the test's life: renames of it fail even as root.
-class Immutable {
-public:
-  explicit Immutable(std::string p) : path(std::move(p)) {
-    ok = std::system(("chattr +i '" + path + "' 2>/dev/null").c_str()) == 0;
-  }
-  ~Immutable() { std::system(("chattr -i '" + path + "' 2>/dev/null").c_str()); }
-  bool ok = false;
-
-private:
-  std::string path;
-};
 
 }  // namespace
 
