@@ -134,19 +134,24 @@ TEST(Formats, ARawWhoseThumbnailIsCachedKeepsItsDateAndSize) {
 TEST(Formats, ARawIsARowOnlyWithoutAPictureOfItsStem) {
   TempDir dir;
   for (const char* name : {"IMG_1.CR2", "IMG_2.CR2", "IMG_2.JPG", "IMG_3.nef", "IMG_3.HEIC", "IMG_4.dng",
-                           "IMG_4.xmp", "IMG_4.dng.xmp", "IMG_5.ARW", "IMG_5.tif", "IMG_6.cr3", "IMG_6.NEF"})
+                           "IMG_4.xmp", "IMG_4.dng.xmp", "IMG_5.ARW", "IMG_5.tif", "IMG_6.cr3", "IMG_6.NEF",
+                           "IMG_7.JPG", "img_7.cr2", "img_7.xmp"})
     write_file(dir / name, name);
   const FolderScan scan = scan_folder(dir.str());
   std::set<std::string> rows;
   for (const auto& p : scan.paths) rows.insert(p.filename().string());
+  // Stems compare byte-exactly: img_7.cr2 is no RAW of IMG_7.JPG but a
+  // photo of its own, and its sidecar is its own too.
   EXPECT_EQ(rows, (std::set<std::string>{"IMG_1.CR2", "IMG_2.JPG", "IMG_3.HEIC", "IMG_4.dng", "IMG_5.tif",
-                                          "IMG_6.cr3", "IMG_6.NEF"}));
+                                          "IMG_6.cr3", "IMG_6.NEF", "IMG_7.JPG", "img_7.cr2"}));
+  EXPECT_EQ(scan.companions.count("IMG_7.JPG"), 0u);
   EXPECT_EQ(scan.companions.at("IMG_2.JPG").own, std::vector<std::string>{"IMG_2.CR2"});
   EXPECT_EQ(scan.companions.at("IMG_3.HEIC").own, std::vector<std::string>{"IMG_3.nef"});
   EXPECT_EQ(scan.companions.at("IMG_4.dng").own, (std::vector<std::string>{"IMG_4.dng.xmp", "IMG_4.xmp"}));
   EXPECT_EQ(scan.companions.count("IMG_1.CR2"), 0u);
-  // The two sidecars and the three RAWs that go with a picture are shown with it.
-  EXPECT_EQ(scan.companion_files, 5);
+  EXPECT_EQ(scan.companions.at("img_7.cr2").own, std::vector<std::string>{"img_7.xmp"});
+  // The three sidecars and the three RAWs that go with a picture are shown with it.
+  EXPECT_EQ(scan.companion_files, 6);
   EXPECT_EQ(scan.other_files, 0);
 }
 

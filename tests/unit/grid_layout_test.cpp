@@ -48,6 +48,7 @@ TEST(GridLayout, TheItemsAScrollPositionShows) {
     ItemRange range;
   } cases[] = {
       {0, 344, 100, {0, 3}},    // the next row starts at 350
+      {0, 350, 100, {0, 3}},    // a view that ends where it starts shows none of it
       {0, 351, 100, {0, 6}},    {344, 100, 100, {3, 6}},  // the first row ends at 344
       {343, 10, 100, {0, 6}},   {0, 2000, 5, {0, 5}},     {0, 500, 0, {0, 0}},
       {3440, 400, 100, {30, 36}},

@@ -358,6 +358,27 @@ TEST_F(JournalTest, ACraftedJournalMovesNothingOutOfTheFolder) {
   EXPECT_TRUE(fs::exists(dir + "/a_1.jpg"));  // the crafted ones stay where the batch put them
 }
 
+TEST_F(JournalTest, ABatchKilledBeforeAnyMoveWasRecordedIsStillUndone) {
+  TempDir dir;
+  fill(dir.str(), 3);
+  const auto before = contents(dir.str());
+  std::string path;
+  {
+    RenameJournal journal;
+    journal.open(dir.str());
+    ASSERT_TRUE(rename_batch(rows(dir.str()), pattern_settings("a_#"), &journal).logged);
+    path = journal_file();
+  }
+  // As a kill right after the moves and before their records would leave it.
+  craft(path, "DELETE FROM moves; UPDATE steps SET state = 'running';");
+  RenameJournal journal;
+  JournalHistory history = journal.open(dir.str());
+  EXPECT_TRUE(history.interrupted);
+  EXPECT_EQ(history.interrupted_moved, 3);
+  undo_all(journal, dir.str(), history.steps);
+  EXPECT_EQ(contents(dir.str()), before);
+}
+
 TEST_F(JournalTest, AStateFolderThatIsALinkHandsNoModeToItsTarget) {
   TempDir dir, elsewhere;
   fill(dir.str(), 1);

@@ -119,6 +119,7 @@ TEST(RowOrderRule, SortsStablyAndPlacesNewRowsAfterTheirEquals) {
   EXPECT_EQ(at(RowOrder::Name, key("0.jpg", 0)), 0u);
   EXPECT_EQ(at(RowOrder::Name, key("z.jpg", 0)), 4u);
   EXPECT_EQ(at(RowOrder::Oldest, key("x", 15)), 1u);
+  EXPECT_EQ(at(RowOrder::Oldest, key("x", 20)), 3u);  // after the rows of its date
   EXPECT_EQ(at(RowOrder::Manual, key("0.jpg", 0)), 4u);  // the end
 }
 

@@ -107,6 +107,9 @@ TEST(ThumbnailCache, EntriesThatDoNotFitTheFileAreIgnored) {
   ASSERT_TRUE(write_cached_thumbnail(other, mtime, 1, solid(256, 192, 0x00ff00ff), 256));
   fs::copy_file(cached_thumbnail_path(thumbnail_uri(other), 256), entry, fs::copy_options::overwrite_existing);
   EXPECT_FALSE(read_cached_thumbnail(photo, mtime, 220)) << "a wrong Thumb::URI";
+  // An entry that names the file but not its time could be of any version of it.
+  solid(256, 192, 0x00ff00ff)->save(entry, "png", {"tEXt::Thumb::URI"}, {thumbnail_uri(photo)});
+  EXPECT_FALSE(read_cached_thumbnail(photo, mtime, 220)) << "no Thumb::MTime";
   reset();
   const std::string good = read_file(entry);
   write_file(entry, good.substr(0, good.size() / 2));
