@@ -56,6 +56,7 @@ BatchOutcome rename_batch(const std::vector<BatchRow>& rows, const NamingSetting
     plan.push_back({old_name, new_name, m.id});
     group.push_back(std::move(m));
   };
+  const bool by_inode = inodes_last(folder.empty() ? "." : folder);
   for (std::size_t i = 0; i < rows.size(); ++i) {
     if (names[i].state == RowState::NotAName || names[i].state == RowState::NotOnDisk) {
       if (outcome.failures++ == 0)
@@ -65,6 +66,15 @@ BatchOutcome rename_batch(const std::vector<BatchRow>& rows, const NamingSetting
       continue;
     }
     if (names[i].name == rows[i].filename) continue;
+    if (rows[i].shown.known()) {
+      const std::optional<FileIdentity> now = identity_of(rows[i].path);
+      if (now && !still_the_file(rows[i].shown, *now, by_inode)) {
+        if (outcome.failures++ == 0)
+          outcome.first_failure = fill(_("%1 changed on the disk since it was shown: it keeps its name"),
+                                       {quoted_name(rows[i].filename)});
+        continue;
+      }
+    }
     MoveGroup group;
     add(group, rows[i].filename, names[i].name);
     for (std::size_t c = 0; c < names[i].companions.size(); ++c)

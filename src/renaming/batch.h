@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "metadata/photo_facts.h"
+#include "names/file_identity.h"
 #include "renaming/batch_log.h"
 #include "renaming/naming_rule.h"
 #include "renaming/undo_step.h"
@@ -15,6 +16,10 @@ struct BatchRow {
   bool selected = false;
   PhotoFacts facts;      // what the pattern's fields read
   std::vector<std::string> companions;  // names of the files that go with it
+  // The file the row showed, as the load found it: another file at its
+  // name since (swapped or replaced by another program) is not renamed by
+  // a label that was not its own. Not known: not checked.
+  FileIdentity shown;
 };
 
 struct BatchOutcome {

@@ -22,7 +22,7 @@ void RenamerWindow::on_rename_execute() {
   std::vector<BatchRow> rows;
   rows.reserve(photos.size());
   for (const Photo& photo : photos) {
-    rows.push_back({photo.path, photo.filename, photo.selected, facts_of(photo), {}});
+    rows.push_back({photo.path, photo.filename, photo.selected, facts_of(photo), {}, photo.identity});
     if (const ImageCompanions* c = preview.companions_of(rows.back().filename)) rows.back().companions = c->files.own;
   }
   session.journal.use(session.folder);

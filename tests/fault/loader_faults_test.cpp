@@ -198,15 +198,17 @@ TEST_F(LoaderFaults, AReloadAfterABatchReadsOnlyTheFilesThatChanged) {
   const long opens = faults().opens();
   w().on_rename_execute();
   WAIT_FOR(load_finished() && rows().size() == 4);
-  // One file was read again: the one whose content changed.
+  // One file was read again: the one whose content changed. Changed since
+  // it was shown, it kept its name rather than take a label made for the
+  // file it was.
   EXPECT_EQ(faults().opens() - opens, 1);
-  ASSERT_EQ(filenames(), (std::vector<std::string>{"trip_1.jpg", "trip_2.jpg", "trip_3.png", "trip_4.jpg"}));
+  ASSERT_EQ(filenames(), (std::vector<std::string>{"d.jpg", "trip_1.jpg", "trip_2.jpg", "trip_3.png"}));
   for (std::size_t i = 0; i < 3; ++i) {
-    EXPECT_EQ(row(i).info, before[i].info);
-    EXPECT_EQ(row(i).date_key, before[i].date_key);
-    EXPECT_EQ(row(i).thumb_width, 220);
+    EXPECT_EQ(row(i + 1).info, before[i].info);
+    EXPECT_EQ(row(i + 1).date_key, before[i].date_key);
+    EXPECT_EQ(row(i + 1).thumb_width, 220);
   }
-  EXPECT_NE(row(3).info.find(" (file) | 120x90"), std::string::npos) << row(3).info;
+  EXPECT_NE(row(0).info.find(" (file) | 120x90"), std::string::npos) << row(0).info;
   // After a zoom, a reload takes only thumbnails of the new size.
   p().zoom_scale.set_value(100);
   WAIT_FOR(load_finished());

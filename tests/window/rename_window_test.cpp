@@ -235,3 +235,25 @@ TEST_F(RenameWindowTest, CachedThumbnailsFollowABatchAndItsUndo) {
   WAIT_FOR(load_finished() && fs::exists(entry("a.jpg")) && fs::exists(entry("b.jpg")));
   EXPECT_FALSE(fs::exists(entry("trip_1.jpg")));
 }
+
+TEST_F(RenameWindowTest, FilesSwappedBehindTheWindowKeepTheirNamesAndAreNamed) {
+  TempDir dir;
+  write_image(dir / "a.jpg");
+  write_jpeg(dir / "b.jpg", {.width = 300, .height = 200});
+  write_image(dir / "c.jpg");
+  p().sort_combo.set_active(1);
+  load(dir.str());
+  // Another program swaps a and b after the load.
+  fs::rename(dir / "a.jpg", dir / "t.jpg");
+  fs::rename(dir / "b.jpg", dir / "a.jpg");
+  fs::rename(dir / "t.jpg", dir / "b.jpg");
+  const std::string a = read_file(dir / "a.jpg"), b = read_file(dir / "b.jpg"), c = read_file(dir / "c.jpg");
+  w().on_rename_execute();
+  EXPECT_EQ(status_text(), "2 images could not be renamed. \u201ca.jpg\u201d changed on the disk since it was shown: "
+                           "it keeps its name.")
+      << status_text();
+  EXPECT_EQ(files_in(dir), (std::set<std::string>{"a.jpg", "b.jpg", "image_003.jpg"}));
+  EXPECT_EQ(read_file(dir / "a.jpg"), a);
+  EXPECT_EQ(read_file(dir / "b.jpg"), b);
+  EXPECT_EQ(read_file(dir / "image_003.jpg"), c);
+}
