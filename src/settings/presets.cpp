@@ -20,15 +20,15 @@ KeyFile new_key_file() { return {g_key_file_new(), &g_key_file_free}; }
 
 void put(GKeyFile* f, const char* group, const Preset& p) {
   g_key_file_set_string(f, group, "Name", p.name.c_str());
-  g_key_file_set_string(f, group, "NamingMode", p.naming_mode == 1 ? "Replace" : "Sequential");
-  g_key_file_set_string(f, group, "Pattern", p.pattern.c_str());
-  g_key_file_set_string(f, group, "Find", p.find.c_str());
-  g_key_file_set_string(f, group, "Replacement", p.replacement.c_str());
-  g_key_file_set_integer(f, group, "StartNumber", p.start_number);
-  g_key_file_set_boolean(f, group, "NumberPerDay", p.number_per_day);
-  g_key_file_set_boolean(f, group, "Companions", p.companions);
+  g_key_file_set_string(f, group, "NamingMode", p.naming.naming_mode == 1 ? "Replace" : "Sequential");
+  g_key_file_set_string(f, group, "Pattern", p.naming.pattern.c_str());
+  g_key_file_set_string(f, group, "Find", p.naming.find.c_str());
+  g_key_file_set_string(f, group, "Replacement", p.naming.replacement.c_str());
+  g_key_file_set_integer(f, group, "StartNumber", p.naming.start_number);
+  g_key_file_set_boolean(f, group, "NumberPerDay", p.naming.number_per_day);
+  g_key_file_set_boolean(f, group, "Companions", p.naming.companions);
   static const char* const cases[] = {"Keep", "Lower", "Upper"};
-  g_key_file_set_string(f, group, "Extension", cases[std::clamp(p.extension_case, 0, 2)]);
+  g_key_file_set_string(f, group, "Extension", cases[std::clamp(p.naming.extension_case, 0, 2)]);
   if (!p.camera.empty()) g_key_file_set_string(f, group, "Camera", p.camera.c_str());
   if (!p.prefix.empty()) g_key_file_set_string(f, group, "Prefix", p.prefix.c_str());
 }
@@ -56,8 +56,8 @@ std::optional<Preset> take(GKeyFile* f, const char* group, std::string& why) {
     return true;
   };
   std::string mode, extension = "Keep";
-  if (!text("Name", p.name, true) || !text("NamingMode", mode, true) || !text("Pattern", p.pattern, true) ||
-      !text("Find", p.find, false) || !text("Replacement", p.replacement, false) ||
+  if (!text("Name", p.name, true) || !text("NamingMode", mode, true) || !text("Pattern", p.naming.pattern, true) ||
+      !text("Find", p.naming.find, false) || !text("Replacement", p.naming.replacement, false) ||
       !text("Extension", extension, false) || !text("Camera", p.camera, false) || !text("Prefix", p.prefix, false))
     return std::nullopt;
   if (p.name.empty()) {
@@ -68,22 +68,22 @@ std::optional<Preset> take(GKeyFile* f, const char* group, std::string& why) {
     why = fill(_("its naming mode \u201c%1\u201d is not one this program knows"), {mode});
     return std::nullopt;
   }
-  p.naming_mode = mode == "Replace" ? 1 : 0;
-  p.extension_case = extension == "Lower" ? 1 : extension == "Upper" ? 2 : 0;
+  p.naming.naming_mode = mode == "Replace" ? 1 : 0;
+  p.naming.extension_case = extension == "Lower" ? 1 : extension == "Upper" ? 2 : 0;
   GError* error = nullptr;
   const int start = g_key_file_get_integer(f, group, "StartNumber", &error);
   if (error) {
     g_error_free(error);
     error = nullptr;
   } else if (start >= 0 && start <= 100000) {
-    p.start_number = start;
+    p.naming.start_number = start;
   }
   const gboolean per_day = g_key_file_get_boolean(f, group, "NumberPerDay", &error);
   if (error) g_error_free(error), error = nullptr;
-  else p.number_per_day = per_day;
+  else p.naming.number_per_day = per_day;
   const gboolean companions = g_key_file_get_boolean(f, group, "Companions", &error);
   if (error) g_error_free(error), error = nullptr;
-  else p.companions = companions;
+  else p.naming.companions = companions;
   return p;
 }
 

@@ -4,17 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "settings/naming_choice.h"
+
 // A named way of naming a shoot ("Wedding: {date}_Wedding_###, per day"),
 // kept in the program's presets and shared as a small file.
 struct Preset {
   std::string name;
-  int naming_mode = 0;  // 0 sequential, 1 replace
-  std::string pattern = "image_###";
-  std::string find, replacement;
-  int start_number = 1;
-  bool number_per_day = false;
-  bool companions = true;
-  int extension_case = 0;
+  NamingChoice naming;
   // Offered when a folder's photos are mostly of this camera model or
   // carry this name prefix ("ILCE-7M3", "DJI_"); never applied unasked.
   std::string camera, prefix;

@@ -72,14 +72,14 @@ Remembered read_remembered(const std::string& path, std::string& note) {
     return r;
   }
   GKeyFile* f = keys.file;
-  read_int(f, "NamingMode", 0, 1, r.naming_mode);
-  read_text(f, "Pattern", r.pattern);
-  read_text(f, "Find", r.find);
-  read_text(f, "Replacement", r.replacement);
-  read_int(f, "StartNumber", 0, 100000, r.start_number);
-  read_bool(f, "NumberPerDay", r.number_per_day);
-  read_bool(f, "Companions", r.companions);
-  read_int(f, "ExtensionCase", 0, 2, r.extension_case);
+  read_int(f, "NamingMode", 0, 1, r.naming.naming_mode);
+  read_text(f, "Pattern", r.naming.pattern);
+  read_text(f, "Find", r.naming.find);
+  read_text(f, "Replacement", r.naming.replacement);
+  read_int(f, "StartNumber", 0, 100000, r.naming.start_number);
+  read_bool(f, "NumberPerDay", r.naming.number_per_day);
+  read_bool(f, "Companions", r.naming.companions);
+  read_int(f, "ExtensionCase", 0, 2, r.naming.extension_case);
   read_int(f, "Sort", 0, 3, r.sort);
   read_int(f, "Zoom", 60, 600, r.zoom);
   read_int(f, "Width", 200, 100000, r.width);
@@ -98,14 +98,14 @@ Remembered read_remembered(const std::string& path, std::string& note) {
 bool write_remembered(const std::string& path, const Remembered& r, std::string& error_text) {
   KeyFile keys;
   GKeyFile* f = keys.file;
-  g_key_file_set_integer(f, group, "NamingMode", r.naming_mode);
-  g_key_file_set_string(f, group, "Pattern", r.pattern.c_str());
-  g_key_file_set_string(f, group, "Find", r.find.c_str());
-  g_key_file_set_string(f, group, "Replacement", r.replacement.c_str());
-  g_key_file_set_integer(f, group, "StartNumber", r.start_number);
-  g_key_file_set_boolean(f, group, "NumberPerDay", r.number_per_day);
-  g_key_file_set_boolean(f, group, "Companions", r.companions);
-  g_key_file_set_integer(f, group, "ExtensionCase", r.extension_case);
+  g_key_file_set_integer(f, group, "NamingMode", r.naming.naming_mode);
+  g_key_file_set_string(f, group, "Pattern", r.naming.pattern.c_str());
+  g_key_file_set_string(f, group, "Find", r.naming.find.c_str());
+  g_key_file_set_string(f, group, "Replacement", r.naming.replacement.c_str());
+  g_key_file_set_integer(f, group, "StartNumber", r.naming.start_number);
+  g_key_file_set_boolean(f, group, "NumberPerDay", r.naming.number_per_day);
+  g_key_file_set_boolean(f, group, "Companions", r.naming.companions);
+  g_key_file_set_integer(f, group, "ExtensionCase", r.naming.extension_case);
   g_key_file_set_integer(f, group, "Sort", r.sort);
   g_key_file_set_integer(f, group, "Zoom", r.zoom);
   g_key_file_set_integer(f, group, "Width", r.width);

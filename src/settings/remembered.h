@@ -3,16 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "settings/naming_choice.h"
+
 // What the window keeps from one launch to the next: how it names, sorts
 // and shows, and where it was. Out-of-range values read back as defaults.
 struct Remembered {
-  int naming_mode = 0;  // the naming box's row
-  std::string pattern = "image_###";
-  std::string find, replacement;
-  int start_number = 1;
-  bool number_per_day = false;
-  bool companions = true;
-  int extension_case = 0;
+  NamingChoice naming;
   int sort = 0;    // the sort box's row
   int zoom = 220;
   int width = 1280, height = 850;

@@ -32,8 +32,7 @@ void RenamerWindow::on_rename_execute() {
   undo_button.set_sensitive(true);
   if (mode_combo.get_active_row_number() == 0 && !outcome.step.actions.empty()) {
     remember_pattern(remembered.recent_patterns, pattern_entry.get_text().raw());
-    recent_store->clear();
-    for (const std::string& pattern : remembered.recent_patterns) (*recent_store->append())[recent_pattern] = pattern;
+    fill_recent_patterns();
     remember_later();
   }
   std::string text = outcome.failures == 0 ? _("Rename Finished.")

@@ -1,8 +1,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "names/display_text.h"
 #include "names/i18n.h"
@@ -27,10 +25,13 @@ void RenamerWindow::build_presets() {
   preset_bar.signal_response().connect([this](int response) {
     preset_bar.hide();
     if (response != Gtk::RESPONSE_ACCEPT) return;
-    const auto it = std::find_if(presets.begin(), presets.end(),
-                                 [&](const Preset& p) { return p.name == preset_bar_offers; });
-    if (it != presets.end()) apply_preset(*it);
+    if (const Preset* p = preset_named(preset_bar_offers)) apply_preset(*p);
   });
+}
+
+Preset* RenamerWindow::preset_named(const std::string& name) {
+  const auto it = std::find_if(presets.begin(), presets.end(), [&](const Preset& p) { return p.name == name; });
+  return it == presets.end() ? nullptr : &*it;
 }
 
 void RenamerWindow::rebuild_presets_menu() {
@@ -46,8 +47,7 @@ void RenamerWindow::rebuild_presets_menu() {
     auto* item = new Gtk::MenuItem(display_text(preset.name));
     const std::string name = preset.name;
     item->signal_activate().connect([this, name] {
-      const auto it = std::find_if(presets.begin(), presets.end(), [&](const Preset& p) { return p.name == name; });
-      if (it != presets.end()) apply_preset(*it);
+      if (const Preset* p = preset_named(name)) apply_preset(*p);
     });
     presets_menu.append(*item);
   }
@@ -64,22 +64,10 @@ bool RenamerWindow::keep_presets(std::string& error) {
 }
 
 void RenamerWindow::save_preset(const std::string& name, const std::string& camera, const std::string& prefix) {
-  Preset p;
-  p.name = name;
-  p.naming_mode = std::max(0, mode_combo.get_active_row_number());
-  p.pattern = pattern_entry.get_text().raw();
-  p.find = find_entry.get_text().raw();
-  p.replacement = replace_entry.get_text().raw();
-  start_number_spin.update();
-  p.start_number = start_number_spin.get_value_as_int();
-  p.number_per_day = number_per_day_check.get_active();
-  p.companions = companions_check.get_active();
-  p.extension_case = std::max(0, extension_combo.get_active_row_number());
-  p.camera = camera;
-  p.prefix = prefix;
-  const auto it = std::find_if(presets.begin(), presets.end(), [&](const Preset& q) { return q.name == name; });
-  if (it != presets.end())
-    *it = std::move(p);
+  start_number_spin.update();  // a number typed and not yet entered counts
+  Preset p{name, naming_shown(), camera, prefix};
+  if (Preset* same = preset_named(name))
+    *same = std::move(p);
   else
     presets.push_back(std::move(p));
   std::string error;
@@ -91,23 +79,16 @@ void RenamerWindow::save_preset(const std::string& name, const std::string& came
 void RenamerWindow::apply_preset(const Preset& preset) {
   // Each widget's own handler follows; the last one leaves the preview
   // of the whole preset.
-  mode_combo.set_active(preset.naming_mode);
-  pattern_entry.set_text(preset.pattern);
-  find_entry.set_text(preset.find);
-  replace_entry.set_text(preset.replacement);
-  start_number_spin.set_value(preset.start_number);
-  number_per_day_check.set_active(preset.number_per_day);
-  companions_check.set_active(preset.companions);
-  extension_combo.set_active(preset.extension_case);
+  show_naming(preset.naming);
   on_naming_changed();
   show_status(fill(_("Preset \u201c%1\u201d applied."), {display_text(preset.name)}));
 }
 
 bool RenamerWindow::export_preset(const std::string& name, const std::string& file, std::string& message) {
-  const auto it = std::find_if(presets.begin(), presets.end(), [&](const Preset& p) { return p.name == name; });
-  if (it == presets.end()) return false;
+  const Preset* preset = preset_named(name);
+  if (!preset) return false;
   GError* error = nullptr;
-  const std::string text = preset_file_text(*it);
+  const std::string text = preset_file_text(*preset);
   if (!g_file_set_contents(file.c_str(), text.data(), static_cast<gssize>(text.size()), &error)) {
     message = fill(_("The preset could not be written to \u201c%1\u201d: %2."),
                    {display_text(file), error ? error->message : "?"});
@@ -142,9 +123,8 @@ bool RenamerWindow::import_preset(const std::string& file, std::string& message)
     return false;
   }
   const std::string name = p->name;
-  const auto it = std::find_if(presets.begin(), presets.end(), [&](const Preset& q) { return q.name == name; });
-  if (it != presets.end())
-    *it = std::move(*p);
+  if (Preset* same = preset_named(name))
+    *same = std::move(*p);
   else
     presets.push_back(std::move(*p));
   std::string kept_error;

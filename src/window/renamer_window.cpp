@@ -127,14 +127,14 @@ void RenamerWindow::build_rename_bar() {
 
   mode_combo.append(_("Sequential"));
   mode_combo.append(_("Replace"));
-  mode_combo.set_active(remembered.naming_mode);
+  mode_combo.set_active(remembered.naming.naming_mode);
   mode_combo.signal_changed().connect(sigc::mem_fun(*this, &RenamerWindow::on_mode_changed), true);
   mode_combo.get_accessible()->set_name(_("Naming mode"));
   mode_combo.set_tooltip_text(_("Number the photos by a pattern, or replace a text in their names"));
   rename_bar.pack_start(label_for(mode_combo, _("_Naming:")), Gtk::PACK_SHRINK, 5);
   rename_bar.pack_start(mode_combo, Gtk::PACK_SHRINK, 0);
 
-  pattern_entry.set_text(remembered.pattern);
+  pattern_entry.set_text(remembered.naming.pattern);
   pattern_entry.set_width_chars(8);
   pattern_entry.signal_changed().connect(sigc::mem_fun(*this, &RenamerWindow::on_naming_changed),
                                          true);
@@ -151,7 +151,7 @@ void RenamerWindow::build_rename_bar() {
   mode_stack.add(pattern_box, "Pattern");
 
   find_entry.set_placeholder_text(_("Find string"));
-  find_entry.set_text(remembered.find);
+  find_entry.set_text(remembered.naming.find);
   find_entry.set_width_chars(8);
   find_entry.signal_changed().connect(sigc::mem_fun(*this, &RenamerWindow::on_naming_changed), true);
   const char* field_keys = _("Return applies the names; Control+Z undoes the last batch.");
@@ -160,7 +160,7 @@ void RenamerWindow::build_rename_bar() {
   replace_box.pack_start(label_for(find_entry, _("_Find:")), Gtk::PACK_SHRINK, 0);
   replace_box.pack_start(find_entry, Gtk::PACK_EXPAND_WIDGET, 5);
   replace_entry.set_placeholder_text(_("Replacement string"));
-  replace_entry.set_text(remembered.replacement);
+  replace_entry.set_text(remembered.naming.replacement);
   replace_entry.set_width_chars(8);
   replace_entry.signal_changed().connect(sigc::mem_fun(*this, &RenamerWindow::on_naming_changed),
                                          true);
@@ -179,7 +179,7 @@ void RenamerWindow::build_rename_bar() {
   build_presets();
   rename_bar.pack_end(presets_button, Gtk::PACK_SHRINK, 0);
 
-  start_adjustment = Gtk::Adjustment::create(remembered.start_number, 0, 100000, 1, 10, 0);
+  start_adjustment = Gtk::Adjustment::create(remembered.naming.start_number, 0, 100000, 1, 10, 0);
   start_number_spin.set_adjustment(start_adjustment);
   start_number_spin.set_width_chars(5);
   start_number_spin.signal_value_changed().connect(
@@ -188,7 +188,7 @@ void RenamerWindow::build_rename_bar() {
   number_box.pack_start(label_for(start_number_spin, _("_Start at:")), Gtk::PACK_SHRINK, 5);
   number_box.pack_start(start_number_spin, Gtk::PACK_SHRINK, 5);
   number_per_day_check.set_label(_("Number per day"));
-  number_per_day_check.set_active(remembered.number_per_day);
+  number_per_day_check.set_active(remembered.naming.number_per_day);
   number_per_day_check.set_tooltip_text(_("Start the numbers again for each day the photos were taken"));
   number_per_day_check.signal_toggled().connect(sigc::mem_fun(*this, &RenamerWindow::on_naming_changed),
                                                 true);
@@ -198,7 +198,7 @@ void RenamerWindow::build_rename_bar() {
   extension_combo.append(_("Keep"));
   extension_combo.append(_("lower"));
   extension_combo.append(_("UPPER"));
-  extension_combo.set_active(remembered.extension_case);
+  extension_combo.set_active(remembered.naming.extension_case);
   extension_combo.set_tooltip_text(_("The letter case of the extensions, of photos and companions alike: "
                                      "IMG_1.JPG and IMG_1.CR2 become x_1.jpg and x_1.cr2 under lower"));
   extension_combo.get_accessible()->set_name(_("Extension"));
@@ -210,7 +210,7 @@ void RenamerWindow::build_rename_bar() {
   companions_check.set_tooltip_text(
       _("RAW files and sidecars (.xmp, .pp3, .dop, .on1, .thm, .aae) of the same name are renamed, undone "
         "and moved to the trash with their images"));
-  companions_check.set_active(remembered.companions);
+  companions_check.set_active(remembered.naming.companions);
   companions_check.signal_toggled().connect(sigc::mem_fun(*this, &RenamerWindow::on_naming_changed), true);
   options_bar.pack_start(companions_check, Gtk::PACK_SHRINK, 10);
   main_box.pack_start(preset_bar, Gtk::PACK_SHRINK, 0);

@@ -116,6 +116,12 @@ private:
   Gtk::TreeModelColumn<Glib::ustring> recent_pattern;
   // The settings the widgets hold now, with the window's size.
   Remembered current_settings() const;
+  // The naming row as it is set, and set to a choice: what the settings
+  // and the presets keep.
+  NamingChoice naming_shown() const;
+  void show_naming(const NamingChoice& naming);
+  // The recent patterns offered by the pattern field, from remembered.
+  void fill_recent_patterns();
   // Writes them half a second after the last change: a slider dragged
   // writes once.
   void remember_later();
@@ -134,6 +140,7 @@ private:
   Gtk::Label preset_bar_label;
   std::string preset_bar_offers;
   void build_presets();
+  Preset* preset_named(const std::string& name);
   void rebuild_presets_menu();
   bool keep_presets(std::string& error);
   void offer_preset();

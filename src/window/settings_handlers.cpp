@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -6,23 +7,40 @@
 #include "names/i18n.h"
 #include "window/renamer_window.h"
 
+NamingChoice RenamerWindow::naming_shown() const {
+  NamingChoice n;
+  n.naming_mode = std::max(0, mode_combo.get_active_row_number());
+  n.pattern = pattern_entry.get_text().raw();
+  n.find = find_entry.get_text().raw();
+  n.replacement = replace_entry.get_text().raw();
+  n.start_number = start_number_spin.get_value_as_int();
+  n.number_per_day = number_per_day_check.get_active();
+  n.companions = companions_check.get_active();
+  n.extension_case = std::max(0, extension_combo.get_active_row_number());
+  return n;
+}
+
+void RenamerWindow::show_naming(const NamingChoice& n) {
+  mode_combo.set_active(n.naming_mode);
+  pattern_entry.set_text(n.pattern);
+  find_entry.set_text(n.find);
+  replace_entry.set_text(n.replacement);
+  start_number_spin.set_value(n.start_number);
+  number_per_day_check.set_active(n.number_per_day);
+  companions_check.set_active(n.companions);
+  extension_combo.set_active(n.extension_case);
+}
+
 Remembered RenamerWindow::current_settings() const {
   Remembered r = remembered;
-  r.naming_mode = std::max(0, mode_combo.get_active_row_number());
-  r.pattern = pattern_entry.get_text().raw();
-  r.find = find_entry.get_text().raw();
-  r.replacement = replace_entry.get_text().raw();
-  r.start_number = start_number_spin.get_value_as_int();
-  r.number_per_day = number_per_day_check.get_active();
-  r.companions = companions_check.get_active();
-  r.extension_case = std::max(0, extension_combo.get_active_row_number());
+  r.naming = naming_shown();
   r.sort = std::max(0, sort_combo.get_active_row_number());
   r.zoom = static_cast<int>(zoom_scale.get_value());
   // A maximised window keeps the size it comes back to.
   r.maximized = is_maximized();
   if (!r.maximized && get_realized()) {
     int width = 0, height = 0;
-    const_cast<RenamerWindow*>(this)->get_size(width, height);
+    get_size(width, height);
     if (width > 0 && height > 0) r.width = width, r.height = height;
   }
   if (!session.folder.empty()) r.last_folder = session.folder;
@@ -53,7 +71,7 @@ void RenamerWindow::build_recent_patterns() {
   // The last patterns applied, offered as the pattern is typed.
   recent_columns.add(recent_pattern);
   recent_store = Gtk::ListStore::create(recent_columns);
-  for (const std::string& pattern : remembered.recent_patterns) (*recent_store->append())[recent_pattern] = pattern;
+  fill_recent_patterns();
   auto completion = Gtk::EntryCompletion::create();
   completion->set_model(recent_store);
   completion->set_text_column(recent_pattern);
@@ -65,6 +83,11 @@ void RenamerWindow::build_recent_patterns() {
     return pattern.casefold().find(key.casefold()) != Glib::ustring::npos;
   });
   pattern_entry.set_completion(completion);
+}
+
+void RenamerWindow::fill_recent_patterns() {
+  recent_store->clear();
+  for (const std::string& pattern : remembered.recent_patterns) (*recent_store->append())[recent_pattern] = pattern;
 }
 
 void RenamerWindow::apply_mode_visibility() {

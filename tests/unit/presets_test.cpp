@@ -6,22 +6,22 @@
 TEST(PresetFiles, ReadBackWholeAndRefusedWhenNotWholeNewerOrNotText) {
   Preset wedding;
   wedding.name = "Wedding \u00e9t\u00e9";
-  wedding.pattern = "{date}_Wedding_###";
-  wedding.start_number = 5;
-  wedding.number_per_day = true;
-  wedding.companions = false;
-  wedding.extension_case = 1;
+  wedding.naming.pattern = "{date}_Wedding_###";
+  wedding.naming.start_number = 5;
+  wedding.naming.number_per_day = true;
+  wedding.naming.companions = false;
+  wedding.naming.extension_case = 1;
   wedding.camera = "ILCE-7M3";
   const std::string text = preset_file_text(wedding);
   std::string why;
   const std::optional<Preset> back = preset_from_file_text(text, why);
   ASSERT_TRUE(back) << why;
   EXPECT_EQ(back->name, wedding.name);
-  EXPECT_EQ(back->pattern, wedding.pattern);
-  EXPECT_EQ(back->start_number, 5);
-  EXPECT_TRUE(back->number_per_day);
-  EXPECT_FALSE(back->companions);
-  EXPECT_EQ(back->extension_case, 1);
+  EXPECT_EQ(back->naming.pattern, wedding.naming.pattern);
+  EXPECT_EQ(back->naming.start_number, 5);
+  EXPECT_TRUE(back->naming.number_per_day);
+  EXPECT_FALSE(back->naming.companions);
+  EXPECT_EQ(back->naming.extension_case, 1);
   EXPECT_EQ(back->camera, "ILCE-7M3");
   EXPECT_EQ(preset_file_text(*back), text);
 
@@ -52,7 +52,7 @@ TEST(PresetStore, KeptAndReadBackInOrder) {
   TempDir dir;
   std::vector<Preset> presets(2);
   presets[0].name = "Card dump";
-  presets[0].pattern = "{date:%Y%m%d_%H%M%S}";
+  presets[0].naming.pattern = "{date:%Y%m%d_%H%M%S}";
   presets[1].name = "[Drone]";  // brackets would break a group name
   presets[1].prefix = "DJI_";
   std::string error, note;
@@ -60,7 +60,7 @@ TEST(PresetStore, KeptAndReadBackInOrder) {
   const std::vector<Preset> back = read_presets(dir / "presets.ini", note);
   EXPECT_TRUE(note.empty()) << note;
   ASSERT_EQ(back.size(), 2u);
-  EXPECT_EQ(back[0].pattern, presets[0].pattern);
+  EXPECT_EQ(back[0].naming.pattern, presets[0].naming.pattern);
   EXPECT_EQ(back[1].name, "[Drone]");
   EXPECT_EQ(back[1].prefix, "DJI_");
   write_file(dir / "garbled.ini", "\xff[[[");

@@ -82,7 +82,7 @@ TEST_F(PresetsWindowTest, ATruncatedOrNewerPresetIsRefusedAndChangesNothing) {
 TEST_F(PresetsWindowTest, APresetForACameraIsOfferedForItsFoldersOnlyAndNeverAppliedUnasked) {
   Preset sony;
   sony.name = "Sony";
-  sony.pattern = "sony_###";
+  sony.naming.pattern = "sony_###";
   sony.camera = "ILCE-7M3";
   p().presets.push_back(sony);
   TempDir sony_folder, canon_folder;
@@ -114,7 +114,7 @@ TEST_F(PresetsWindowTest, KeptBesideTheSettingsRenamedDeletedAndTheRecentPattern
   std::vector<Preset> kept = read_presets(config / "presets.ini", note);
   ASSERT_EQ(kept.size(), 1u) << note;
   EXPECT_EQ(kept[0].name, "B");
-  EXPECT_EQ(kept[0].pattern, "first_#");
+  EXPECT_EQ(kept[0].naming.pattern, "first_#");
   w().on_rename_execute();
   WAIT_FOR(load_finished());
   w().delete_preset(0);
