@@ -8,6 +8,7 @@
 
 #include "names/display_text.h"
 #include "names/i18n.h"
+#include "settings/naming_keys.h"
 
 namespace {
 
@@ -17,73 +18,28 @@ constexpr const char* store_group = "Quillmark Presets";
 using KeyFile = std::unique_ptr<GKeyFile, decltype(&g_key_file_free)>;
 KeyFile new_key_file() { return {g_key_file_new(), &g_key_file_free}; }
 
-
 void put(GKeyFile* f, const char* group, const Preset& p) {
   g_key_file_set_string(f, group, "Name", p.name.c_str());
-  g_key_file_set_string(f, group, "NamingMode", p.naming.naming_mode == 1 ? "Replace" : "Sequential");
-  g_key_file_set_string(f, group, "Pattern", p.naming.pattern.c_str());
-  g_key_file_set_string(f, group, "Find", p.naming.find.c_str());
-  g_key_file_set_string(f, group, "Replacement", p.naming.replacement.c_str());
-  g_key_file_set_integer(f, group, "StartNumber", p.naming.start_number);
-  g_key_file_set_boolean(f, group, "NumberPerDay", p.naming.number_per_day);
-  g_key_file_set_boolean(f, group, "Companions", p.naming.companions);
-  static const char* const cases[] = {"Keep", "Lower", "Upper"};
-  g_key_file_set_string(f, group, "Extension", cases[std::clamp(p.naming.extension_case, 0, 2)]);
+  put_naming(f, group, p.naming);
   if (!p.camera.empty()) g_key_file_set_string(f, group, "Camera", p.camera.c_str());
   if (!p.prefix.empty()) g_key_file_set_string(f, group, "Prefix", p.prefix.c_str());
 }
 
 // The preset of group, or the reason it is not one.
 std::optional<Preset> take(GKeyFile* f, const char* group, std::string& why) {
-  Preset p;
-  const auto text = [&](const char* key, std::string& out, bool required) {
+  for (const char* key : {"Name", "NamingMode", "Pattern"})
     if (!g_key_file_has_key(f, group, key, nullptr)) {
-      if (required) why = fill(_("it has no %1"), {key});
-      return !required;
+      why = fill(_("it has no %1"), {key});
+      return std::nullopt;
     }
-    gchar* value = g_key_file_get_string(f, group, key, nullptr);  // none when not UTF-8
-    if (!value) {
-      why = fill(_("its %1 is not plain text"), {key});
-      return false;
-    }
-    std::string v = value;
-    g_free(value);
-    if (!is_plain_text(v)) {
-      why = fill(_("its %1 is not plain text"), {key});
-      return false;
-    }
-    out = std::move(v);
-    return true;
-  };
-  std::string mode, extension = "Keep";
-  if (!text("Name", p.name, true) || !text("NamingMode", mode, true) || !text("Pattern", p.naming.pattern, true) ||
-      !text("Find", p.naming.find, false) || !text("Replacement", p.naming.replacement, false) ||
-      !text("Extension", extension, false) || !text("Camera", p.camera, false) || !text("Prefix", p.prefix, false))
+  Preset p;
+  if (!take_text(f, group, "Name", p.name, why) || !take_naming(f, group, p.naming, why) ||
+      !take_text(f, group, "Camera", p.camera, why) || !take_text(f, group, "Prefix", p.prefix, why))
     return std::nullopt;
   if (p.name.empty()) {
     why = _("its name is empty");
     return std::nullopt;
   }
-  if (mode != "Sequential" && mode != "Replace") {
-    why = fill(_("its naming mode \u201c%1\u201d is not one this program knows"), {mode});
-    return std::nullopt;
-  }
-  p.naming.naming_mode = mode == "Replace" ? 1 : 0;
-  p.naming.extension_case = extension == "Lower" ? 1 : extension == "Upper" ? 2 : 0;
-  GError* error = nullptr;
-  const int start = g_key_file_get_integer(f, group, "StartNumber", &error);
-  if (error) {
-    g_error_free(error);
-    error = nullptr;
-  } else if (start >= 0 && start <= 100000) {
-    p.naming.start_number = start;
-  }
-  const gboolean per_day = g_key_file_get_boolean(f, group, "NumberPerDay", &error);
-  if (error) g_error_free(error), error = nullptr;
-  else p.naming.number_per_day = per_day;
-  const gboolean companions = g_key_file_get_boolean(f, group, "Companions", &error);
-  if (error) g_error_free(error), error = nullptr;
-  else p.naming.companions = companions;
   return p;
 }
 

@@ -7,6 +7,7 @@
 
 #include "names/display_text.h"
 #include "names/i18n.h"
+#include "settings/naming_keys.h"
 
 namespace {
 
@@ -72,14 +73,11 @@ Remembered read_remembered(const std::string& path, std::string& note) {
     return r;
   }
   GKeyFile* f = keys.file;
-  read_int(f, "NamingMode", 0, 1, r.naming.naming_mode);
-  read_text(f, "Pattern", r.naming.pattern);
-  read_text(f, "Find", r.naming.find);
-  read_text(f, "Replacement", r.naming.replacement);
-  read_int(f, "StartNumber", 0, 100000, r.naming.start_number);
-  read_bool(f, "NumberPerDay", r.naming.number_per_day);
-  read_bool(f, "Companions", r.naming.companions);
-  read_int(f, "ExtensionCase", 0, 2, r.naming.extension_case);
+  // The naming is taken whole or not at all: half of it would name the
+  // photos in a way nobody chose.
+  NamingChoice naming;
+  std::string why;
+  if (take_naming(f, group, naming, why)) r.naming = std::move(naming);
   read_int(f, "Sort", 0, 3, r.sort);
   read_int(f, "Zoom", 60, 600, r.zoom);
   read_int(f, "Width", 200, 100000, r.width);
@@ -98,14 +96,7 @@ Remembered read_remembered(const std::string& path, std::string& note) {
 bool write_remembered(const std::string& path, const Remembered& r, std::string& error_text) {
   KeyFile keys;
   GKeyFile* f = keys.file;
-  g_key_file_set_integer(f, group, "NamingMode", r.naming.naming_mode);
-  g_key_file_set_string(f, group, "Pattern", r.naming.pattern.c_str());
-  g_key_file_set_string(f, group, "Find", r.naming.find.c_str());
-  g_key_file_set_string(f, group, "Replacement", r.naming.replacement.c_str());
-  g_key_file_set_integer(f, group, "StartNumber", r.naming.start_number);
-  g_key_file_set_boolean(f, group, "NumberPerDay", r.naming.number_per_day);
-  g_key_file_set_boolean(f, group, "Companions", r.naming.companions);
-  g_key_file_set_integer(f, group, "ExtensionCase", r.naming.extension_case);
+  put_naming(f, group, r.naming);
   g_key_file_set_integer(f, group, "Sort", r.sort);
   g_key_file_set_integer(f, group, "Zoom", r.zoom);
   g_key_file_set_integer(f, group, "Width", r.width);
