@@ -47,6 +47,8 @@ bool fill_details(LoadedItem& item, const ImageFile& file, const ImageHeader& he
   item.subsec = std::move(facts.subsec);
   item.camera = std::move(facts.camera);
   item.make = std::move(facts.make);
+  item.serial = std::move(facts.serial);
+  item.zone = std::move(facts.zone);
   return !exif.date_original.empty() || !exif.date_digitized.empty();
 }
 
@@ -82,10 +84,11 @@ void KnownFiles::index() {
     item.file_path = std::move(photo.path);
     item.filename = std::move(photo.filename);
     item.date_text = std::move(photo.date_text);
-    item.date_key = photo.key.date;
+    item.date_key = photo.shot;  // as its camera's clock wrote it: the offset is the window's
     item.subsec = std::move(photo.subsec);
     item.camera = std::move(photo.camera);
     item.make = std::move(photo.make);
+    item.serial = std::move(photo.serial);
     // One of another size, from before a zoom, is not taken again.
     if (photo.thumbnail_box == box) item.thumbnail = std::move(photo.thumbnail);
     item.width = photo.width;

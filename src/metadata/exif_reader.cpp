@@ -20,6 +20,20 @@ void read_tags(Exiv2::ExifData& exif, ExifFacts& facts) {
   facts.subsec_digitized = value_of(exif, "Exif.Photo.SubSecTimeDigitized");
   facts.make = value_of(exif, "Exif.Image.Make");
   facts.model = value_of(exif, "Exif.Image.Model");
+  // The serial is BodySerialNumber where the camera writes it, else the
+  // one its maker's notes keep (Canon, Nikon, Fujifilm, Olympus...), which
+  // Exiv2 names by the same tag name in each maker's group.
+  std::string maker_serial;
+  for (const auto& datum : exif) {
+    const std::string tag = datum.tagName();
+    if (tag == "BodySerialNumber" && datum.groupName() == "Photo")
+      facts.serial = datum.toString();
+    else if (maker_serial.empty() && (tag == "SerialNumber" || tag == "CameraSerialNumber" || tag == "InternalSerialNumber"))
+      maker_serial = datum.toString();
+    else if (tag == "OffsetTimeOriginal")
+      facts.offset_time = datum.toString();
+  }
+  if (facts.serial.empty()) facts.serial = maker_serial;
   const int orientation = std::atoi(value_of(exif, "Exif.Image.Orientation").c_str());
   facts.orientation = orientation >= 1 && orientation <= 8 ? orientation : 0;
 }

@@ -9,6 +9,8 @@ struct ExifFacts {
   std::string date_original, subsec_original;
   std::string date_digitized, subsec_digitized;
   std::string make, model;
+  std::string serial;       // the body's serial number, from EXIF or the maker's own tags
+  std::string offset_time;  // OffsetTimeOriginal: the zone of the capture time, "+02:00"
   int orientation = 0;                 // 1 to 8; 0 when absent
   int pixel_width = 0, pixel_height = 0;  // of the full image, as the format's metadata says
 };

@@ -23,6 +23,8 @@ PhotoFacts photo_facts(const ExifFacts& exif, const struct timespec& mtime) {
   PhotoFacts facts;
   facts.camera = trimmed(exif.model);
   facts.make = trimmed(exif.make);
+  facts.serial = trimmed(exif.serial);
+  facts.zone = trimmed(exif.offset_time);
   const std::pair<const std::string*, const std::string*> tags[] = {
       {&exif.date_original, &exif.subsec_original}, {&exif.date_digitized, &exif.subsec_digitized}};
   for (const auto& [date, subsec] : tags) {

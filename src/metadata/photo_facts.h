@@ -12,6 +12,7 @@ struct PhotoFacts {
   std::string date_text;      // as the information line shows it: "4 Aug 2024 09:11", "… (file)"
   std::string subsec;         // sub-second digits of that date, if any
   std::string camera, make;   // trimmed
+  std::string serial, zone;   // the body's serial and the time's zone, trimmed
 };
 
 // The capture date is DateTimeOriginal, else DateTimeDigitized, else the

@@ -55,10 +55,13 @@ private:
 
 public:
   std::string path;  // the folder joined with filename
-  SortKey key;       // the name's collation key; key.date is the capture date's key
+  SortKey key;       // the name's collation key; key.date is the capture date's key, its camera's offset added
+  long long shot = 0;  // the capture date's key as the camera's clock wrote it
+  std::uint32_t camera_index = 0;  // its camera, among the folder's
   std::string info;  // "2023:05:17 14:22:05 | 800x600 | 150KB"
   std::string companions_note;  // " | +CR2 +XMP", shown while companions go along
   std::string subsec, camera, make;  // what the pattern's fields read besides the date
+  std::string serial;  // the body's, which tells two cameras of one model apart
   Glib::RefPtr<Gdk::Pixbuf> thumbnail;  // none while let go far from the screen
   int thumbnail_box = 0;  // the square it was made to fit, in pixels
 

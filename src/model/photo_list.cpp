@@ -14,6 +14,13 @@ void PhotoList::slots_change() {
   ++slot_changes;
 }
 
+void PhotoList::set_clock_offsets(const std::vector<long long>& offset_ms) {
+  // A plan apart reads the dates; the slots stay, and so do the paths' look-ups.
+  slots_changing.emit();
+  for (Photo& photo : slots)
+    photo.key.date = photo.shot + (photo.camera_index < offset_ms.size() ? offset_ms[photo.camera_index] : 0);
+}
+
 std::uint32_t PhotoList::place(Photo photo) {
   if (!free_slots.empty()) {
     const std::uint32_t slot = free_slots.back();

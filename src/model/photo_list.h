@@ -84,6 +84,12 @@ public:
   // Row from to just before row before (size() for the end).
   void move(std::size_t from, std::size_t before);
 
+  // Every photo's capture date becomes its camera's clock as written plus
+  // offset_ms[its camera_index] (none past its end): a camera's clock set
+  // right moves all its photos in one pass. Announces nothing; the sort
+  // and the preview that follow do.
+  void set_clock_offsets(const std::vector<long long>& offset_ms);
+
   void set_selected(std::size_t row, bool value);
   void set_all_selected(bool value);
   // The row's thumbnail, made for a square of box pixels; none to let it go.
@@ -116,7 +122,8 @@ public:
   sigc::signal<void(std::size_t, std::size_t)> checks_changed;
   sigc::signal<void(std::size_t, std::size_t)> labels_changed;
   sigc::signal<void(std::size_t, std::size_t)> thumbnails_changed;
-  // Before a photo is added, freed or given another slot.
+  // Before a photo is added, freed or given another slot, or its capture
+  // date changes.
   sigc::signal<void()> slots_changing;
 
 private:

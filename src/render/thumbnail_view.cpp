@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "clocks/clock_info.h"
 #include "names/display_text.h"
 #include "names/i18n.h"
 #include "renaming/label_markup.h"
@@ -70,7 +71,8 @@ int ThumbnailView::pixel_box() const { return zoom * std::max(1, grid.get_scale_
 
 std::string ThumbnailView::markup_for(const Photo& photo, const PhotoLabel& l) {
   if (!l.planned) return {};
-  return label_markup(l.state, l.name, photo.filename, l.with_note ? photo.info + photo.companions_note : photo.info);
+  const std::string info = corrected_info(photo);
+  return label_markup(l.state, l.name, photo.filename, l.with_note ? info + photo.companions_note : info);
 }
 
 std::string ThumbnailView::tooltip_for(const Photo& photo) {
