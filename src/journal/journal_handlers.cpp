@@ -6,6 +6,7 @@
 void RenamerWindow::open_journal(const std::string& folder) {
   session.journal_folder = folder;
   JournalHistory history = session.journal.open(folder);
+  take_kept_clocks(folder);
   // Batches of earlier runs go beneath everything of this one; those this
   // run already holds are not added twice.
   std::vector<UndoStep> this_run;

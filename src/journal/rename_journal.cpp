@@ -35,10 +35,18 @@ constexpr const char* schema = R"(
                                    now_name BLOB NOT NULL, PRIMARY KEY(step, n)) WITHOUT ROWID;
 )";
 
+// The second layout: the cameras' clock offsets of the folder, and those
+// each batch named its photos by.
+constexpr const char* clocks_schema = R"(
+  CREATE TABLE IF NOT EXISTS clock_offsets(camera BLOB PRIMARY KEY, seconds INTEGER NOT NULL) WITHOUT ROWID;
+  CREATE TABLE IF NOT EXISTS step_clocks(step INTEGER NOT NULL, camera BLOB NOT NULL, seconds INTEGER NOT NULL,
+                                         PRIMARY KEY(step, camera)) WITHOUT ROWID;
+)";
+
 // The layout the statements below expect. A journal of an older layout is
 // brought up to it on open; one of a newer layout, written by a newer
 // program, is left as it is.
-constexpr int schema_version = 1;
+constexpr int schema_version = 2;
 
 // Moves are committed in groups: a crash loses at most the last group, and
 // the files are found by their inode numbers all the same.
@@ -167,6 +175,9 @@ Layout bring_up_to_date(sqlite3* db) {
   switch (version) {
     case 0:
       ok = ok && quiet_exec(db, schema);
+      [[fallthrough]];
+    case 1:
+      ok = ok && quiet_exec(db, clocks_schema);
       [[fallthrough]];
     default:
       break;
@@ -495,6 +506,7 @@ bool RenameJournal::begin(const std::vector<PlannedMove>& plan) {
     add.bind(1, now_seconds());
     ok = add.step() == SQLITE_DONE;
     const long long id = sqlite3_last_insert_rowid(db);
+    ok = ok && record_step_clocks(id);
     // Many rows to a statement: a plan of thousands of files is written in
     // a small fraction of the batch's time.
     constexpr std::size_t chunk = 64;
@@ -670,7 +682,7 @@ bool RenameJournal::prune() {
   if (rc != SQLITE_ROW) return false;
   const long long oldest_dropped = cut.integer(0);
   for (const char* sql : {"DELETE FROM moves WHERE step <= ?1", "DELETE FROM files WHERE step <= ?1",
-                          "DELETE FROM steps WHERE id <= ?1"})
+                          "DELETE FROM step_clocks WHERE step <= ?1", "DELETE FROM steps WHERE id <= ?1"})
     if (!run_for(db, sql, oldest_dropped)) return false;
   return true;
 }

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "renaming/batch_log.h"
@@ -71,6 +72,14 @@ public:
   void end_trash(long long step_id, bool any_went);
   void trash_restored(const std::string& folder, long long step_id, const std::vector<TrashAction>& kept);
 
+  // The cameras' clock offsets of the folder, by camera id, kept as they
+  // are set (src/journal/journal_clocks.cpp); offsets() of the folder's
+  // CameraClocks. Each batch records the offsets kept when it begins.
+  std::vector<std::pair<std::string, long long>> clock_offsets(const std::string& folder);
+  bool keep_clock_offsets(const std::string& folder, const std::vector<std::pair<std::string, long long>>& offsets);
+  // The offsets a batch named its photos by.
+  std::vector<std::pair<std::string, long long>> step_clock_offsets(const std::string& folder, long long step_id);
+
   // Why the journal could not be written, in plain words; empty when it was.
   const std::string& failure() const { return failed; }
 
@@ -108,6 +117,9 @@ private:
   };
   void commit_moves();
   bool set_state(long long id, const char* state);
+
+  // Within begin()'s transaction: the offsets the batch goes by.
+  bool record_step_clocks(long long step_id);
 
   sqlite3* db = nullptr;
   sqlite3_stmt* insert_move = nullptr;
