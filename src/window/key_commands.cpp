@@ -9,6 +9,7 @@ KeyCommand key_command(unsigned keyval, unsigned modifier_state, bool in_text_fi
       case GDK_KEY_z: return KeyCommand::Undo;
       case GDK_KEY_e: return KeyCommand::OpenWith;
       case GDK_KEY_t: return KeyCommand::Terminal;
+      case GDK_KEY_k: return KeyCommand::CameraClocks;
       default: break;
     }
   }

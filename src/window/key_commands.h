@@ -1,7 +1,7 @@
 #pragma once
 
 // The commands that the window's keys run, decided without any widget.
-enum class KeyCommand { None, OpenFolder, Undo, OpenWith, Terminal, Trash, Rename };
+enum class KeyCommand { None, OpenFolder, Undo, OpenWith, Terminal, Trash, Rename, CameraClocks };
 
 // Letters are compared as lower-case key values on purpose: Control+Shift+O
 // (an upper-case key value) is not Control+O and passes on.

@@ -12,6 +12,7 @@ bool RenamerWindow::on_window_key_press(GdkEventKey* event) {
     case KeyCommand::Terminal: launch_terminal(); return true;
     case KeyCommand::Trash: on_delete_selected(); return true;
     case KeyCommand::Rename: on_rename_execute(); return true;
+    case KeyCommand::CameraClocks: on_camera_clocks_clicked(); return true;
     case KeyCommand::None: break;
   }
   return false;

@@ -77,12 +77,15 @@ void RenamerWindow::apply_loaded_item(LoadedItem& item, std::vector<Photo>& made
   if (const auto c = session.companions.find(item.filename); c != session.companions.end())
     photo.companions_note = c->second.note;
   photo.key.name_key = item.name_key.empty() ? name_sort_key(item.filename) : std::move(item.name_key);
-  photo.key.date = item.date_key;
+  photo.shot = item.date_key;
+  photo.camera_index = clocks.camera_of(item.make, item.camera, item.serial, item.zone);
+  photo.key.date = photo.shot + clocks.offset_ms(photo.camera_index);
   photo.filename = std::move(item.filename);
   photo.path = std::move(item.file_path);
   photo.subsec = std::move(item.subsec);
   photo.camera = std::move(item.camera);
   photo.make = std::move(item.make);
+  photo.serial = std::move(item.serial);
   photo.thumbnail = std::move(item.thumbnail);
   photo.thumbnail_box = item.box;
   photo.date_text = std::move(item.date_text);

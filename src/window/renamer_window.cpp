@@ -96,6 +96,13 @@ void RenamerWindow::build_top_bar() {
   sort_combo.signal_changed().connect(sigc::mem_fun(*this, &RenamerWindow::on_sort_changed), true);
   sort_combo.get_accessible()->set_name(_("Sort"));
   top_bar.pack_start(sort_combo, Gtk::PACK_SHRINK, 0);
+  // Beside the sort, which the cameras' clocks decide for the dates.
+  clocks_button.set_label(_("Camera _Clocks…"));
+  clocks_button.set_use_underline(true);
+  clocks_button.set_tooltip_text(_("Set each camera's clock offset, so that photos of several cameras sort and are "
+                                   "named on one timeline (Ctrl+K). No file is changed."));
+  clocks_button.signal_clicked().connect(sigc::mem_fun(*this, &RenamerWindow::on_camera_clocks_clicked));
+  top_bar.pack_start(clocks_button, Gtk::PACK_SHRINK, 5);
   zoom_scale.get_accessible()->set_name(_("Zoom"));
   top_bar.pack_start(label_for(zoom_scale, _("_Zoom:")), Gtk::PACK_SHRINK, 10);
   zoom_adjustment = Gtk::Adjustment::create(remembered.zoom, 60, 600, 10, 50, 0);

@@ -2,12 +2,17 @@
 
 #include <chrono>
 #include <filesystem>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtkmm.h>
 
+#include "clocks/camera_clocks.h"
+#include "clocks/clock_suggestion.h"
 #include "loading/folder_session.h"
 #include "loading/frame_pacer.h"
 #include "loading/load_item.h"
@@ -25,6 +30,7 @@
 #include "settings/remembered.h"
 #include "thumbnails/thumbnail_keeper.h"
 #include "thumbnails/thumbnail_mover.h"
+#include "window/camera_clocks_dialog.h"
 #include "window/preview_controller.h"
 
 // The one window: it owns every widget and the few collaborators that own
@@ -93,6 +99,18 @@ public:
   // Puts a pattern field at the cursor of the pattern entry.
   void insert_pattern_field(const std::string& field);
 
+  // ---- Camera clocks (src/window/clock_handlers.cpp)
+  void on_camera_clocks_clicked();
+  // A camera's offset, in seconds: the order and the labels follow, and
+  // the folder's journal keeps it.
+  void set_clock_offset(std::uint32_t camera, long long seconds);
+  std::optional<ClockSuggestion> suggest_clock_offset_for(std::uint32_t camera, std::uint32_t reference) const;
+  // The offset that puts the photo to correct at the reference photo's
+  // moment, both named as shown; none, with why in message.
+  std::optional<std::pair<std::uint32_t, long long>> offset_from_two_photos(const std::string& to_correct,
+                                                                            const std::string& reference,
+                                                                            std::string& message);
+
   // ---- File actions (src/actions/)
   void on_item_activated(const Gtk::TreePath& path);
   void on_open_with_clicked();
@@ -144,6 +162,13 @@ private:
   void rebuild_presets_menu();
   bool keep_presets(std::string& error);
   void offer_preset();
+
+  // ---- Camera clocks (src/window/clock_handlers.cpp)
+  CameraClocks clocks;  // the folder's cameras and their offsets
+  Gtk::Button clocks_button;
+  std::unique_ptr<CameraClocksDialog> clocks_dialog;  // made when first opened
+  // The offsets of a folder opened anew, as its journal kept them.
+  void take_kept_clocks(const std::string& folder);
 
   // ---- Widgets
   Gtk::Box main_box;
