@@ -208,6 +208,14 @@ class App:
         return [label.split("\n")[0].split(", now ")[0].replace("CONFLICT: ", "").replace("TAKEN: ", "")
                 for label in self.labels()]
 
+    def current_names(self):
+        """Every photo's name on the disk now, in the order shown."""
+        names = []
+        for label in self.labels():
+            first = label.split("\n")[0]
+            names.append(first.split(", now ")[1] if ", now " in first else self.names_shown()[len(names)])
+        return names
+
     def status_text(self):
         bar = self.find("status bar")
         texts = []
@@ -251,7 +259,7 @@ class App:
         subprocess.run(["xdotool", "key", "--clearmodifiers", *keys], check=True)
 
     def type(self, text):
-        subprocess.run(["xdotool", "type", "--delay", "15", text], check=True)
+        subprocess.run(["xdotool", "type", "--delay", "15", "--", text], check=True)
 
     def replace_text(self, node, text):
         self.click(node)

@@ -2,6 +2,7 @@
 """End-to-end scenarios: each starts the built program on a fresh folder of
 generated images in a fresh home. Usage: scenarios.py QUILLMARK ARTIFACTS [NAME...]"""
 
+import calendar
 import hashlib
 import os
 import subprocess
@@ -408,6 +409,143 @@ def scenario_screen_without_assistive_technology(app):
     app.screenshot("without-assistive-technology.png")
 
 
+def write_exif(path, tags):
+    """EXIF tags written by exiv2, the tool a photographer would use."""
+    commands = [f"-Mset {key} Ascii {value}" for key, value in tags.items()]
+    subprocess.run(["exiv2", *commands, path], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def exif_time(seconds):
+    return time.strftime("%Y:%m:%d %H:%M:%S", time.gmtime(seconds))
+
+
+def make_two_camera_shoot(folder):
+    """Two bodies at one event, 30 photos each, shot interleaved: ten moments
+    both shot, and each its own shots besides. Camera B's clock is 1 h 12 min
+    fast, and half its photos are RAW+JPEG pairs. Gives the JPEGs' names in
+    the true order of shooting."""
+    start = calendar.timegm((2024, 7, 4, 14, 0, 0))
+    # As at a real event, the moments come at no regular beat.
+    moments = [137, 410, 1030, 1290, 2100, 2380, 3150, 3900, 4410, 5230]
+    shots = []  # (true time, camera)
+    for moment in moments:
+        shots += [(start + moment, "A"), (start + moment + 2, "A"), (start + moment + 1, "B")]
+    shots += [(start + t, "A") for t in (60, 700, 820, 1600, 1850, 2700, 3400, 4100, 4800, 5400)]
+    shots += [(start + t, "B") for t in (250, 300, 560, 900, 1450, 1700, 1990, 2550, 2900, 3050,
+                                         3300, 3600, 3750, 4000, 4250, 4600, 4700, 5000, 5100, 5350)]
+    counters = {"A": 0, "B": 0}
+    named = []
+    for true_time, camera in sorted(shots, key=lambda s: (s[1], s[0] * 7919 % 1000)):
+        counters[camera] += 1
+        if camera == "A":
+            name = f"DSC_{counters[camera]:04d}.JPG"
+            tags = {"Exif.Image.Make": "NIKON CORPORATION", "Exif.Image.Model": "NIKON Z 6_2",
+                    "Exif.Photo.DateTimeOriginal": exif_time(true_time)}
+        else:
+            name = f"IMG_{counters[camera]:04d}.JPG"
+            tags = {"Exif.Image.Make": "Canon", "Exif.Image.Model": "Canon EOS R5",
+                    "Exif.Photo.BodySerialNumber": "032021001234",
+                    "Exif.Photo.DateTimeOriginal": exif_time(true_time + 4320)}
+        path = os.path.join(folder, name)
+        make_image(path, 96, 64, seed=len(named))
+        write_exif(path, tags)
+        if camera == "B" and counters[camera] % 2 == 0:
+            with open(path[:-4] + ".CR2", "wb") as raw:
+                raw.write(b"II*\x00raw of " + name.encode())
+        named.append((true_time, name))
+    return [name for _, name in sorted(named)]
+
+
+def file_states(folder):
+    """Each file's bytes and modification time, by its name."""
+    states = {}
+    for name in files(folder):
+        path = os.path.join(folder, name)
+        with open(path, "rb") as f:
+            states[name] = (hashlib.sha256(f.read()).hexdigest(), os.stat(path).st_mtime_ns)
+    return states
+
+
+def scenario_camera_clocks(app):
+    """Two cameras on one timeline: an offset for the fast one puts the
+    photos in the order they were shot, in the names and in the sort, and
+    changes no file; it is kept with the folder and read back after a restart."""
+    true_order = make_two_camera_shoot(app.folder)
+    before = file_states(app.folder)
+    app.open_folder(app.folder)
+    app.wait_loaded(60)
+    app.choose(app.combo("Sort"), "Oldest (EXIF/File)")
+    app.replace_text(app.find("text", "Pattern"), "trip_###")
+    # With assistive technology off the labels are not read out: what the
+    # window did is read from the dialog and from the disk.
+    reads_labels = app.assistive
+    if reads_labels:
+        step("without an offset the fast camera's photos come late")
+        wait_for(lambda: app.current_names()[0] == true_order[0], "sorted")
+        assert app.current_names() != true_order
+    step("the dialog lists both cameras and draws their strips")
+    app.key("ctrl+k")
+    dialog = wait_for(lambda: app.find("dialog", "Camera Clocks", timeout=0.5), "the Camera Clocks dialog")
+    timeline = app.find("drawing area", "Timeline", root=dialog)
+    reading = timeline.description
+    assert "Canon EOS R5: 30 photos, 15:14 to 16:41" in reading, reading
+    assert "NIKON Z 6_2: 30 photos, 14:01 to 15:30" in reading, reading
+    entry = app.find("text", "Clock offset of Canon EOS R5", root=dialog)
+    step("Suggest finds the fast clock from the moments both shot")
+    app.choose(app.find("combo box", "Reference camera", root=dialog), "NIKON Z 6_2")
+    app.click(app.find("push button", "Suggest", root=dialog))
+    suggestion = wait_for(lambda: app.find("label", root=dialog, contains="line up", timeout=0.5), "a suggestion")
+    assert suggestion.name.startswith(("\u22121:12:0", "\u22121:11:5")), suggestion.name
+    step("bad offsets leave the order and the labels as they were")
+    shown = app.labels() if reads_labels else None
+    for bad in ("+25:99", "1h", "", "+400 00:00:00"):
+        app.replace_text(entry, bad)
+        wait_for(lambda: app.find("label", root=dialog, contains="Write the offset as", timeout=0.5), "a plain message")
+        assert timeline.description == reading, bad
+        if reads_labels:
+            assert app.labels() == shown, bad
+    step("-01:12:00 puts every photo where it was shot, live")
+    app.replace_text(entry, "-01:12:00")
+    if reads_labels:
+        wait_for(lambda: app.current_names() == true_order, "the true order")
+        assert app.names_shown() == [f"trip_{i:03d}.JPG" for i in range(1, 61)], app.names_shown()
+    reading = timeline.description
+    assert "Canon EOS R5: 30 photos, 14:02 to 15:29" in reading, reading
+    app.screenshot("camera-clocks.png")
+    app.key("Escape")
+    wait_for(lambda: app.find_any("dialog") is None, "the dialog closed")
+    if reads_labels:
+        step("the information line says the corrected time and the offset")
+        first_canon = next(i for i, n in enumerate(true_order) if n.startswith("IMG_"))
+        assert "| clock \u22121:12:00" in app.labels()[first_canon], app.labels()[first_canon]
+    step("Apply: names in the true order, CR2s with their JPEGs, no file's bytes or time changed")
+    app.click(app.find("push button", "Apply New Names"))
+    wait_for(lambda: "trip_060.JPG" in files(app.folder), "the batch")
+    after = file_states(app.folder)
+    for i, name in enumerate(true_order, 1):
+        new = f"trip_{i:03d}.JPG"
+        assert after[new] == before[name], (name, new)
+        raw = name[:-4] + ".CR2"
+        if raw in before:
+            assert after[f"trip_{i:03d}.CR2"] == before[raw], raw
+    step("after a restart the offset is back, the order is the same, and Undo restores every name")
+    app.quit()
+    app.restart(app.folder)
+    app.wait_loaded(60)
+    app.choose(app.combo("Sort"), "Name")
+    app.choose(app.combo("Sort"), "Oldest (EXIF/File)")
+    if reads_labels:
+        wait_for(lambda: app.current_names() == [f"trip_{i:03d}.JPG" for i in range(1, 61)], "the same order")
+    app.key("ctrl+k")
+    dialog = wait_for(lambda: app.find("dialog", "Camera Clocks", timeout=0.5), "the dialog again")
+    entry = app.find("text", "Clock offset of Canon EOS R5", root=dialog)
+    assert entry.queryText().getText(0, -1) == "-01:12:00"
+    app.key("Escape")
+    app.click(app.find("push button", "Undo"))
+    wait_for(lambda: set(files(app.folder)) == set(before), "every name back")
+    assert file_states(app.folder) == before
+
+
 SCENARIOS = {
     "open_folder": scenario_open_folder,
     "rename_and_undo": scenario_rename_and_undo,
@@ -422,13 +560,15 @@ SCENARIOS = {
     "german": scenario_german,
     "remembers_and_opens_what_it_is_given": scenario_remembers_and_opens_what_it_is_given,
     "presets": scenario_presets,
+    "camera_clocks": scenario_camera_clocks,
+    "camera_clocks_without_assistive_technology": scenario_camera_clocks,
 }
 
 LANGUAGES = {"german": "de_DE"}
 
 # Run with assistive technology off; the others run with it on, as a screen
 # reader has it.
-WITHOUT_ASSISTIVE = {"screen_without_assistive_technology"}
+WITHOUT_ASSISTIVE = {"screen_without_assistive_technology", "camera_clocks_without_assistive_technology"}
 
 
 def main():
