@@ -38,7 +38,9 @@ void add_exif(const std::string& path, const ImageSpec& image) {
       {"Exif.Photo.DateTimeOriginal", &image.exif_original},
       {"Exif.Photo.SubSecTimeOriginal", &image.subsec_original},
       {"Exif.Image.Model", &image.camera},
-      {"Exif.Image.Make", &image.make}};
+      {"Exif.Image.Make", &image.make},
+      {"Exif.Photo.BodySerialNumber", &image.serial},
+      {"Exif.Photo.OffsetTimeOriginal", &image.zone}};
   bool any = image.orientation.has_value();
   for (const auto& [key, value] : tags) any = any || value->has_value();
   if (!any) return;

@@ -13,6 +13,8 @@ struct ImageSpec {
   std::optional<std::string> exif_original;  // Exif.Photo.DateTimeOriginal
   std::optional<std::string> subsec_original;
   std::optional<std::string> camera, make;  // Exif.Image.Model and Make
+  std::optional<std::string> serial;        // Exif.Photo.BodySerialNumber
+  std::optional<std::string> zone;          // Exif.Photo.OffsetTimeOriginal
   std::optional<std::time_t> mtime;      // modification time, seconds
   bool progressive = false;              // JPEG only
   std::optional<int> orientation;        // Exif.Image.Orientation, 1 to 8

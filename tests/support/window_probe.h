@@ -45,6 +45,8 @@ public:
   QUILLMARK_PROBE(open_with_item);
   QUILLMARK_PROBE(photos);
   QUILLMARK_PROBE(thumbnails);
+  QUILLMARK_PROBE(clocks);
+  QUILLMARK_PROBE(clocks_dialog);
   decltype(FolderSession::folder)& current_folder = window.session.folder;
   QUILLMARK_PROBE(loader);
   QUILLMARK_PROBE(preview);

@@ -37,6 +37,7 @@ TEST(KeyCommands, SixKeys) {
       {GDK_KEY_z, GDK_CONTROL_MASK, KeyCommand::Undo},
       {GDK_KEY_e, GDK_CONTROL_MASK | GDK_MOD1_MASK, KeyCommand::OpenWith},
       {GDK_KEY_t, GDK_CONTROL_MASK, KeyCommand::Terminal},
+      {GDK_KEY_k, GDK_CONTROL_MASK, KeyCommand::CameraClocks},
       {GDK_KEY_Delete, 0, KeyCommand::Trash},
       {GDK_KEY_Delete, GDK_CONTROL_MASK, KeyCommand::Trash},
       {GDK_KEY_Return, 0, KeyCommand::None},  // the grid opens the photo
@@ -62,6 +63,7 @@ TEST(KeyCommands, TextFieldsKeepTheirKeys) {
       {GDK_KEY_z, GDK_CONTROL_MASK, KeyCommand::Undo},
       {GDK_KEY_o, GDK_CONTROL_MASK, KeyCommand::OpenFolder},
       {GDK_KEY_t, GDK_CONTROL_MASK, KeyCommand::Terminal},
+      {GDK_KEY_k, GDK_CONTROL_MASK, KeyCommand::CameraClocks},
   };
   for (const auto& c : cases)
     EXPECT_EQ(key_command(c.key, c.state, true), c.command) << std::hex << c.key << " " << c.state;

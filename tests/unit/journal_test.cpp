@@ -121,6 +121,32 @@ TEST_F(JournalTest, TwoBatchesAreUndoneAfterTheJournalWasClosed) {
   EXPECT_EQ(names_in(dir.str()).size(), 4u);
 }
 
+TEST_F(JournalTest, ClockOffsetsLastWithTheFolderAndEachBatchRecordsThoseItNamedBy) {
+  TempDir dir;
+  fill(dir.str(), 2);
+  const std::vector<std::pair<std::string, long long>> fast{{"Canon\x1f" "Canon EOS R5\x1f" "1234", -4320}},
+      both{{"Canon\x1f" "Canon EOS R5\x1f" "1234", -4320}, {"NIKON\x1f" "Z 6\x1f", 300}};
+  long long first = 0, second = 0;
+  {
+    RenameJournal journal;
+    journal.open(dir.str());
+    ASSERT_TRUE(journal.keep_clock_offsets(dir.str(), fast)) << journal.failure();
+    ASSERT_TRUE(rename_batch(rows(dir.str()), pattern_settings("a_#"), &journal).logged);
+    first = journal.current_step();
+    ASSERT_TRUE(journal.keep_clock_offsets(dir.str(), both));
+    ASSERT_TRUE(rename_batch(rows(dir.str()), pattern_settings("b_#"), &journal).logged);
+    second = journal.current_step();
+  }
+  RenameJournal journal;
+  EXPECT_EQ(journal.open(dir.str()).steps.size(), 2u);
+  EXPECT_EQ(journal.clock_offsets(dir.str()), both);
+  EXPECT_EQ(journal.step_clock_offsets(dir.str(), first), fast);
+  EXPECT_EQ(journal.step_clock_offsets(dir.str(), second), both);
+  // Set back to none: nothing is kept.
+  ASSERT_TRUE(journal.keep_clock_offsets(dir.str(), {}));
+  EXPECT_TRUE(RenameJournal().clock_offsets(dir.str()).empty());
+}
+
 TEST_F(JournalTest, ABatchCutShortIsFoundByInodeAndUndone) {
   struct Case {
     const char* what;
@@ -498,7 +524,8 @@ TEST_F(JournalTest, AJournalOfAnotherLayoutIsBroughtUpOrLeftToTheProgramThatWrot
     int version;      // written into the journal after its first batch
     bool readable;    // its batch is still undone
   };
-  for (const Case& c : {Case{"from before layouts were numbered", 0, true}, Case{"this program's", 1, true},
+  for (const Case& c : {Case{"from before layouts were numbered", 0, true},
+                        Case{"from before the clock offsets were kept", 1, true}, Case{"this program's", 2, true},
                         Case{"a newer program's", 99, false}}) {
     SCOPED_TRACE(c.what);
     TempDir dir;
@@ -510,7 +537,7 @@ TEST_F(JournalTest, AJournalOfAnotherLayoutIsBroughtUpOrLeftToTheProgramThatWrot
       ASSERT_TRUE(rename_batch(rows(dir.str()), pattern_settings("a_#"), &journal).logged);
       path = journal_file();
     }
-    EXPECT_EQ(journal_version(path), 1) << "a new journal has this program's layout";
+    EXPECT_EQ(journal_version(path), 2) << "a new journal has this program's layout";
     journal_version(path, c.version);
     const std::string before = read_file(path);
 
@@ -519,8 +546,11 @@ TEST_F(JournalTest, AJournalOfAnotherLayoutIsBroughtUpOrLeftToTheProgramThatWrot
     if (c.readable) {
       ASSERT_EQ(history.steps.size(), 1u);
       EXPECT_TRUE(journal.failure().empty()) << journal.failure();
+      // Brought up to date, it keeps the offsets the older layout had no room for.
+      EXPECT_TRUE(journal.keep_clock_offsets(dir.str(), {{"Canon\x1f" "EOS R5\x1f" "1234", -4320}}));
       journal.close();
-      EXPECT_EQ(journal_version(path), 1);
+      EXPECT_EQ(journal_version(path), 2);
+      EXPECT_EQ(journal.clock_offsets(dir.str()).size(), 1u);
       undo_all(journal, dir.str(), history.steps);
       EXPECT_EQ(names_in(dir.str()), (std::set<std::string>{"photo_100.jpg", "photo_101.jpg", "photo_102.jpg"}));
     } else {
