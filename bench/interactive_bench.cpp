@@ -28,6 +28,10 @@ void fill_rows(RenamerWindow& w, int n) {
   thumb->fill(0x406080ffu);
   std::vector<std::pair<std::size_t, Photo>> rows;
   rows.reserve(static_cast<std::size_t>(n));
+  // Three cameras, as at an event shot on two bodies and a phone.
+  const std::uint32_t cameras[] = {p.clocks.camera_of("Canon", "Canon EOS R5", "1234"),
+                                   p.clocks.camera_of("NIKON CORPORATION", "NIKON Z 6_2", ""),
+                                   p.clocks.camera_of("Apple", "iPhone 15", "")};
   for (int i = 0; i < n; ++i) {
     const std::string name = "IMG_" + std::to_string(100000 + (i * 7919) % 100000) + "_" + std::to_string(i) + ".JPG";
     Photo photo;
@@ -37,6 +41,8 @@ void fill_rows(RenamerWindow& w, int n) {
     photo.thumbnail = thumb;
     photo.info = "2024:06:12 09:30:00 | 4000x3000 | 3912KB";
     photo.key.date = capture_key({2024, 6, 12, 9, 30, 0, 0}) + 1000LL * ((i * 31) % n);
+    photo.shot = photo.key.date;
+    photo.camera_index = cameras[i % 3];
     rows.emplace_back(p.photos.size(), std::move(photo));
   }
   p.photos.insert(std::move(rows));
@@ -114,6 +120,16 @@ int child_interactive(const std::string& work, const std::vector<int>& sizes, in
       w.on_photo_dropped(r % 2 ? n / 2 : 0, r % 2 ? 0 : n / 2);
     };
     timed("keystroke", keystroke);
+    // A camera's clock offset typed, as the dialog sets it: under the
+    // manual order, then under the date order it re-sorts, beside a
+    // keystroke there.
+    const auto offset = [&](int r) { w.set_clock_offset(1, r % 2 ? -4320 : -4319); };
+    timed("clock-offset", offset);
+    p.sort_combo.set_active(2);
+    until_painted(w, [] {});
+    timed("keystroke-oldest", keystroke);
+    timed("clock-offset-oldest", offset);
+    p.sort_combo.set_active(0);
     timed("check-one-box", check);
     timed("select-all-or-none", select);
     timed("sort", sort);
@@ -139,6 +155,7 @@ int child_interactive(const std::string& work, const std::vector<int>& sizes, in
     // From the text after the last timed run's: the same text again
     // changes nothing, and the least of twenty was then a no-op.
     least("keystroke", [&](int r) { keystroke(r + runs + 1); });
+    least("clock-offset", [&](int r) { offset(r + runs + 1); });
     least("check-one-box", check);
     least("select-all-or-none", select);
     least("sort", sort);

@@ -59,31 +59,43 @@ std::optional<ClockSuggestion> suggest_clock_offset(std::vector<long long> refer
     while (from < b.size() && b[from] < sa - span) ++from;
     for (std::size_t j = from; j < b.size() && b[j] <= sa + span; ++j) ++votes[static_cast<std::size_t>(sa - b[j] + span)];
   }
-  // Summed over the tolerance, as the two clocks' shots of a moment spread.
-  const auto window = [&](long long offset) {
-    std::uint64_t sum = 0;
-    for (long long d = offset - tolerance; d <= offset + tolerance; ++d)
-      if (d >= -span && d <= span) sum += votes[static_cast<std::size_t>(d + span)];
-    return sum;
+  // Summed over the tolerance, as the two clocks' shots of a moment spread;
+  // and what chance alone gives there: shots all over a long day meet at
+  // small offsets more often than at large ones, so each offset is weighed
+  // against the votes around it, not against the busiest offset of all.
+  std::vector<std::uint64_t> sums(votes.size() + 1, 0);
+  for (std::size_t i = 0; i < votes.size(); ++i) sums[i + 1] = sums[i] + votes[i];
+  const auto summed = [&](long long from, long long to) {  // votes for offsets [from, to]
+    from = std::max(from, -span);
+    to = std::min(to, span);
+    return from > to ? 0.0 : double(sums[static_cast<std::size_t>(to + span + 1)] - sums[static_cast<std::size_t>(from + span)]);
   };
-  std::vector<std::uint64_t> score(votes.size(), 0);
+  constexpr long long around = 300;
+  const double width = 2 * tolerance + 1;
+  const auto excess = [&](long long d) {
+    const double window = summed(d - tolerance, d + tolerance);
+    const double near = summed(d - around, d + around) - window;
+    const double spread = double(std::min(d + around, span) - std::max(d - around, -span) + 1) - width;
+    return window - (spread > 0 ? near / spread * width : 0.0);
+  };
+  std::vector<double> lift(votes.size(), 0);
   long long best = 0;
   for (long long d = -suggestion_reach; d <= suggestion_reach; ++d) {
-    score[static_cast<std::size_t>(d + span)] = window(d);
-    if (score[static_cast<std::size_t>(d + span)] > score[static_cast<std::size_t>(best + span)]) best = d;
+    lift[static_cast<std::size_t>(d + span)] = excess(d);
+    if (lift[static_cast<std::size_t>(d + span)] > lift[static_cast<std::size_t>(best + span)]) best = d;
   }
   // To the second: the single offset with the most votes near the best window.
   long long exact = best;
   for (long long d = best - tolerance; d <= best + tolerance; ++d)
     if (d >= -span && d <= span && votes[static_cast<std::size_t>(d + span)] > votes[static_cast<std::size_t>(exact + span)])
       exact = d;
-  // Stands out: at least twice any offset away from it.
-  std::uint64_t runner_up = 0;
+  // Stands out: at least twice any offset away from it, above chance.
+  double runner_up = 0;
   for (long long d = -suggestion_reach; d <= suggestion_reach; ++d)
     if (d < best - 3 * tolerance || d > best + 3 * tolerance)
-      runner_up = std::max(runner_up, score[static_cast<std::size_t>(d + span)]);
-  const std::uint64_t peak = score[static_cast<std::size_t>(best + span)];
+      runner_up = std::max(runner_up, lift[static_cast<std::size_t>(d + span)]);
+  const double peak = lift[static_cast<std::size_t>(best + span)];
   const int met = bursts_met(bursts_of(a), bursts_of(b), exact);
-  if (met < 3 || peak < 2 * runner_up) return std::nullopt;
+  if (met < 3 || peak <= 0 || peak < 2 * runner_up) return std::nullopt;
   return ClockSuggestion{exact, met};
 }

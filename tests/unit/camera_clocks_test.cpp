@@ -145,6 +145,12 @@ TEST(ClockSuggestion, TheBurstsTwoBodiesShareGiveTheOffsetToTheSecond) {
       EXPECT_GE(got->bursts, 8) << skew;
     }
   }
+  // A long, busy day: chance meetings pile up at small offsets, where the
+  // true one must still stand out.
+  const Shoot busy = event(4320, 200, 4000, 9);
+  const auto got = suggest_clock_offset(busy.reference, busy.other);
+  ASSERT_TRUE(got);
+  EXPECT_LE(std::llabs(got->offset + 4320), 2) << got->offset;
 }
 
 TEST(ClockSuggestion, CamerasThatNeverShotTogetherHaveNoClearMatch) {

@@ -1,0 +1,4 @@
+#pragma once
+
+// How long Suggest takes for a folder of 20,000 photos from three cameras.
+void bench_clocks(int photos, int runs);
