@@ -63,11 +63,13 @@ void TimelineDrawing::zoom_to_shoot() {
   const long long pad = std::max<long long>((last - first) / 40, shortest_view / 2);
   view_first = first - pad;
   view_last = last + pad;
+  whole_shoot = true;
   describe();
   queue_draw();
 }
 
 void TimelineDrawing::offsets_changed() {
+  if (whole_shoot) zoom_to_shoot();
   describe();
   queue_draw();
 }
@@ -202,6 +204,7 @@ void TimelineDrawing::zoom(double factor, double x) {
   const double share = double(at - view_first) / double(std::max(1LL, view_last - view_first));
   view_first = at - static_cast<long long>(span * share);
   view_last = view_first + static_cast<long long>(span);
+  whole_shoot = false;
   queue_draw();
 }
 
@@ -229,8 +232,8 @@ bool TimelineDrawing::on_key_press_event(GdkEventKey* event) {
     case GDK_KEY_plus: case GDK_KEY_KP_Add: case GDK_KEY_equal: zoom(0.5, middle); return true;
     case GDK_KEY_minus: case GDK_KEY_KP_Subtract: zoom(2, middle); return true;
     case GDK_KEY_0: case GDK_KEY_KP_0: zoom_to_shoot(); return true;
-    case GDK_KEY_Left: view_first -= pan; view_last -= pan; queue_draw(); return true;
-    case GDK_KEY_Right: view_first += pan; view_last += pan; queue_draw(); return true;
+    case GDK_KEY_Left: view_first -= pan; view_last -= pan; whole_shoot = false; queue_draw(); return true;
+    case GDK_KEY_Right: view_first += pan; view_last += pan; whole_shoot = false; queue_draw(); return true;
     default: return Gtk::DrawingArea::on_key_press_event(event);
   }
 }

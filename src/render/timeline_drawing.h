@@ -26,7 +26,8 @@ public:
   // The strips to draw; offset_ms gives a camera's offset as it is now.
   void show(std::vector<TimelineStrip> strips, std::function<long long(std::uint32_t)> offset_ms);
   const std::vector<TimelineStrip>& strips() const { return shown; }
-  // A camera's offset changed: the ticks move and the words follow.
+  // A camera's offset changed: the ticks move and the words follow; a view
+  // of the whole shoot stays so.
   void offsets_changed();
   // Shows the whole shoot, from its first shot to its last.
   void zoom_to_shoot();
@@ -57,4 +58,5 @@ private:
   std::function<long long(std::uint32_t)> offset_ms;
   std::vector<Tick> marked;
   long long view_first = 0, view_last = 1000;
+  bool whole_shoot = true;  // the view shows the shoot from end to end, and follows it
 };

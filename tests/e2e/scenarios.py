@@ -509,6 +509,13 @@ def scenario_camera_clocks(app):
     if reads_labels:
         wait_for(lambda: app.current_names() == true_order, "the true order")
         assert app.names_shown() == [f"trip_{i:03d}.JPG" for i in range(1, 61)], app.names_shown()
+    def message_gone():
+        try:
+            app.find("label", root=dialog, contains="Write the offset as", timeout=0.2)
+            return False
+        except StepFailed:
+            return True
+    wait_for(message_gone, "the message gone")
     reading = timeline.description
     assert "Canon EOS R5: 30 photos, 14:02 to 15:29" in reading, reading
     app.screenshot("camera-clocks.png")
