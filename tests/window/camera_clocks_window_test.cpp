@@ -2,13 +2,6 @@
 
 namespace {
 
-// The new name a label shows (the bold first line), markup removed.
-std::string label_name(const std::string& markup) {
-  const auto open = markup.find("weight='bold'>");
-  const auto from = open + std::string("weight='bold'>").size();
-  return markup.substr(from, markup.find("</span>", from) - from);
-}
-
 std::uint32_t camera_named(WindowProbe p, const std::string& model) {
   for (std::uint32_t c = 0; c < p.clocks.cameras().size(); ++c)
     if (p.clocks.cameras()[c].model == model) return c;

@@ -8,16 +8,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The name a label says its file will get, markup and mark removed.
-std::string label_name(const std::string& markup) {
-  const std::string open = "weight='bold'>";
-  const auto from = markup.find(open) + open.size();
-  std::string name = markup.substr(from, markup.find("</span>", from) - from);
-  for (const char* mark : {"CONFLICT: ", "TAKEN: "})
-    if (name.rfind(mark, 0) == 0) name = name.substr(std::string(mark).size());
-  return name;
-}
-
 std::map<std::string, std::string> contents(const TempDir& dir) {
   std::map<std::string, std::string> out;
   for (const auto& e : fs::directory_iterator(dir.path()))

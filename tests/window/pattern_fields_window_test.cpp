@@ -4,19 +4,6 @@
 
 #include "window/window_fixture.h"
 
-namespace {
-
-// The new name a label shows (the bold first line), markup removed.
-std::string label_name(const std::string& markup) {
-  const auto open = markup.find("weight='bold'>");
-  const auto from = open + std::string("weight='bold'>").size();
-  std::string name = markup.substr(from, markup.find("</span>", from) - from);
-  if (name.rfind("CONFLICT: ", 0) == 0) name = name.substr(10);
-  return name;
-}
-
-}  // namespace
-
 using PatternFieldsWindowTest = WindowTest;
 
 TEST_F(PatternFieldsWindowTest, LabelsAndRenamedFilesAgreeOnRealExif) {

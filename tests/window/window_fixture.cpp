@@ -125,6 +125,15 @@ void WindowTest::draw_grid() {
   gtk_widget_draw(GTK_WIDGET(p().grid.Gtk::Widget::gobj()), cr->cobj());
 }
 
+std::string WindowTest::label_name(const std::string& markup) {
+  const auto open = markup.find("weight='bold'>");
+  const auto from = open + std::string("weight='bold'>").size();
+  std::string name = markup.substr(from, markup.find("</span>", from) - from);
+  for (const char* mark : {"CONFLICT: ", "TAKEN: "})
+    if (name.rfind(mark, 0) == 0) name = name.substr(std::string(mark).size());
+  return name;
+}
+
 std::string WindowTest::status_text() {
   // The status bar shows its top message in a label inside its message area.
   auto* area = dynamic_cast<Gtk::Container*>(p().status_bar.get_message_area());

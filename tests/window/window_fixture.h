@@ -53,6 +53,9 @@ protected:
   bool load_finished();
 
   std::string status_text();
+  // The new name a label's markup shows (its bold first line), without
+  // markup or a "CONFLICT: " or "TAKEN: " mark.
+  static std::string label_name(const std::string& markup);
 
   // Shows the window at width x height and expects every control of its
   // bars, in either naming mode, drawn inside it, each with a name for a
