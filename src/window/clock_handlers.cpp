@@ -12,6 +12,12 @@ void RenamerWindow::take_kept_clocks(const std::string& folder) {
   if (clocks_dialog) clocks_dialog->hide();
 }
 
+void RenamerWindow::show_cameras_again() {
+  if (clocks_dialog && clocks_dialog->get_visible())
+    clocks_dialog->show_cameras(clocks.cameras(), timeline_of(photos, clocks),
+                                [this](std::uint32_t camera) { return clocks.offset_ms(camera); });
+}
+
 void RenamerWindow::on_camera_clocks_clicked() {
   if (!clocks_dialog)
     clocks_dialog = std::make_unique<CameraClocksDialog>(

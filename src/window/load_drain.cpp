@@ -144,6 +144,7 @@ void RenamerWindow::finish_progress() {
   if (session.pending.empty()) {
     restore_row_order();
     announce_folder();
+    show_cameras_again();
   }
   resume_pending_load();
   apply_button.set_sensitive(!load_running());

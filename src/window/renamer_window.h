@@ -169,6 +169,9 @@ private:
   std::unique_ptr<CameraClocksDialog> clocks_dialog;  // made when first opened
   // The offsets of a folder opened anew, as its journal kept them.
   void take_kept_clocks(const std::string& folder);
+  // An open dialog shows the cameras and names of the rows as a load left
+  // them: new cameras, and the names a batch gave.
+  void show_cameras_again();
 
   // ---- Widgets
   Gtk::Box main_box;

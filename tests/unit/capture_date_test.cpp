@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <exiv2/exiv2.hpp>
+
 #include "metadata/capture_time.h"
+#include "metadata/exif_reader.h"
 #include "metadata/photo_facts.h"
+#include "support/image_fixtures.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -71,4 +76,40 @@ TEST(PhotoFacts, OriginalThenDigitizedThenFileTime) {
   f = photo_facts(broken, mtime);
   EXPECT_EQ(f.date_text, "14 Nov 2023 22:13 (file)");  // TZ=UTC
   EXPECT_EQ(f.capture_key, key_of("2023:11:14 22:13:20"));
+}
+
+// The body's serial and the time's zone, as cameras write them: the
+// serial the EXIF standard names comes first, the one other tags keep
+// stands in for it.
+TEST(PhotoFacts, TheBodysSerialAndTheZoneAreReadFromRealExif) {
+  TempDir dir;
+  struct Case {
+    const char* what;
+    std::vector<std::pair<const char*, const char*>> tags;
+    const char* serial;
+    const char* zone;
+  };
+  const Case cases[] = {
+      {"BodySerialNumber", {{"Exif.Photo.BodySerialNumber", "032021001234"}}, "032021001234", ""},
+      {"another tag's serial", {{"Exif.Image.CameraSerialNumber", "  4711 "}}, "4711", ""},
+      {"BodySerialNumber first",
+       {{"Exif.Image.CameraSerialNumber", "4711"}, {"Exif.Photo.BodySerialNumber", "032021001234"}},
+       "032021001234", ""},
+      {"the zone", {{"Exif.Photo.OffsetTimeOriginal", "+02:00"}}, "", "+02:00"},
+      {"none", {}, "", ""},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir / "a.jpg";
+    write_jpeg(path, {.exif_original = "2024:07:04 15:30:05", .camera = "Canon EOS R5", .make = "Canon"});
+    auto image = Exiv2::ImageFactory::open(path);
+    image->readMetadata();
+    for (const auto& [key, value] : c.tags) image->exifData()[key] = value;
+    image->writeMetadata();
+    const std::string bytes = read_file(path);
+    const PhotoFacts f = photo_facts(
+        read_exif_facts(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()), {1700000000, 0});
+    EXPECT_EQ(f.serial, c.serial) << c.what;
+    EXPECT_EQ(f.zone, c.zone) << c.what;
+    EXPECT_EQ(f.camera, "Canon EOS R5") << c.what;
+  }
 }
