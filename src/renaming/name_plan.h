@@ -65,6 +65,7 @@ struct LabelCounts {
   int not_names = 0;  // NotAName
   int not_on_disk = 0;  // NotOnDisk
   int shared = 0;     // Shared
+  bool cut_off = false;  // a regular expression was stopped by the library's limit
 };
 
 // "3 names clash; they get _1, _2 suffixes", how many new names are not

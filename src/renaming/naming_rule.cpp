@@ -24,7 +24,11 @@ NamingRule::NamingRule(NamingSettings s)
     : settings(std::move(s)), span(number_span(settings.pattern)), parsed(parse_pattern(settings.pattern)) {
   if (parsed.has_fields) span = {parsed.span_first, parsed.span_width};
   for (const PatternPiece& piece : parsed.pieces) used_fields |= 1u << static_cast<unsigned>(piece.field);
+  if (settings.mode == NamingMode::Replace && settings.find_regex && !settings.find.empty())
+    regex = std::make_shared<const NameRegex>(settings.find, settings.replacement, settings.replace_all);
 }
+
+std::string NamingRule::regex_error() const { return regex ? regex->error() : std::string(); }
 
 bool NamingRule::needs_facts() const {
   return settings.mode == NamingMode::Sequential && (parsed.has_fields || settings.number_per_day);
@@ -60,9 +64,26 @@ std::string NamingRule::uncased_name(const std::string& current_name, const Phot
     return name + extension;
   }
   if (settings.find.empty()) return current_name;
+  if (regex) {
+    if (stopped || !regex->error().empty()) return current_name;
+    std::optional<std::string> name = regex->apply(current_name);
+    if (!name) {
+      // One name took the library to its limit: the rest would too, each
+      // holding the window as long.
+      stopped = true;
+      return current_name;
+    }
+    return *name;
+  }
+  std::string name = current_name;
+  if (settings.replace_all) {
+    for (std::size_t at = 0; (at = name.find(settings.find, at)) != std::string::npos;
+         at += settings.replacement.size())
+      name.replace(at, settings.find.size(), settings.replacement);
+    return name;
+  }
   const auto at = current_name.find(settings.find);
   if (at == std::string::npos) return current_name;
-  std::string name = current_name;
   name.replace(at, settings.find.size(), settings.replacement);
   return name;
 }

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "metadata/photo_facts.h"
 #include "names/name_parts.h"
+#include "renaming/name_regex.h"
 #include "renaming/pattern_fields.h"
 
 // Where the number goes in a pattern: from the first '#' to the last, all
@@ -29,6 +31,8 @@ struct NamingSettings {
   std::string pattern;
   std::string find;
   std::string replacement;
+  bool find_regex = false;   // find is a regular expression, with groups in the replacement
+  bool replace_all = false;  // every match, not only the first
   // Each capture day counts from the start number on its own.
   bool number_per_day = false;
   std::string folder_name;  // for the {folder} field
@@ -64,6 +68,11 @@ public:
   bool equal_names_meant() const;
   // Whether the pattern holds this field, so callers fetch only what is read.
   bool uses(Field field) const;
+  // Why a regular expression cannot be used, or empty.
+  std::string regex_error() const;
+  // Whether a match was cut off by the library's limit: from that name on,
+  // every name stays as it is.
+  bool cut_off() const { return stopped; }
 
 private:
   std::string uncased_name(const std::string& current_name, const PhotoFacts& facts);
@@ -72,6 +81,8 @@ private:
   const std::string& cached_value(std::size_t piece, const PhotoFacts& facts, const std::string& current_name);
 
   NamingSettings settings;
+  std::shared_ptr<const NameRegex> regex;  // compiled once, shared by copies of the rule
+  bool stopped = false;
   NumberSpan span;
   ParsedPattern parsed;
   unsigned used_fields = 0;  // a bit per Field

@@ -16,6 +16,8 @@ NamingSettings RenamerWindow::naming_settings() const {
   settings.pattern = pattern_entry.get_text().raw();
   settings.find = find_entry.get_text().raw();
   settings.replacement = replace_entry.get_text().raw();
+  settings.find_regex = regex_check.get_active();
+  settings.replace_all = replace_all_check.get_active();
   settings.number_per_day = number_per_day_check.get_active();
   settings.extension_case = static_cast<ExtensionCase>(std::max(0, extension_combo.get_active_row_number()));
   std::string folder = session.folder;
@@ -36,6 +38,9 @@ void RenamerWindow::on_preview_shown(const LabelCounts& counts) {
     if (!note.empty()) text += (text.empty() ? "" : ". ") + note;
   };
   add(shared_names_note(settings, counts.shared));
+  if (counts.cut_off)
+    add(_("The regular expression was stopped on a name that would have taken it too long: from that name on, "
+          "no name is changed"));
   if (!photos.empty()) {
     add(doubled_extension_note(settings));
     add(days_apart_note(settings));
@@ -53,8 +58,14 @@ void RenamerWindow::show_clash_summary(const std::string& text) {
 
 void RenamerWindow::on_naming_changed() {
   retire_report();
-  update_preview();
   remember_later();
+  // An expression that cannot be used says why beside Find, and the labels
+  // stay as they were.
+  const std::string why = NamingRule(naming_settings()).regex_error();
+  find_message.set_text(why);
+  find_message.set_tooltip_text(why);
+  if (!why.empty()) return;
+  update_preview();
 }
 
 void RenamerWindow::on_mode_changed() {

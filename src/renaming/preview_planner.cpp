@@ -65,7 +65,8 @@ void PreviewPlanner::work() {
       std::swap(result, room);
     }
     result.ticket = next.ticket;
-    result.marked = result.not_names = 0;
+    result.marked = result.not_names = result.shared = result.not_on_disk = 0;
+    result.cut_off = false;
     result.new_order.clear();
     next.plan(scratch, result);
     std::optional<Result> replaced;

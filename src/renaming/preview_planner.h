@@ -27,6 +27,7 @@ public:
     int marked = 0, not_names = 0;   // clashes, and new names that are not names
     int shared = 0;                  // names the pattern's fields share, suffixed as meant
     int not_on_disk = 0;             // names the folder's disk refuses
+    bool cut_off = false;            // the rule's regular expression was stopped
     // new_order[new place] = old place, for a plan that sorted the rows
     // first; empty when it left them in their order.
     std::vector<int> new_order;

@@ -8,6 +8,7 @@ struct NamingChoice {
   int naming_mode = 0;  // the naming box's row: 0 sequential, 1 replace
   std::string pattern = "image_###";
   std::string find, replacement;
+  bool find_regex = false, replace_all = false;
   int start_number = 1;
   bool number_per_day = false;
   bool companions = true;

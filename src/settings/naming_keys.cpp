@@ -25,6 +25,8 @@ void put_naming(GKeyFile* f, const char* group, const NamingChoice& n) {
   g_key_file_set_string(f, group, "Pattern", n.pattern.c_str());
   g_key_file_set_string(f, group, "Find", n.find.c_str());
   g_key_file_set_string(f, group, "Replacement", n.replacement.c_str());
+  g_key_file_set_boolean(f, group, "FindRegex", n.find_regex);
+  g_key_file_set_boolean(f, group, "ReplaceAll", n.replace_all);
   g_key_file_set_integer(f, group, "StartNumber", n.start_number);
   g_key_file_set_boolean(f, group, "NumberPerDay", n.number_per_day);
   g_key_file_set_boolean(f, group, "Companions", n.companions);
@@ -69,6 +71,12 @@ bool take_naming(GKeyFile* f, const char* group, NamingChoice& n, std::string& w
   g_clear_error(&error);
   const gboolean companions = g_key_file_get_boolean(f, group, "Companions", &error);
   if (!error) n.companions = companions;
+  g_clear_error(&error);
+  const gboolean regex = g_key_file_get_boolean(f, group, "FindRegex", &error);
+  if (!error) n.find_regex = regex;
+  g_clear_error(&error);
+  const gboolean all = g_key_file_get_boolean(f, group, "ReplaceAll", &error);
+  if (!error) n.replace_all = all;
   g_clear_error(&error);
   return true;
 }

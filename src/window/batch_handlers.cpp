@@ -15,6 +15,10 @@ void RenamerWindow::on_rename_execute() {
     show_status(_("The folder is still loading: renaming can start when every image is in."));
     return;
   }
+  if (const std::string why = NamingRule(naming_settings()).regex_error(); !why.empty()) {
+    show_status(why);
+    return;
+  }
   // Return reaches us before the spin button: a number typed there counts.
   start_number_spin.update();
   // The batch numbers the rows in the order the sort box says.

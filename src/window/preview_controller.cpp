@@ -33,6 +33,9 @@ PreviewPlanner::Plan PreviewController::plan_for_now() {
   planned_structure = photos.structure();
   return [this, order, sorting = sort_due, settings = hooks.settings(), with_companions = hooks.with_companions()](
              std::vector<PlanRow>& scratch, PreviewPlanner::Result& result) {
+    // The result's room is a plan's before: its counts start again.
+    result.marked = result.not_names = result.shared = result.not_on_disk = 0;
+    result.cut_off = false;
     if (sorting) {
       // Sorted here rather than by a sorted model: a name order compares
       // collation keys made once per row, not names collated at every
@@ -76,6 +79,7 @@ PreviewPlanner::Plan PreviewController::plan_for_now() {
       }
       scratch.push_back(plan_row(rule, r));
     }
+    result.cut_off = rule.cut_off();
     // The labels show the names the batch will really give.
     plan_names(scratch, session.names, result.names,
                {settings.extension_case, rule.equal_names_meant(), session.windows_names});
@@ -110,7 +114,6 @@ void PreviewController::plan_here() {
   planner.wait();
   ++ticket;  // whatever is planned apart is out of date
   PreviewPlanner::Plan plan = plan_for_now();
-  here.marked = here.not_names = 0;
   here.new_order.clear();
   plan(here_scratch, here);
   show(here);
@@ -137,7 +140,8 @@ void PreviewController::show(PreviewPlanner::Result& result) {
     sort_due.reset();
   }
   // The structure the labels were planned for, now that the rows are in it.
-  if (photos.relabel(result.labels)) hooks.shown({result.marked, result.not_names, result.not_on_disk, result.shared});
+  if (photos.relabel(result.labels))
+    hooks.shown({result.marked, result.not_names, result.not_on_disk, result.shared, result.cut_off});
 }
 
 void PreviewController::plan_apart() {

@@ -202,6 +202,26 @@ void RenamerWindow::build_rename_bar() {
   number_box.pack_start(number_per_day_check, Gtk::PACK_SHRINK, 5);
   options_bar.pack_start(number_box, Gtk::PACK_SHRINK, 0);
 
+  // How Find finds, on the second row where a replacement has no numbers.
+  regex_check.set_label(_("Regular e_xpression"));
+  regex_check.set_use_underline(true);
+  regex_check.set_active(remembered.naming.find_regex);
+  regex_check.set_tooltip_text(_("Find is a regular expression; \\1, \\2 in the replacement are its groups: "
+                                 "PXL_(\\d{8})_(\\d{6})\\d* and \\1-\\2 give 20240101-012612"));
+  regex_check.signal_toggled().connect(sigc::mem_fun(*this, &RenamerWindow::on_naming_changed), true);
+  replace_all_check.set_label(_("Replace _all"));
+  replace_all_check.set_use_underline(true);
+  replace_all_check.set_active(remembered.naming.replace_all);
+  replace_all_check.set_tooltip_text(_("Every match in a name, not only the first"));
+  replace_all_check.signal_toggled().connect(sigc::mem_fun(*this, &RenamerWindow::on_naming_changed), true);
+  find_message.get_style_context()->add_class("error");
+  find_message.set_ellipsize(Pango::ELLIPSIZE_END);
+  find_message.set_xalign(0);
+  find_box.pack_start(regex_check, Gtk::PACK_SHRINK, 5);
+  find_box.pack_start(replace_all_check, Gtk::PACK_SHRINK, 5);
+  find_box.pack_start(find_message, Gtk::PACK_EXPAND_WIDGET, 5);
+  options_bar.pack_start(find_box, Gtk::PACK_EXPAND_WIDGET, 0);
+
   extension_combo.append(_("Keep"));
   extension_combo.append(_("lower"));
   extension_combo.append(_("UPPER"));

@@ -180,6 +180,9 @@ private:
   Gtk::Box rename_bar;
   Gtk::Box options_bar;
   Gtk::Box number_box;  // shown for Sequential only
+  Gtk::Box find_box;    // shown for Replace only
+  Gtk::CheckButton regex_check, replace_all_check;
+  Gtk::Label find_message;  // why a regular expression cannot be used
   Gtk::Box pattern_box;
   Gtk::Box replace_box;
   Gtk::Frame rename_frame;

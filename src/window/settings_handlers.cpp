@@ -13,6 +13,8 @@ NamingChoice RenamerWindow::naming_shown() const {
   n.pattern = pattern_entry.get_text().raw();
   n.find = find_entry.get_text().raw();
   n.replacement = replace_entry.get_text().raw();
+  n.find_regex = regex_check.get_active();
+  n.replace_all = replace_all_check.get_active();
   n.start_number = start_number_spin.get_value_as_int();
   n.number_per_day = number_per_day_check.get_active();
   n.companions = companions_check.get_active();
@@ -25,6 +27,8 @@ void RenamerWindow::show_naming(const NamingChoice& n) {
   pattern_entry.set_text(n.pattern);
   find_entry.set_text(n.find);
   replace_entry.set_text(n.replacement);
+  regex_check.set_active(n.find_regex);
+  replace_all_check.set_active(n.replace_all);
   start_number_spin.set_value(n.start_number);
   number_per_day_check.set_active(n.number_per_day);
   companions_check.set_active(n.companions);
@@ -94,6 +98,7 @@ void RenamerWindow::apply_mode_visibility() {
   const bool sequential = mode_combo.get_active_row_number() == 0;
   mode_stack.set_visible_child(sequential ? "Pattern" : "Replace");
   number_box.set_visible(sequential);  // a replacement has no numbers
+  find_box.set_visible(!sequential);
 }
 
 void RenamerWindow::open_given(const std::string& path) {

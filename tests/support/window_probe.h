@@ -16,6 +16,9 @@ public:
   QUILLMARK_PROBE(pattern_entry);
   QUILLMARK_PROBE(find_entry);
   QUILLMARK_PROBE(replace_entry);
+  QUILLMARK_PROBE(regex_check);
+  QUILLMARK_PROBE(replace_all_check);
+  QUILLMARK_PROBE(find_message);
   QUILLMARK_PROBE(sort_combo);
   QUILLMARK_PROBE(mode_combo);
   QUILLMARK_PROBE(extension_combo);

@@ -393,3 +393,74 @@ TEST(PlanNames, NamesTheFoldersDiskRefusesKeepTheirPhotosWhereTheyAre) {
   EXPECT_EQ(clash_summary(0, 0, 2), "2 new names cannot be names on this disk (: ? * < > | \" \\ or a trailing dot "
                                     "or blank); those photos keep theirs");
 }
+
+namespace {
+
+NamingSettings regex(std::string find, std::string replacement, bool all = false) {
+  NamingSettings s = replace(std::move(find), std::move(replacement));
+  s.find_regex = true;
+  s.replace_all = all;
+  return s;
+}
+
+}  // namespace
+
+// Find and replace by regular expressions, as photographers aim them at
+// their cameras' and phones' names.
+TEST(RegexReplace, GroupsRenamePhonesDronesAndCameras) {
+  struct Case {
+    const char* what;
+    NamingSettings settings;
+    const char* name;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"Pixel", regex(R"(PXL_(\d{8})_(\d{6})\d*)", R"(\1-\2)"), "PXL_20240101_012612345.jpg", "20240101-012612.jpg"},
+      {"Pixel motion photo", regex(R"(PXL_(\d{8})_(\d{6})\d*)", R"(\1-\2)"), "PXL_20240101_012612345.MP.jpg",
+       "20240101-012612.MP.jpg"},
+      {"Sony", regex(R"(^DSC(\d{5}))", R"(A7IV_\1)"), "DSC01234.ARW", "A7IV_01234.ARW"},
+      {"DJI", regex(R"(DJI_(\d{4})(\d{2})(\d{2})\d{6}_(\d{4})_D)", R"(\1-\2-\3_\4)"),
+       "DJI_20240704153005_0042_D.JPG", "2024-07-04_0042.JPG"},
+      {"named group", regex(R"(IMG_(?<n>\d+))", R"(trip_\g<n>)"), "IMG_0042.JPG", "trip_0042.JPG"},
+      {"first match only", regex("a", "o"), "banana.jpg", "bonana.jpg"},
+      {"every match", regex("a", "o", true), "banana.jpg", "bonono.jpg"},
+      {"no match", regex(R"(^PXL_)", "x"), "IMG_1.jpg", "IMG_1.jpg"},
+      {"plain text, every match", [] {
+         NamingSettings s = replace("_", "-");
+         s.replace_all = true;
+         return s;
+       }(),
+       "a_b_c.jpg", "a-b-c.jpg"},
+      {"plain text, first", replace("_", "-"), "a_b_c.jpg", "a-b_c.jpg"},
+      {"a name that is not UTF-8", regex("x", "y"), "x\xff.jpg", "y\xff.jpg"},
+  };
+  for (const Case& c : cases) {
+    NamingRule rule(c.settings);
+    EXPECT_EQ(rule.regex_error(), "") << c.what;
+    EXPECT_EQ(rule.next_name(c.name, true), c.expected) << c.what;
+  }
+}
+
+TEST(RegexReplace, BadExpressionsSayWhyAndRunawayOnesAreStopped) {
+  EXPECT_NE(NamingRule(regex("(", "x")).regex_error(), "");
+  EXPECT_NE(NamingRule(regex("(a)", R"(\g<)")).regex_error(), "");  // a replacement that does not parse
+  // Unused in Sequential mode, and in Replace mode unless switched on.
+  NamingSettings off = regex("(", "x");
+  off.find_regex = false;
+  EXPECT_EQ(NamingRule(off).regex_error(), "");
+  EXPECT_EQ(NamingRule(off).next_name("a(b.jpg", true), "axb.jpg");
+  // Backtracking without end: the library's limit stops it on the first
+  // name, and from there on every name stays as it is.
+  NamingRule runaway(regex(R"((a+)+$)", "x"));
+  const std::string name = std::string(60, 'a') + "!.jpg";
+  EXPECT_EQ(runaway.next_name(name, true), name);
+  EXPECT_TRUE(runaway.cut_off());
+  EXPECT_EQ(runaway.next_name("aaa", true), "aaa");
+  // What an expression makes passes the checks every name passes.
+  NamingRule slash(regex(R"(^(\w+)_)", R"(\1/)"));
+  EXPECT_EQ(slash.next_name("a_b.jpg", true), "a/b.jpg");
+  const std::vector<PlannedName> names = plan_names({{"a_b.jpg", "a/b.jpg", true}, {"c_d.jpg", "..", true}},
+                                                    {"a_b.jpg", "c_d.jpg"});
+  EXPECT_EQ(names[0].state, RowState::NotAName);
+  EXPECT_EQ(names[1].state, RowState::NotAName);
+}

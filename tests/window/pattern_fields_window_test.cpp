@@ -27,6 +27,10 @@ TEST_F(PatternFieldsWindowTest, LabelsAndRenamedFilesAgreeOnRealExif) {
     EXPECT_NE(row(i).markup.find("foreground='#3584e4'"), std::string::npos) << row(i).markup;
   }
   EXPECT_EQ(status_text(), "1 photo shares a second with another: it gets _1");
+  // Counted afresh for every preview, not added to the last one's count.
+  p().pattern_entry.set_text("{date:%Y%m%d_%H%M%S}_{camera}_x");
+  p().pattern_entry.set_text("{date:%Y%m%d_%H%M%S}_{camera}");
+  EXPECT_EQ(status_text(), "1 photo shares a second with another: it gets _1");
   w().on_rename_execute();
   EXPECT_EQ(names_in(dir.str()),
             (std::set<std::string>{"20240703_094640_.png", "20240704_153005_NIKON Z 6-II.jpg",
@@ -80,4 +84,28 @@ TEST_F(PatternFieldsWindowTest, InsertMenuPutsFieldsAtTheCursorAndThePreviewFoll
   by_label["Original name"]->activate();
   EXPECT_EQ(p().pattern_entry.get_text(), "{name}_{date}###");
   EXPECT_NE(row(0).markup.find(">a_1970-01-01001.jpg<"), std::string::npos) << row(0).markup;
+}
+
+TEST_F(PatternFieldsWindowTest, ARegularExpressionRenamesByItsGroupsAndABadOneChangesNothing) {
+  TempDir dir;
+  write_jpeg(dir / "PXL_20240101_012612345.jpg");
+  write_jpeg(dir / "PXL_20240101_013000001.jpg");
+  load(dir.str());
+  p().mode_combo.set_active(1);
+  EXPECT_TRUE(p().regex_check.get_visible());
+  p().regex_check.set_active(true);
+  p().find_entry.set_text(R"(PXL_(\d{8})_(\d{6})\d*)");
+  p().replace_entry.set_text(R"(\1-\2)");
+  EXPECT_EQ(label_name(row(0).markup), "20240101-012612.jpg");
+  EXPECT_EQ(label_name(row(1).markup), "20240101-013000.jpg");
+  // One that does not compile says why beside Find; the labels stay.
+  p().find_entry.set_text(R"(PXL_(\d{8})_(\d{6}\d*)");
+  EXPECT_NE(p().find_message.get_text().raw().find("cannot be used"), std::string::npos);
+  EXPECT_EQ(label_name(row(0).markup), "20240101-012612.jpg");
+  w().on_rename_execute();
+  EXPECT_EQ(names_in(dir.str()), (std::set<std::string>{"PXL_20240101_012612345.jpg", "PXL_20240101_013000001.jpg"}));
+  p().find_entry.set_text(R"(PXL_(\d{8})_(\d{6})\d*)");
+  EXPECT_EQ(p().find_message.get_text(), "");
+  w().on_rename_execute();
+  EXPECT_EQ(names_in(dir.str()), (std::set<std::string>{"20240101-012612.jpg", "20240101-013000.jpg"}));
 }
