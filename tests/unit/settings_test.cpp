@@ -15,6 +15,8 @@ TEST(RememberedSettings, WrittenAndReadBackWhole) {
   r.naming.pattern = "{date}_Wedding_###";
   r.naming.find = "IMG";
   r.naming.replacement = "Trip \u00e9t\u00e9";
+  r.naming.find_regex = true;
+  r.naming.replace_all = true;
   r.naming.start_number = 42;
   r.naming.number_per_day = true;
   r.naming.companions = false;
@@ -33,6 +35,8 @@ TEST(RememberedSettings, WrittenAndReadBackWhole) {
   EXPECT_EQ(back.naming.pattern, r.naming.pattern);
   EXPECT_EQ(back.naming.find, r.naming.find);
   EXPECT_EQ(back.naming.replacement, r.naming.replacement);
+  EXPECT_TRUE(back.naming.find_regex);
+  EXPECT_TRUE(back.naming.replace_all);
   EXPECT_EQ(back.naming.start_number, 42);
   EXPECT_TRUE(back.naming.number_per_day);
   EXPECT_FALSE(back.naming.companions);
