@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "metadata/photo_facts.h"
 #include "names/i18n.h"
 
 std::string camera_id(const std::string& make, const std::string& model, const std::string& serial) {
@@ -12,15 +13,6 @@ std::string camera_id(const std::string& make, const std::string& model, const s
 }
 
 namespace {
-
-// Whether the model names its maker already, as "Canon EOS R5" does and
-// "ILCE-7M4" does not; compared without case, on the maker's first word.
-bool model_says_make(const std::string& model, const std::string& make) {
-  const std::string first = make.substr(0, make.find(' '));
-  if (first.empty()) return true;
-  if (model.size() < first.size()) return false;
-  return g_ascii_strncasecmp(model.c_str(), first.c_str(), first.size()) == 0;
-}
 
 std::string model_name(const Camera& c) {
   if (c.model.empty()) return c.make;

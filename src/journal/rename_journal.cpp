@@ -35,12 +35,15 @@ constexpr const char* schema = R"(
                                    now_name BLOB NOT NULL, PRIMARY KEY(step, n)) WITHOUT ROWID;
 )";
 
-// The second layout: the cameras' clock offsets of the folder, and those
-// each batch named its photos by.
+// The second layout: the cameras' clock offsets of the folder, those each
+// batch named its photos by, and each renamed file's name before the first
+// batch that renamed it, under its name now.
 constexpr const char* clocks_schema = R"(
   CREATE TABLE IF NOT EXISTS clock_offsets(camera BLOB PRIMARY KEY, seconds INTEGER NOT NULL) WITHOUT ROWID;
   CREATE TABLE IF NOT EXISTS step_clocks(step INTEGER NOT NULL, camera BLOB NOT NULL, seconds INTEGER NOT NULL,
                                          PRIMARY KEY(step, camera)) WITHOUT ROWID;
+  CREATE TABLE IF NOT EXISTS camera_names(name BLOB PRIMARY KEY, original BLOB NOT NULL, device INTEGER,
+                                          inode INTEGER, size INTEGER, mtime_ns INTEGER) WITHOUT ROWID;
 )";
 
 // The layout the statements below expect. A journal of an older layout is

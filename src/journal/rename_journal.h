@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -79,6 +80,17 @@ public:
   bool keep_clock_offsets(const std::string& folder, const std::vector<std::pair<std::string, long long>>& offsets);
   // The offsets a batch named its photos by.
   std::vector<std::pair<std::string, long long>> step_clock_offsets(const std::string& folder, long long step_id);
+
+  // Each file's name before the first batch renamed it (its camera's name),
+  // by its name now, with its identity then (src/journal/journal_camera_names.cpp).
+  struct CameraName {
+    std::string original;
+    FileIdentity id;
+  };
+  std::unordered_map<std::string, CameraName> camera_names(const std::string& folder);
+  // Moves a batch made (undone: moves an undo made back) carry each file's
+  // camera name to its new name; a file back under it needs none.
+  bool note_moves(const std::string& folder, const std::vector<RenameAction>& moves, bool undone);
 
   // Why the journal could not be written, in plain words; empty when it was.
   const std::string& failure() const { return failed; }

@@ -51,6 +51,9 @@ struct FolderSession {
   std::stack<UndoStep, std::deque<UndoStep>> undo_stack;
   RenameJournal journal;
   std::string journal_folder;
+  // The names the camera gave the folder's renamed files, by their names
+  // now, as the journal kept them when the load began.
+  std::unordered_map<std::string, RenameJournal::CameraName> camera_names;
 
   // While a load runs, a batch would see only the rows loaded so far.
   bool loading() const { return scan_pending || items_total > 0 || !pending.empty(); }

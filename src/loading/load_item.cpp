@@ -49,6 +49,7 @@ bool fill_details(LoadedItem& item, const ImageFile& file, const ImageHeader& he
   item.make = std::move(facts.make);
   item.serial = std::move(facts.serial);
   item.zone = std::move(facts.zone);
+  item.shot_settings = std::move(facts.shot_settings);
   return !exif.date_original.empty() || !exif.date_digitized.empty();
 }
 
@@ -89,6 +90,7 @@ void KnownFiles::index() {
     item.camera = std::move(photo.camera);
     item.make = std::move(photo.make);
     item.serial = std::move(photo.serial);
+    item.shot_settings = std::move(photo.shot_settings);
     // One of another size, from before a zoom, is not taken again.
     if (photo.thumbnail_box == box) item.thumbnail = std::move(photo.thumbnail);
     item.width = photo.width;

@@ -16,7 +16,7 @@ struct LoadedItem {
   std::string name_key;  // made by the worker: a folder's worth cost the window 0.1-0.3 s
   std::string date_text;
   long long date_key = 0;  // the capture date's key: one scale for EXIF and file dates
-  std::string subsec, camera, make, serial, zone;
+  std::string subsec, camera, make, serial, zone, shot_settings;
   Glib::RefPtr<Gdk::Pixbuf> thumbnail;
   int box = 0;  // the square the thumbnail was made to fit
   int width = 0;

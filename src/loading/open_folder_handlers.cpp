@@ -57,6 +57,7 @@ void RenamerWindow::start_loading_folder(std::string folder) {
   remember_later();  // the folder the chooser starts in next time
   placeholder_label.hide();
   if (folder != session.journal_folder) open_journal(folder);
+  session.camera_names = session.journal.camera_names(folder);
   update_preview();  // no labels, no clashes
   leftovers->scan = std::move(session.scan);
   leftovers->pending = std::move(session.pending);

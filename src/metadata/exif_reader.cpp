@@ -20,6 +20,11 @@ void read_tags(Exiv2::ExifData& exif, ExifFacts& facts) {
   facts.subsec_digitized = value_of(exif, "Exif.Photo.SubSecTimeDigitized");
   facts.make = value_of(exif, "Exif.Image.Make");
   facts.model = value_of(exif, "Exif.Image.Model");
+  facts.lens = value_of(exif, "Exif.Photo.LensModel");
+  facts.focal_length = value_of(exif, "Exif.Photo.FocalLength");
+  facts.iso = value_of(exif, "Exif.Photo.ISOSpeedRatings");
+  facts.f_number = value_of(exif, "Exif.Photo.FNumber");
+  facts.exposure_time = value_of(exif, "Exif.Photo.ExposureTime");
   // The serial is BodySerialNumber where the camera writes it, else the
   // one its maker's notes keep (Canon, Nikon, Fujifilm, Olympus...), which
   // Exiv2 names by the same tag name in each maker's group.

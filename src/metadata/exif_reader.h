@@ -11,6 +11,7 @@ struct ExifFacts {
   std::string make, model;
   std::string serial;       // the body's serial number, from EXIF or the maker's own tags
   std::string offset_time;  // OffsetTimeOriginal: the zone of the capture time, "+02:00"
+  std::string lens, focal_length, iso, f_number, exposure_time;  // LensModel, FocalLength, ...
   int orientation = 0;                 // 1 to 8; 0 when absent
   int pixel_width = 0, pixel_height = 0;  // of the full image, as the format's metadata says
 };

@@ -5,6 +5,7 @@
 #include <glib.h>
 
 #include "metadata/capture_time.h"
+#include "metadata/shot_settings.h"
 #include "names/i18n.h"
 
 namespace {
@@ -25,6 +26,8 @@ PhotoFacts photo_facts(const ExifFacts& exif, const struct timespec& mtime) {
   facts.make = trimmed(exif.make);
   facts.serial = trimmed(exif.serial);
   facts.zone = trimmed(exif.offset_time);
+  facts.shot_settings = pack_shot_settings(trimmed(exif.lens), focal_text(exif.focal_length), iso_text(exif.iso),
+                                           aperture_text(exif.f_number), shutter_text(exif.exposure_time));
   const std::pair<const std::string*, const std::string*> tags[] = {
       {&exif.date_original, &exif.subsec_original}, {&exif.date_digitized, &exif.subsec_digitized}};
   for (const auto& [date, subsec] : tags) {
@@ -57,4 +60,19 @@ std::string shown_time(const CivilTime& t) {
   std::string out = text ? text : "";
   g_free(text);
   return out;
+}
+
+bool model_says_make(const std::string& model, const std::string& make) {
+  const std::string first = make.substr(0, make.find(' '));
+  if (first.empty()) return true;
+  return model.size() >= first.size() && g_ascii_strncasecmp(model.c_str(), first.c_str(), first.size()) == 0;
+}
+
+std::string model_without_make(const std::string& model, const std::string& make) {
+  const std::string first = make.substr(0, make.find(' '));
+  if (first.empty() || !model_says_make(model, make) || model.size() == first.size()) return model;
+  // Only a whole word: "Canonet" is no "Canon" model.
+  const char next = model[first.size()];
+  if (next != ' ' && next != '-' && next != '_') return model;
+  return trimmed(model.substr(first.size() + 1));
 }

@@ -62,6 +62,8 @@ public:
   std::string companions_note;  // " | +CR2 +XMP", shown while companions go along
   std::string subsec, camera, make;  // what the pattern's fields read besides the date
   std::string serial;  // the body's, which tells two cameras of one model apart
+  std::string shot_settings;  // lens, focal length, ISO, aperture, shutter, packed
+  std::string camera_name;    // its name before any batch renamed it; empty when none did
   Glib::RefPtr<Gdk::Pixbuf> thumbnail;  // none while let go far from the screen
   int thumbnail_box = 0;  // the square it was made to fit, in pixels
 

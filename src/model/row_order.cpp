@@ -7,11 +7,36 @@
 #include <utility>
 
 
+void set_frame_number(SortKey& key, const std::string& digits) {
+  key.frame = -1;
+  key.frame_modulus = 0;
+  if (digits.empty() || digits.size() > 9) return;
+  key.frame = std::stoi(digits);
+  key.frame_modulus = 1;
+  for (std::size_t i = 0; i < digits.size(); ++i) key.frame_modulus *= 10;
+}
+
+namespace {
+
+// Of two photos shot in one moment, whether a was shot first: a camera's
+// frame numbers tell, and across its counter's wrap the high numbers came
+// first; photos of two cameras, or without numbers, go by name.
+bool shot_first(const SortKey& a, const SortKey& b) {
+  if (a.camera == b.camera && a.frame >= 0 && b.frame >= 0 && a.frame != b.frame) {
+    const int modulus = std::max(a.frame_modulus, b.frame_modulus);
+    const int apart = a.frame > b.frame ? a.frame - b.frame : b.frame - a.frame;
+    return apart > modulus / 2 ? a.frame > b.frame : a.frame < b.frame;
+  }
+  return a.name_key < b.name_key;
+}
+
+}  // namespace
+
 bool sorts_before(RowOrder order, const SortKey& a, const SortKey& b) {
   switch (order) {
     case RowOrder::Name: return a.name_key < b.name_key;
-    case RowOrder::Oldest: return a.date < b.date;
-    case RowOrder::Newest: return a.date > b.date;
+    case RowOrder::Oldest: return a.date != b.date ? a.date < b.date : shot_first(a, b);
+    case RowOrder::Newest: return a.date != b.date ? a.date > b.date : shot_first(b, a);
     case RowOrder::Manual: break;
   }
   return false;
@@ -87,8 +112,19 @@ std::vector<int> sorted_order(RowOrder order, const std::vector<const SortKey*>&
     return same;
   }
   if (order == RowOrder::Name) return sorted_by_name(keys);
-  if (order == RowOrder::Oldest) return sorted_by(keys, [](const SortKey& k) { return k.date; }, std::less<>());
-  return sorted_by(keys, [](const SortKey& k) { return k.date; }, std::greater<>());
+  // The date beside the row's place, the key for the rare photos of one moment.
+  struct When {
+    long long date;
+    const SortKey* key;
+  };
+  const auto when = [](const SortKey& k) { return When{k.date, &k}; };
+  if (order == RowOrder::Oldest)
+    return sorted_by(keys, when, [](const When& a, const When& b) {
+      return a.date != b.date ? a.date < b.date : shot_first(*a.key, *b.key);
+    });
+  return sorted_by(keys, when, [](const When& a, const When& b) {
+    return a.date != b.date ? a.date > b.date : shot_first(*b.key, *a.key);
+  });
 }
 
 std::size_t insert_position(RowOrder order, const SortKey& key, std::size_t count,

@@ -31,7 +31,8 @@ NamingRule::NamingRule(NamingSettings s)
 std::string NamingRule::regex_error() const { return regex ? regex->error() : std::string(); }
 
 bool NamingRule::needs_facts() const {
-  return settings.mode == NamingMode::Sequential && (parsed.has_fields || settings.number_per_day);
+  return settings.mode == NamingMode::Restore ||
+         (settings.mode == NamingMode::Sequential && (parsed.has_fields || settings.number_per_day));
 }
 
 bool NamingRule::equal_names_meant() const {
@@ -50,6 +51,7 @@ std::string NamingRule::next_name(const std::string& current_name, bool selected
 }
 
 std::string NamingRule::uncased_name(const std::string& current_name, const PhotoFacts& facts) {
+  if (settings.mode == NamingMode::Restore) return facts.camera_name.empty() ? current_name : facts.camera_name;
   if (settings.mode == NamingMode::Sequential) {
     if (settings.pattern.empty()) return current_name;
     long long& used = settings.number_per_day ? day_counters[capture_day(facts.capture_key)] : counter;
@@ -130,6 +132,15 @@ const std::string& NamingRule::cached_value(std::size_t p, const PhotoFacts& fac
     case Field::Camera: from = &facts.camera; break;
     case Field::Make: from = &facts.make; break;
     case Field::Name: from = &current_name; break;
+    case Field::Model: from = &facts.camera; break;
+    case Field::Serial: from = &facts.serial; break;
+    case Field::Lens:
+    case Field::Focal:
+    case Field::Iso:
+    case Field::Aperture:
+    case Field::Shutter: from = &facts.shot_settings; break;
+    case Field::Orig:
+    case Field::Camnum: from = facts.camera_name.empty() ? &current_name : &facts.camera_name; break;
     case Field::Folder:
     case Field::Text: key = 0; break;
   }

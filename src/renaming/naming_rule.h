@@ -23,7 +23,9 @@ NumberSpan number_span(const std::string& pattern);
 // The number in decimal, zero-padded to width; a wider number is not cut.
 std::string padded_number(long long number, std::size_t width);
 
-enum class NamingMode { Sequential = 0, Replace = 1 };
+// Restore gives each photo the name its camera gave it (kept by the journal
+// from the first batch that renamed it); it has no row in the naming box.
+enum class NamingMode { Sequential = 0, Replace = 1, Restore = 2 };
 
 struct NamingSettings {
   NamingMode mode = NamingMode::Sequential;
@@ -68,6 +70,7 @@ public:
   bool equal_names_meant() const;
   // Whether the pattern holds this field, so callers fetch only what is read.
   bool uses(Field field) const;
+  bool restores_camera_names() const { return settings.mode == NamingMode::Restore; }
   // Why a regular expression cannot be used, or empty.
   std::string regex_error() const;
   // Whether a match was cut off by the library's limit: from that name on,

@@ -1,24 +1,52 @@
 #include "renaming/pattern_fields.h"
 
+#include <glib.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
 #include "metadata/capture_time.h"
+#include "metadata/shot_settings.h"
 #include "renaming/naming_rule.h"
 
 namespace {
 
 bool field_named(const std::string& body, PatternPiece& piece) {
   static const std::pair<const char*, Field> names[] = {
-      {"date", Field::Date},     {"time", Field::Time}, {"subsec", Field::Subsec},
-      {"camera", Field::Camera}, {"make", Field::Make}, {"name", Field::Name},
-      {"folder", Field::Folder}};
-  for (const auto& [name, field] : names)
-    if (body == name) {
+      {"date", Field::Date},       {"time", Field::Time},       {"subsec", Field::Subsec},
+      {"camera", Field::Camera},   {"make", Field::Make},       {"name", Field::Name},
+      {"folder", Field::Folder},   {"orig", Field::Orig},       {"camnum", Field::Camnum},
+      {"lens", Field::Lens},       {"focal", Field::Focal},     {"iso", Field::Iso},
+      {"aperture", Field::Aperture}, {"shutter", Field::Shutter}, {"serial", Field::Serial},
+      {"model", Field::Model}};
+  const std::size_t colon = body.find(':');
+  const std::string name_part = body.substr(0, colon), modifier = colon == std::string::npos ? "" : body.substr(colon + 1);
+  for (const auto& [name, field] : names) {
+    if (name_part != name) continue;
+    if (colon == std::string::npos) {
       piece.field = field;
       return true;
     }
+    // {camnum:6}: that many digits.
+    if (field == Field::Camnum) {
+      if (modifier.empty() || modifier.size() > 2 || modifier.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+      piece.width = std::atoi(modifier.c_str());
+      if (piece.width < 1 || piece.width > 12) return false;
+      piece.field = field;
+      return true;
+    }
+    // Letter case on the fields of text; a date has its own formats, below.
+    if (field == Field::Date || field == Field::Time) break;
+    if (modifier == "lower" || modifier == "upper") {
+      piece.field = field;
+      piece.letter_case = modifier == "lower" ? FieldCase::Lower : FieldCase::Upper;
+      return true;
+    }
+    return false;
+  }
   if (body.rfind("date:", 0) == 0 && body.size() > 5 && allowed_date_format(body.substr(5))) {
     piece.field = Field::DateFormat;
     piece.format = body.substr(5);
@@ -107,9 +135,61 @@ std::string safe_field_text(const std::string& value) {
   return out;
 }
 
+std::string field_text(const std::string& value) {
+  std::string out = safe_field_text(value);
+  std::size_t b = 0, e = out.size();
+  while (b < e && out[b] == ' ') ++b;
+  while (e > b && out[e - 1] == ' ') --e;
+  out = out.substr(b, e - b);
+  if (out.size() > 64) {
+    std::size_t cut = 64;
+    // Not inside a character: continuation bytes are 10xxxxxx.
+    while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) --cut;
+    out.resize(cut);
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+  }
+  return out;
+}
+
+std::string camera_number(const std::string& stem) {
+  std::size_t from = stem.size();
+  while (from > 0 && std::isdigit(static_cast<unsigned char>(stem[from - 1]))) --from;
+  return stem.substr(from);
+}
+
+namespace {
+
+std::string cased(std::string value, FieldCase letter_case) {
+  if (letter_case == FieldCase::AsIs || value.empty()) return value;
+  const bool lower = letter_case == FieldCase::Lower;
+  // Names that are not UTF-8 have their ASCII letters changed alone.
+  if (!g_utf8_validate(value.data(), static_cast<gssize>(value.size()), nullptr)) {
+    for (char& c : value) c = lower ? g_ascii_tolower(c) : g_ascii_toupper(c);
+    return value;
+  }
+  gchar* changed = lower ? g_utf8_strdown(value.data(), static_cast<gssize>(value.size()))
+                         : g_utf8_strup(value.data(), static_cast<gssize>(value.size()));
+  std::string out = changed ? changed : value;
+  g_free(changed);
+  return out;
+}
+
+std::string uncased_value(const PatternPiece& piece, const PhotoFacts& facts, const std::string& current_name,
+                          const std::string& folder_name);
+
+}  // namespace
+
 std::string field_value(const PatternPiece& piece, const PhotoFacts& facts,
                         const std::string& current_name, const std::string& folder_name) {
+  return cased(uncased_value(piece, facts, current_name, folder_name), piece.letter_case);
+}
+
+namespace {
+
+std::string uncased_value(const PatternPiece& piece, const PhotoFacts& facts, const std::string& current_name,
+                          const std::string& folder_name) {
   const CivilTime t = civil_from_key(facts.capture_key);
+  const std::string& camera_name = facts.camera_name.empty() ? current_name : facts.camera_name;
   switch (piece.field) {
     case Field::Text:
       return {};
@@ -126,11 +206,35 @@ std::string field_value(const PatternPiece& piece, const PhotoFacts& facts,
     case Field::DateFormat:
       return safe_field_text(formatted(piece.format, t, facts.capture_key));
     case Field::Subsec:
-      return safe_field_text(facts.subsec);
+      return field_text(facts.subsec);
     case Field::Camera:
-      return safe_field_text(facts.camera);
+      return field_text(facts.camera);
     case Field::Make:
-      return safe_field_text(facts.make);
+      return field_text(facts.make);
+    case Field::Model:
+      return field_text(model_without_make(facts.camera, facts.make));
+    case Field::Serial:
+      return field_text(facts.serial);
+    case Field::Lens:
+      return field_text(shot_setting(facts.shot_settings, ShotSetting::Lens));
+    case Field::Focal:
+      return field_text(shot_setting(facts.shot_settings, ShotSetting::Focal));
+    case Field::Iso:
+      return field_text(shot_setting(facts.shot_settings, ShotSetting::Iso));
+    case Field::Aperture:
+      return field_text(shot_setting(facts.shot_settings, ShotSetting::Aperture));
+    case Field::Shutter:
+      return field_text(shot_setting(facts.shot_settings, ShotSetting::Shutter));
+    // The name the camera gave, as {name} is kept: a name already.
+    case Field::Orig:
+      return stem_of(camera_name);
+    case Field::Camnum: {
+      std::string digits = camera_number(stem_of(camera_name));
+      const auto width = static_cast<std::size_t>(piece.width);
+      if (width == 0 || digits.empty()) return digits;
+      if (digits.size() > width) return digits.substr(digits.size() - width);
+      return std::string(width - digits.size(), '0') + digits;
+    }
     // Names already are names: kept as they are, blanks and all.
     case Field::Name:
       return stem_of(current_name);
@@ -139,3 +243,6 @@ std::string field_value(const PatternPiece& piece, const PhotoFacts& facts,
   }
   return {};
 }
+
+}  // namespace
+

@@ -9,12 +9,20 @@
 // The brace fields a sequential pattern may hold. Anything in braces that is
 // not one of them is plain text, so patterns written before fields existed
 // keep their meaning.
-enum class Field { Text, Date, Time, DateFormat, Subsec, Camera, Make, Name, Folder };
+enum class Field {
+  Text, Date, Time, DateFormat, Subsec, Camera, Make, Name, Folder,
+  Orig, Camnum, Lens, Focal, Iso, Aperture, Shutter, Serial, Model
+};
+
+// {camera:lower}, {orig:upper}: a text field's letters as the user wants them.
+enum class FieldCase { AsIs, Lower, Upper };
 
 struct PatternPiece {
   Field field = Field::Text;
   std::size_t begin = 0, end = 0;  // where it stands in the pattern as typed
   std::string format;              // of a DateFormat
+  FieldCase letter_case = FieldCase::AsIs;
+  int width = 0;                   // of {camnum:N}: that many digits; 0 as they are
 };
 
 struct ParsedPattern {
@@ -36,3 +44,8 @@ std::string field_value(const PatternPiece& piece, const PhotoFacts& facts,
 
 // '/' and control characters become '-', runs of blanks one blank.
 std::string safe_field_text(const std::string& value);
+// A value read from a file, as a name may hold it: safe, trimmed, and at
+// most 64 bytes (cut where a character ends).
+std::string field_text(const std::string& value);
+// The digits that end a name's stem: "0042" of "IMG_0042"; empty for none.
+std::string camera_number(const std::string& stem);

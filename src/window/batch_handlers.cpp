@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <numeric>
+#include <unordered_set>
 
 #include "actions/trash_restore.h"
 #include "names/i18n.h"
@@ -21,6 +22,22 @@ void RenamerWindow::on_rename_execute() {
   }
   // Return reaches us before the spin button: a number typed there counts.
   start_number_spin.update();
+  rename_with(naming_settings());
+}
+
+void RenamerWindow::on_restore_camera_names() {
+  if (session.folder.empty()) return;
+  if (load_running()) {
+    show_status(_("The folder is still loading: renaming can start when every image is in."));
+    return;
+  }
+  // The names as the camera wrote them, extension and all.
+  NamingSettings settings;
+  settings.mode = NamingMode::Restore;
+  rename_with(settings);
+}
+
+void RenamerWindow::rename_with(const NamingSettings& settings) {
   // The batch numbers the rows in the order the sort box says.
   preview.settle();
   std::vector<BatchRow> rows;
@@ -30,11 +47,12 @@ void RenamerWindow::on_rename_execute() {
     if (const ImageCompanions* c = preview.companions_of(rows.back().filename)) rows.back().companions = c->files.own;
   }
   session.journal.use(session.folder);
-  BatchOutcome outcome = rename_batch(rows, naming_settings(), &session.journal);
+  BatchOutcome outcome = rename_batch(rows, settings, &session.journal);
   outcome.step.journal_id = outcome.logged ? session.journal.current_step() : 0;
+  session.journal.note_moves(session.folder, outcome.step.actions, false);
   session.undo_stack.push(outcome.step);
   undo_button.set_sensitive(true);
-  if (mode_combo.get_active_row_number() == 0 && !outcome.step.actions.empty()) {
+  if (settings.mode == NamingMode::Sequential && !outcome.step.actions.empty()) {
     remember_pattern(remembered.recent_patterns, pattern_entry.get_text().raw());
     fill_recent_patterns();
     remember_later();
@@ -83,6 +101,15 @@ void RenamerWindow::on_undo_clicked() {
   session.journal.begin_undo(folder_of(step), step.journal_id);
   UndoOutcome outcome = undo_renames(step, &session.journal);
   session.journal.end_undo(outcome.kept.actions.empty());
+  {
+    // The files moved back take their camera names with them.
+    std::unordered_set<std::string> kept;
+    for (const RenameAction& k : outcome.kept.actions) kept.insert(k.old_path);
+    std::vector<RenameAction> undone;
+    for (const RenameAction& a : step.actions)
+      if (!kept.count(a.old_path)) undone.push_back(a);
+    session.journal.note_moves(folder_of(step), undone, true);
+  }
   // What could not go back stays on the history, so a later undo retries it.
   if (!outcome.kept.actions.empty()) session.undo_stack.push(outcome.kept);
   undo_button.set_sensitive(!session.undo_stack.empty());

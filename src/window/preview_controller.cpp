@@ -11,7 +11,14 @@ PhotoFacts facts_of(const Photo& photo, const NamingRule* rule) {
   facts.capture_key = photo.key.date;
   if (!rule || rule->uses(Field::Subsec)) facts.subsec = photo.subsec;
   if (!rule || rule->uses(Field::Camera)) facts.camera = photo.camera;
-  if (!rule || rule->uses(Field::Make)) facts.make = photo.make;
+  if (!rule || rule->uses(Field::Make) || rule->uses(Field::Model)) facts.make = photo.make;
+  if (!rule || rule->uses(Field::Model)) facts.camera = photo.camera;
+  if (!rule || rule->uses(Field::Serial)) facts.serial = photo.serial;
+  if (!rule || rule->uses(Field::Lens) || rule->uses(Field::Focal) || rule->uses(Field::Iso) ||
+      rule->uses(Field::Aperture) || rule->uses(Field::Shutter))
+    facts.shot_settings = photo.shot_settings;
+  if (!rule || rule->uses(Field::Orig) || rule->uses(Field::Camnum) || rule->restores_camera_names())
+    facts.camera_name = photo.camera_name;
   return facts;
 }
 

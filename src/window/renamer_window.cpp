@@ -289,6 +289,11 @@ void RenamerWindow::build_context_menu() {
   terminal_item.signal_activate().connect([this] { launch_terminal(); }, true);
   context_menu.append(terminal_item);
   context_menu.append(*Gtk::manage(new Gtk::SeparatorMenuItem()));
+  restore_names_item.set_label(_("Restore Camera Names"));
+  restore_names_item.set_tooltip_text(_("Every checked photo and its companions get back the name the camera gave "
+                                        "them, in one batch that Undo takes back"));
+  restore_names_item.signal_activate().connect(sigc::mem_fun(*this, &RenamerWindow::on_restore_camera_names), true);
+  context_menu.append(restore_names_item);
   trash_item.set_label(_("Move Checked Photos to Trash\u2026"));
   trash_item.signal_activate().connect(sigc::mem_fun(*this, &RenamerWindow::on_delete_selected),
                                        true);

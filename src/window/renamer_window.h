@@ -95,6 +95,9 @@ public:
   void on_naming_changed();
   void on_mode_changed();
   void on_rename_execute();
+  // One batch that gives every checked photo and its companions back the
+  // name its camera gave, undone as any batch.
+  void on_restore_camera_names();
   void on_undo_clicked();
   // Puts a pattern field at the cursor of the pattern entry.
   void insert_pattern_field(const std::string& field);
@@ -224,6 +227,7 @@ private:
   Gtk::MenuItem trash_item;
   Gtk::MenuItem open_with_item;
   Gtk::MenuItem terminal_item;
+  Gtk::MenuItem restore_names_item;
   // How the grid shows the photos (src/render/).
   ThumbnailView thumbnails{grid, thumbnail_renderer, check_renderer, label_renderer};
   std::string shown_clash_summary;  // what the status bar's clash line says
@@ -304,6 +308,8 @@ private:
   // Keeps the rows' places and check boxes across the reload after a batch
   // or an undo (undone: the step's moves ran backwards).
   void remember_rows(const UndoStep& step, bool undone);
+  // The batch of the checked rows by settings, as Apply runs it.
+  void rename_with(const NamingSettings& settings);
   void restore_row_order();
   // The desktop's cached thumbnails follow the files a batch or an undo moved.
   void move_thumbnails_after(const UndoStep& step, bool undone);

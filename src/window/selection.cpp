@@ -49,8 +49,15 @@ bool RenamerWindow::on_grid_popup_menu() {
 }
 
 void RenamerWindow::name_menu_entries() {
-  std::size_t checked = 0;
-  for (const Photo& photo : photos) checked += photo.selected ? 1 : 0;
+  std::size_t checked = 0, named = 0;
+  for (const Photo& photo : photos) {
+    checked += photo.selected ? 1 : 0;
+    named += photo.selected && !photo.camera_name.empty() && photo.camera_name != photo.filename ? 1 : 0;
+  }
+  restore_names_item.set_label(named == 0 ? std::string(_("Restore Camera Names"))
+                                          : counted("Restore the Camera Names of %1 Checked Photo",
+                                                    "Restore the Camera Names of %1 Checked Photos", named));
+  restore_names_item.set_sensitive(named > 0);
   open_with_item.set_label(checked == 0   ? _("Open With\u2026")
                            : checked == 1 ? _("Open Checked Photo With\u2026")
                                           : _("Open 1st Checked Photo With\u2026"));

@@ -104,8 +104,8 @@ TEST(RowOrderRule, SortsStablyAndPlacesNewRowsAfterTheirEquals) {
     std::vector<int> new_order;
   } cases[] = {
       {RowOrder::Name, {1, 3, 2, 0}},    // the two a.jpg keep their order
-      {RowOrder::Oldest, {1, 0, 2, 3}},  // so do the two of date 20
-      {RowOrder::Newest, {3, 0, 2, 1}},
+      {RowOrder::Oldest, {1, 2, 0, 3}},  // the two of date 20 by name
+      {RowOrder::Newest, {3, 0, 2, 1}},  // and backwards
       {RowOrder::Manual, {0, 1, 2, 3}},
   };
   std::vector<const SortKey*> held;
@@ -121,6 +121,59 @@ TEST(RowOrderRule, SortsStablyAndPlacesNewRowsAfterTheirEquals) {
   EXPECT_EQ(at(RowOrder::Oldest, key("x", 15)), 1u);
   EXPECT_EQ(at(RowOrder::Oldest, key("x", 20)), 3u);  // after the rows of its date
   EXPECT_EQ(at(RowOrder::Manual, key("0.jpg", 0)), 4u);  // the end
+}
+
+// A burst: frames of one second, ordered by subsec where the camera wrote
+// it, else by its frame numbers, across the counter's wrap.
+TEST(RowOrderRule, ABurstOfOneSecondSortsInTheOrderItWasShot) {
+  const long long second = 1720000000000;
+  const auto frame = [&](int number, int ms, std::uint32_t camera = 0) {
+    char name[16];
+    std::snprintf(name, sizeof name, "IMG_%04d.JPG", number);
+    SortKey k{name_sort_key(name), second + ms, camera};
+    set_frame_number(k, std::string(name + 4, 4));
+    return k;
+  };
+  struct Case {
+    const char* what;
+    std::vector<SortKey> shot;  // in the order the camera shot them
+  };
+  std::vector<Case> cases;
+  Case wrap{"without subsec, across the wrap", {}};
+  for (int n : {9994, 9995, 9996, 9997, 9998, 9999, 1, 2, 3, 4, 5, 6}) wrap.shot.push_back(frame(n, 0));
+  cases.push_back(wrap);
+  Case timed{"with subsec, across the wrap", {}};
+  int ms = 0;
+  for (int n : {9994, 9995, 9996, 9997, 9998, 9999, 1, 2, 3, 4, 5, 6}) timed.shot.push_back(frame(n, ms += 80));
+  cases.push_back(timed);
+  Case plain{"without subsec, no wrap", {}};
+  for (int n = 40; n < 52; ++n) plain.shot.push_back(frame(n, 0));
+  cases.push_back(plain);
+  for (const Case& c : cases) {
+    // Listed as a folder lists them, by name: the wrap puts 0001 first.
+    std::vector<SortKey> listed = c.shot;
+    std::sort(listed.begin(), listed.end(), [](const SortKey& a, const SortKey& b) { return a.name_key < b.name_key; });
+    std::vector<const SortKey*> held;
+    for (const SortKey& k : listed) held.push_back(&k);
+    std::vector<std::string> oldest, newest, expected;
+    for (int i : sorted_order(RowOrder::Oldest, held)) oldest.push_back(listed[static_cast<std::size_t>(i)].name_key);
+    for (int i : sorted_order(RowOrder::Newest, held)) newest.push_back(listed[static_cast<std::size_t>(i)].name_key);
+    for (const SortKey& k : c.shot) expected.push_back(k.name_key);
+    EXPECT_EQ(oldest, expected) << c.what;
+    std::reverse(expected.begin(), expected.end());
+    EXPECT_EQ(newest, expected) << c.what;
+    // A load puts each where the order wants it, one at a time.
+    std::vector<SortKey> placed;
+    for (const SortKey& k : listed)
+      placed.insert(placed.begin() + static_cast<std::ptrdiff_t>(insert_position(
+                                         RowOrder::Oldest, k, placed.size(),
+                                         [&](std::size_t i) -> const SortKey& { return placed[i]; })),
+                    k);
+    for (std::size_t i = 0; i < placed.size(); ++i) EXPECT_EQ(placed[i].name_key, c.shot[i].name_key) << c.what << i;
+  }
+  // Two cameras in one second: their numbers say nothing of each other.
+  const SortKey a = frame(9999, 0, 0), b = frame(1, 0, 1);
+  EXPECT_TRUE(sorts_before(RowOrder::Oldest, b, a));  // by name: IMG_0001 before IMG_9999
 }
 
 TEST(RowOrderRule, ANameSortOrdersTheKeysAsTheirBytesDo) {

@@ -64,7 +64,8 @@ TEST_F(ConstructionTest, InitialStateOfEveryControl) {
     EXPECT_TRUE(item->get_visible());
   }
   EXPECT_EQ(menu, (std::vector<std::string>{"Select All", "Select None", "-", "Open With\u2026",
-                                            "Open Terminal Here", "-", "Move Checked Photos to Trash\u2026"}));
+                                            "Open Terminal Here", "-", "Restore Camera Names",
+                                            "Move Checked Photos to Trash\u2026"}));
   EXPECT_EQ(p().context_menu.get_attach_widget(), &p().grid);
 }
 
