@@ -74,11 +74,34 @@ void RenamerWindow::on_mode_changed() {
 }
 
 void RenamerWindow::build_insert_menu() {
+  // In groups: when, which camera, how it was shot, which file; a null
+  // label parts them.
   static const std::pair<const char*, const char*> fields[] = {
-      {N_("Date"), "{date}"},          {N_("Time"), "{time}"},     {N_("Date and time"), "{date:%Y%m%d_%H%M%S}"},
-      {N_("Sub-seconds"), "{subsec}"}, {N_("Camera"), "{camera}"}, {N_("Original name"), "{name}"},
-      {N_("Folder name"), "{folder}"}, {N_("Number"), "###"}};
+      {N_("Date"), "{date}"},
+      {N_("Time"), "{time}"},
+      {N_("Date and time"), "{date:%Y%m%d_%H%M%S}"},
+      {N_("Sub-seconds"), "{subsec}"},
+      {nullptr, nullptr},
+      {N_("Camera"), "{camera}"},
+      {N_("Model"), "{model}"},
+      {N_("Serial number"), "{serial}"},
+      {nullptr, nullptr},
+      {N_("Lens"), "{lens}"},
+      {N_("Focal length"), "{focal}"},
+      {N_("ISO"), "{iso}"},
+      {N_("Aperture"), "{aperture}"},
+      {N_("Shutter speed"), "{shutter}"},
+      {nullptr, nullptr},
+      {N_("Camera's name"), "{orig}"},
+      {N_("Camera's number"), "{camnum}"},
+      {N_("Current name"), "{name}"},
+      {N_("Folder name"), "{folder}"},
+      {N_("Number"), "###"}};
   for (const auto& [label, field] : fields) {
+    if (!label) {
+      insert_menu.append(*Gtk::manage(new Gtk::SeparatorMenuItem()));
+      continue;
+    }
     auto* item = Gtk::manage(new Gtk::MenuItem(gettext(label)));
     const std::string text = field;
     item->signal_activate().connect([this, text] { insert_pattern_field(text); });

@@ -146,8 +146,10 @@ void RenamerWindow::build_rename_bar() {
   pattern_entry.signal_changed().connect(sigc::mem_fun(*this, &RenamerWindow::on_naming_changed),
                                          true);
   pattern_entry.set_tooltip_text(
-      _("Each run of # becomes the number. Fields: {date} {time} {date:%Y%m%d_%H%M%S} "
-        "{subsec} {camera} {make} {name} {folder}. With fields and no #, no number is added.\n"
+      _("Each run of # becomes the number. Fields: {date} {time} {date:%Y%m%d_%H%M%S} {subsec} "
+        "{camera} {make} {model} {serial} {lens} {focal} {iso} {aperture} {shutter} "
+        "{orig} (the camera's name) {camnum} {camnum:4} {name} {folder}; {camera:lower} and :upper on text fields. "
+        "With fields and no #, no number is added.\n"
         "Return applies the names; Control+Z undoes the last batch."));
   pattern_entry.get_accessible()->set_name(_("Pattern"));
   pattern_box.pack_start(label_for(pattern_entry, _("_Pattern:")), Gtk::PACK_SHRINK, 0);

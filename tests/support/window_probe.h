@@ -46,6 +46,7 @@ public:
   QUILLMARK_PROBE(context_menu);
   QUILLMARK_PROBE(trash_item);
   QUILLMARK_PROBE(open_with_item);
+  QUILLMARK_PROBE(restore_names_item);
   QUILLMARK_PROBE(photos);
   QUILLMARK_PROBE(thumbnails);
   QUILLMARK_PROBE(clocks);
@@ -59,6 +60,8 @@ public:
   decltype(FolderSession::scan_pending)& scan_pending = window.session.scan_pending;
   decltype(FolderSession::names)& folder_names = window.session.names;
 #undef QUILLMARK_PROBE
+  // What opening the context menu does first.
+  void name_menu_entries() { window.name_menu_entries(); }
   // What a scroll or a drain leads to once its bursts are over.
   void keep_thumbnails_near_view() { window.keeper.keep_near_view(); }
   bool fetching_thumbnails() const { return window.keeper.fetching(); }

@@ -2,7 +2,12 @@
 
 #include <vector>
 
+#include <exiv2/exiv2.hpp>
+
 #include "metadata/capture_time.h"
+#include "metadata/exif_reader.h"
+#include "support/image_fixtures.h"
+#include "support/temp_dir.h"
 #include "renaming/naming_rule.h"
 
 namespace {
@@ -109,3 +114,73 @@ TEST(PatternFields, PatternsWithoutFieldsNeedNoFacts) {
 }
 
 }  // namespace
+
+// How the photo was shot, read from real EXIF and written into names.
+TEST(ShotFields, ReadFromRealExifAndWrittenAsNamesHoldThem) {
+  TempDir dir;
+  struct Case {
+    const char* what;
+    std::vector<std::pair<const char*, std::string>> tags;
+    std::string pattern, expected;
+  };
+  const std::vector<Case> cases = {
+      {"a lens with '/' in its name, 23.5 mm at f1.4, 1/8000 s, ISO 400",
+       {{"Exif.Photo.LensModel", "XF23mmF1.4 R LM WR / Fujinon"}, {"Exif.Photo.FocalLength", "235/10"},
+        {"Exif.Photo.FNumber", "14/10"}, {"Exif.Photo.ExposureTime", "1/8000"},
+        {"Exif.Photo.ISOSpeedRatings", "400"}},
+       "{lens}_{focal}_{aperture}_{shutter}_{iso}", "XF23mmF1.4 R LM WR - Fujinon_23.5mm_f1.4_1-8000s_ISO400.jpg"},
+      {"no ISO, 30 s at f16, 35 mm",
+       {{"Exif.Photo.FocalLength", "35/1"}, {"Exif.Photo.FNumber", "16/1"}, {"Exif.Photo.ExposureTime", "30/1"}},
+       "{focal}_{aperture}_{shutter}_{iso}x", "35mm_f16_30s_x.jpg"},
+      {"1/250 s", {{"Exif.Photo.ExposureTime", "1/250"}}, "{shutter}", "1-250s.jpg"},
+      {"the model without its maker, the serial",
+       {{"Exif.Image.Make", "Canon"}, {"Exif.Image.Model", "Canon EOS R5"},
+        {"Exif.Photo.BodySerialNumber", "032021001234"}},
+       "{model}_{serial}", "EOS R5_032021001234.jpg"},
+      {"case on a name that is not ASCII", {{"Exif.Image.Make", "Ñikon"}, {"Exif.Image.Model", "Ñikon Zé 6"}},
+       "{camera:lower}_{make:upper}_{model:upper}", "ñikon zé 6_ÑIKON_ZÉ 6.jpg"},
+      {"a value past 64 bytes is cut where a character ends",
+       {{"Exif.Photo.LensModel", std::string(63, 'x') + "é and more"}}, "{lens}", std::string(63, 'x') + ".jpg"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir / "DSC_0042.jpg";
+    write_jpeg(path);
+    auto image = Exiv2::ImageFactory::open(path);
+    image->readMetadata();
+    for (const auto& [key, value] : c.tags) image->exifData()[key] = value;
+    image->writeMetadata();
+    const std::string bytes = read_file(path);
+    const PhotoFacts facts = photo_facts(
+        read_exif_facts(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()), {1700000000, 0});
+    NamingSettings s;
+    s.pattern = c.pattern;
+    EXPECT_EQ(NamingRule(s).next_name("DSC_0042.jpg", true, facts), c.expected) << c.what;
+  }
+}
+
+TEST(ShotFields, TheCamerasNameAndNumberOutliveRenames) {
+  struct Case {
+    std::string pattern, current, camera_name, expected;
+  };
+  for (const Case& c : {Case{"{orig}", "b_001.JPG", "IMG_0042.JPG", "IMG_0042.JPG"},
+                        Case{"{orig}", "IMG_0042.JPG", "", "IMG_0042.JPG"},  // none recorded: the name it has
+                        Case{"{orig:lower}", "b_001.JPG", "IMG_0042.JPG", "img_0042.JPG"},
+                        Case{"x_{camnum}", "b_001.JPG", "IMG_0042.JPG", "x_0042.JPG"},
+                        Case{"x_{camnum:6}", "b_001.JPG", "IMG_0042.JPG", "x_000042.JPG"},
+                        Case{"x_{camnum:2}", "b_001.JPG", "IMG_0042.JPG", "x_42.JPG"},
+                        Case{"x_{camnum}", "a.jpg", "", "x_.jpg"},  // no digits
+                        Case{"{camnum:0}", "a.jpg", "", "{camnum:0}_1.jpg"}}) {  // not a field: text, numbered
+    NamingSettings s;
+    s.pattern = c.pattern;
+    PhotoFacts facts;
+    facts.camera_name = c.camera_name;
+    EXPECT_EQ(NamingRule(s).next_name(c.current, true, facts), c.expected) << c.pattern << " " << c.current;
+  }
+  NamingSettings restore;
+  restore.mode = NamingMode::Restore;
+  PhotoFacts facts;
+  facts.camera_name = "IMG_0042.JPG";
+  EXPECT_EQ(NamingRule(restore).next_name("trip_001.jpg", true, facts), "IMG_0042.JPG");
+  EXPECT_EQ(NamingRule(restore).next_name("trip_001.jpg", true, {}), "trip_001.jpg");
+  EXPECT_EQ(NamingRule(restore).next_name("trip_001.jpg", false, facts), "trip_001.jpg");
+}

@@ -100,3 +100,44 @@ TEST_F(JournalWindowTest, AJournalThatCannotBeWrittenIsReportedAndTheBatchRuns) 
   WAIT_FOR(load_finished());
   EXPECT_EQ(names_in(dir.str()), (std::set<std::string>{"a.jpg"}));
 }
+
+// The camera's names outlive every batch, undo and restart: {orig} and
+// {camnum} read them, and Restore Camera Names brings them back in one step.
+TEST_F(JournalWindowTest, TheCamerasNamesOutliveBatchesAndComeBackInOneStep) {
+  TempDir dir;
+  write_jpeg(dir / "IMG_0042.JPG", {.exif_original = "2024:07:04 10:00:00"});
+  write_file(dir / "IMG_0042.CR2", "raw of 42");
+  write_jpeg(dir / "IMG_0107.JPG", {.exif_original = "2024:07:04 11:00:00"});
+  const auto before = contents(dir);
+  p().sort_combo.set_active(2);
+  load(dir.str());
+  for (const char* pattern : {"a_###", "b_###", "{date}_{camnum}"}) {
+    p().pattern_entry.set_text(pattern);
+    w().on_rename_execute();
+    WAIT_FOR(load_finished());
+  }
+  EXPECT_EQ(names_in(dir.str()), (std::set<std::string>{"2024-07-04_0042.JPG", "2024-07-04_0042.CR2",
+                                                         "2024-07-04_0107.JPG"}));
+  window = std::make_unique<RenamerWindow>();  // closed, and started again
+  load(dir.str());
+  p().pattern_entry.set_text("{orig}_x");
+  EXPECT_EQ(label_name(row(0).markup), "IMG_0042_x.JPG");
+  EXPECT_EQ(label_name(row(1).markup), "IMG_0107_x.JPG");
+  // One batch gives every photo and its companions their camera's names.
+  const std::size_t steps = p().undo_stack.size();
+  p().name_menu_entries();
+  EXPECT_EQ(p().restore_names_item.get_label(), "Restore the Camera Names of 2 Checked Photos");
+  w().on_restore_camera_names();
+  WAIT_FOR(load_finished());
+  EXPECT_EQ(contents(dir), before);
+  EXPECT_EQ(p().undo_stack.size(), steps + 1);
+  p().name_menu_entries();
+  EXPECT_FALSE(p().restore_names_item.get_sensitive());  // nothing left to restore
+  // Undo puts the third batch's names back, and they still know their camera's.
+  w().on_undo_clicked();
+  WAIT_FOR(load_finished());
+  EXPECT_EQ(names_in(dir.str()), (std::set<std::string>{"2024-07-04_0042.JPG", "2024-07-04_0042.CR2",
+                                                         "2024-07-04_0107.JPG"}));
+  p().pattern_entry.set_text("{camnum:6}");
+  EXPECT_EQ(label_name(row(0).markup), "000042.JPG");
+}

@@ -68,20 +68,19 @@ TEST_F(PatternFieldsWindowTest, InsertMenuPutsFieldsAtTheCursorAndThePreviewFoll
   add_row("a.jpg");
   p().pattern_entry.set_text("trip_###");
   p().pattern_entry.set_position(5);
-  const auto items = p().insert_menu.get_children();
-  ASSERT_EQ(items.size(), 8u);
   std::map<std::string, Gtk::MenuItem*> by_label;
-  for (auto* child : items) {
+  for (auto* child : p().insert_menu.get_children()) {
     auto* item = dynamic_cast<Gtk::MenuItem*>(child);
     ASSERT_NE(item, nullptr);
-    by_label[item->get_label()] = item;
+    if (!dynamic_cast<Gtk::SeparatorMenuItem*>(item)) by_label[item->get_label()] = item;
   }
+  EXPECT_EQ(by_label.size(), 17u);
   ASSERT_TRUE(by_label.count("Folder name"));
   by_label["Date"]->activate();
   EXPECT_EQ(p().pattern_entry.get_text(), "trip_{date}###");
   EXPECT_EQ(p().pattern_entry.get_position(), 11);
   p().pattern_entry.select_region(0, 4);
-  by_label["Original name"]->activate();
+  by_label["Current name"]->activate();
   EXPECT_EQ(p().pattern_entry.get_text(), "{name}_{date}###");
   EXPECT_NE(row(0).markup.find(">a_1970-01-01001.jpg<"), std::string::npos) << row(0).markup;
 }
