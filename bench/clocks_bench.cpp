@@ -6,6 +6,7 @@
 
 #include "bench_util.h"
 #include "clocks/clock_suggestion.h"
+#include "renaming/naming_rule.h"
 
 void bench_clocks(int photos, int runs) {
   // Three bodies at a day-long event: a third of each one's shots in bursts
@@ -41,4 +42,25 @@ void bench_clocks(int photos, int runs) {
               photos, found, second);
   print_row("suggest, 2 cameras against a reference", median(times), "ms", "the 1 s the photographer waits",
             median(times) / 1000.0);
+}
+
+void bench_runaway_regex(int rows, int runs) {
+  // (a+)+$ on names of 60 a's backtracks without end: the library's limit
+  // stops the first, and the rule leaves the rest alone.
+  std::vector<std::string> names;
+  for (int i = 0; i < rows; ++i) names.push_back(std::string(60, 'a') + std::to_string(i) + ".jpg");
+  NamingSettings s;
+  s.mode = NamingMode::Replace;
+  s.find = "(a+)+$";
+  s.replacement = "x";
+  s.find_regex = true;
+  std::vector<double> times;
+  for (int r = 0; r < runs; ++r) {
+    const auto start = Clock::now();
+    NamingRule rule(s);
+    for (const std::string& name : names) rule.next_name(name, true);
+    times.push_back(ms_since(start));
+  }
+  std::printf("\nA runaway regular expression, (a+)+$ on %d names of 60 a's\n", rows);
+  print_row("the labels' names, all rows", median(times), "ms", "a frame (16.7 ms)", median(times) / 16.7);
 }

@@ -14,6 +14,7 @@
 #include "bench_util.h"
 #include "corpus.h"
 #include "metadata/capture_time.h"
+#include "metadata/shot_settings.h"
 #include "model/row_order.h"
 #include "support/window_probe.h"
 
@@ -43,6 +44,11 @@ void fill_rows(RenamerWindow& w, int n) {
     photo.key.date = capture_key({2024, 6, 12, 9, 30, 0, 0}) + 1000LL * ((i * 31) % n);
     photo.shot = photo.key.date;
     photo.camera_index = cameras[i % 3];
+    photo.camera = p.clocks.cameras()[photo.camera_index].model;
+    photo.make = p.clocks.cameras()[photo.camera_index].make;
+    photo.serial = p.clocks.cameras()[photo.camera_index].serial;
+    photo.shot_settings = pack_shot_settings("RF24-70mm F2.8 L IS USM", std::to_string(24 + i % 47) + "mm",
+                                             "ISO" + std::to_string(100 << (i % 5)), "f2.8", "1-250s");
     rows.emplace_back(p.photos.size(), std::move(photo));
   }
   p.photos.insert(std::move(rows));
@@ -120,6 +126,11 @@ int child_interactive(const std::string& work, const std::vector<int>& sizes, in
       w.on_photo_dropped(r % 2 ? n / 2 : 0, r % 2 ? 0 : n / 2);
     };
     timed("keystroke", keystroke);
+    // The same with the fields of the camera and the shot in the pattern.
+    const auto keystroke_fields = [&](int r) {
+      p.pattern_entry.set_text(r % 2 ? "{date}_{model}_{lens}_{focal}_{iso}_{camnum}_####"
+                                     : "{date}_{model:lower}_{aperture}_{shutter}_{orig}_####");
+    };
     // A camera's clock offset typed, as the dialog sets it: under the
     // manual order, then under the date order it re-sorts, beside a
     // keystroke there.
@@ -130,6 +141,8 @@ int child_interactive(const std::string& work, const std::vector<int>& sizes, in
     timed("keystroke-oldest", keystroke);
     timed("clock-offset-oldest", offset);
     p.sort_combo.set_active(0);
+    timed("keystroke-fields", keystroke_fields);
+    keystroke(0);  // what follows is timed under the plain pattern
     timed("check-one-box", check);
     timed("select-all-or-none", select);
     timed("sort", sort);
@@ -155,6 +168,8 @@ int child_interactive(const std::string& work, const std::vector<int>& sizes, in
     // From the text after the last timed run's: the same text again
     // changes nothing, and the least of twenty was then a no-op.
     least("keystroke", [&](int r) { keystroke(r + runs + 1); });
+    least("keystroke-fields", [&](int r) { keystroke_fields(r + runs + 1); });
+    keystroke(0);
     least("clock-offset", [&](int r) { offset(r + runs + 1); });
     least("check-one-box", check);
     least("select-all-or-none", select);

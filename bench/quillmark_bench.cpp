@@ -334,7 +334,7 @@ int main(int argc, char** argv) {
     return child_interactive(argv[2], parse_list(argv[3]), std::atoi(argv[4]));
 
   Options o;
-  std::string only = "thumbs,formats,keys,load,memory,batch,groups,cores,interactive,clocks";
+  std::string only = "thumbs,formats,keys,load,memory,batch,groups,cores,interactive,clocks,regex";
   std::vector<int> interactive_sizes{200, 2000, 10000, 20000};
   int core_photos = 300;
   int batch_files = 5000;
@@ -377,5 +377,6 @@ int main(int argc, char** argv) {
   if (only.find("cores") != std::string::npos) bench_cores(o.work, argv[0], core_photos, o.runs);
   if (only.find("interactive") != std::string::npos) bench_interactive(o.work, argv[0], interactive_sizes, o.runs);
   if (only.find("clocks") != std::string::npos) bench_clocks(20000, o.runs);
+  if (only.find("regex") != std::string::npos) bench_runaway_regex(2000, o.runs);
   return 0;
 }

@@ -47,14 +47,18 @@ std::string pack_shot_settings(const std::string& lens, const std::string& focal
   return packed;
 }
 
-std::string shot_setting(const std::string& packed, ShotSetting which) {
+std::string_view shot_setting_view(std::string_view packed, ShotSetting which) {
   std::size_t from = 0;
   for (int i = 0; i < static_cast<int>(which); ++i) {
     from = packed.find(separator, from);
-    if (from == std::string::npos) return {};
+    if (from == std::string_view::npos) return {};
     ++from;
   }
   return packed.substr(from, packed.find(separator, from) - from);
+}
+
+std::string shot_setting(const std::string& packed, ShotSetting which) {
+  return std::string(shot_setting_view(packed, which));
 }
 
 std::string focal_text(const std::string& exif) {

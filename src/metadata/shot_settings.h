@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // How a photo was shot, as the fields {lens}, {focal}, {iso}, {aperture}
 // and {shutter} write it: "35mm", "ISO400", "f2.8", "1-250s", "2s". Kept
@@ -13,6 +14,8 @@ std::string pack_shot_settings(const std::string& lens, const std::string& focal
                                const std::string& aperture, const std::string& shutter);
 // One of them from the packed form; empty when unknown.
 std::string shot_setting(const std::string& packed, ShotSetting which);
+// The same, read in place.
+std::string_view shot_setting_view(std::string_view packed, ShotSetting which);
 
 // From EXIF values as Exiv2 writes them ("235/10", "400", "1/250"); empty
 // for a value that is absent, zero or no number.

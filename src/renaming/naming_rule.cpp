@@ -121,33 +121,40 @@ const std::string& NamingRule::cached_value(std::size_t p, const PhotoFacts& fac
                                             const std::string& current_name) {
   if (cache.size() != parsed.pieces.size()) cache.resize(parsed.pieces.size());
   const PatternPiece& piece = parsed.pieces[p];
-  Cached& c = cache[p];
-  long long key = -1;
-  const std::string* from = nullptr;
+  long long key = 0;
+  // What the value is made of, read in place: most rows share it with one
+  // of the last few (their day, camera, lens), and nothing is copied to
+  // find out.
+  std::string_view from;
+  const std::string& named = facts.camera_name.empty() ? current_name : facts.camera_name;
   switch (piece.field) {
     case Field::Date: key = capture_day(facts.capture_key); break;
     case Field::Time:
     case Field::DateFormat: key = (facts.capture_key - (facts.capture_key < 0 ? 999 : 0)) / 1000; break;
-    case Field::Subsec: from = &facts.subsec; break;
-    case Field::Camera: from = &facts.camera; break;
-    case Field::Make: from = &facts.make; break;
-    case Field::Name: from = &current_name; break;
-    case Field::Model: from = &facts.camera; break;
-    case Field::Serial: from = &facts.serial; break;
-    case Field::Lens:
-    case Field::Focal:
-    case Field::Iso:
-    case Field::Aperture:
-    case Field::Shutter: from = &facts.shot_settings; break;
-    case Field::Orig:
-    case Field::Camnum: from = facts.camera_name.empty() ? &current_name : &facts.camera_name; break;
+    case Field::Subsec: from = facts.subsec; break;
+    case Field::Camera: from = facts.camera; break;
+    case Field::Make: from = facts.make; break;
+    case Field::Name: from = current_name; break;
+    case Field::Model: from = facts.camera; key = static_cast<long long>(facts.make.size()); break;
+    case Field::Serial: from = facts.serial; break;
+    case Field::Lens: from = shot_setting_view(facts.shot_settings, ShotSetting::Lens); break;
+    case Field::Focal: from = shot_setting_view(facts.shot_settings, ShotSetting::Focal); break;
+    case Field::Iso: from = shot_setting_view(facts.shot_settings, ShotSetting::Iso); break;
+    case Field::Aperture: from = shot_setting_view(facts.shot_settings, ShotSetting::Aperture); break;
+    case Field::Shutter: from = shot_setting_view(facts.shot_settings, ShotSetting::Shutter); break;
+    case Field::Orig: from = named; break;
+    case Field::Camnum: from = camera_number_view(named); break;
     case Field::Folder:
-    case Field::Text: key = 0; break;
+    case Field::Text: break;
   }
-  if (c.valid && c.key == key && (!from || c.from == *from)) return c.value;
+  Ways& ways = cache[p];
+  for (Cached& c : ways.entry)
+    if (c.valid && c.key == key && c.from == from) return c.value;
+  Cached& c = ways.entry[ways.next];
+  ways.next = (ways.next + 1) % ways.entry.size();
   c.value = field_value(piece, facts, current_name, settings.folder_name);
   c.key = key;
-  if (from) c.from = *from;
+  c.from.assign(from.data(), from.size());
   c.valid = true;
   return c.value;
 }

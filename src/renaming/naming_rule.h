@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 #include "names/name_parts.h"
 #include "renaming/name_regex.h"
 #include "renaming/pattern_fields.h"
+#include "metadata/shot_settings.h"
 
 // Where the number goes in a pattern: from the first '#' to the last, all
 // included. width 0 means the pattern has no '#'.
@@ -91,12 +93,17 @@ private:
   unsigned used_fields = 0;  // a bit per Field
   long long counter = 0;
   std::unordered_map<long long, long long> day_counters;
-  // Neighbouring rows mostly share a day, a second or a camera: each
-  // piece's last value is kept with what it was made from.
+  // Neighbouring rows mostly share a day, a second, a camera or a lens,
+  // and a date order interleaves a few cameras: each piece's last few
+  // values are kept with what they were made from.
   struct Cached {
     long long key = -1;
     std::string from, value;
     bool valid = false;
   };
-  std::vector<Cached> cache;
+  struct Ways {
+    std::array<Cached, 4> entry;
+    std::size_t next = 0;
+  };
+  std::vector<Ways> cache;
 };

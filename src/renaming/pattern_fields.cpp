@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -136,6 +137,13 @@ std::string safe_field_text(const std::string& value) {
 }
 
 std::string field_text(const std::string& value) {
+  // Most values are clean already: one pass to say so, and no copies.
+  bool clean = value.size() <= 64 && (value.empty() || (value.front() != ' ' && value.back() != ' '));
+  for (std::size_t i = 0; clean && i < value.size(); ++i) {
+    const unsigned char u = static_cast<unsigned char>(value[i]);
+    clean = u != '/' && u >= 0x20 && u != 0x7f && !(u == ' ' && i > 0 && value[i - 1] == ' ');
+  }
+  if (clean) return value;
   std::string out = safe_field_text(value);
   std::size_t b = 0, e = out.size();
   while (b < e && out[b] == ' ') ++b;
@@ -151,6 +159,14 @@ std::string field_text(const std::string& value) {
   return out;
 }
 
+std::string_view camera_number_view(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  std::string_view stem = dot == std::string_view::npos ? name : name.substr(0, dot);
+  std::size_t from = stem.size();
+  while (from > 0 && std::isdigit(static_cast<unsigned char>(stem[from - 1]))) --from;
+  return stem.substr(from);
+}
+
 std::string camera_number(const std::string& stem) {
   std::size_t from = stem.size();
   while (from > 0 && std::isdigit(static_cast<unsigned char>(stem[from - 1]))) --from;
@@ -162,8 +178,9 @@ namespace {
 std::string cased(std::string value, FieldCase letter_case) {
   if (letter_case == FieldCase::AsIs || value.empty()) return value;
   const bool lower = letter_case == FieldCase::Lower;
-  // Names that are not UTF-8 have their ASCII letters changed alone.
-  if (!g_utf8_validate(value.data(), static_cast<gssize>(value.size()), nullptr)) {
+  // ASCII, and names that are not UTF-8, have their ASCII letters changed alone.
+  const bool ascii = std::all_of(value.begin(), value.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii || !g_utf8_validate(value.data(), static_cast<gssize>(value.size()), nullptr)) {
     for (char& c : value) c = lower ? g_ascii_tolower(c) : g_ascii_toupper(c);
     return value;
   }
@@ -188,23 +205,26 @@ namespace {
 
 std::string uncased_value(const PatternPiece& piece, const PhotoFacts& facts, const std::string& current_name,
                           const std::string& folder_name) {
-  const CivilTime t = civil_from_key(facts.capture_key);
+  // Only the dates read the calendar: a fifth of a keystroke's fields otherwise.
+  const auto t = [&] { return civil_from_key(facts.capture_key); };
   const std::string& camera_name = facts.camera_name.empty() ? current_name : facts.camera_name;
   switch (piece.field) {
     case Field::Text:
       return {};
     case Field::Date: {
+      const CivilTime c = t();
       char text[32];
-      std::snprintf(text, sizeof text, "%04d-%02d-%02d", t.year, t.month, t.day);
+      std::snprintf(text, sizeof text, "%04d-%02d-%02d", c.year, c.month, c.day);
       return text;
     }
     case Field::Time: {
+      const CivilTime c = t();
       char text[16];
-      std::snprintf(text, sizeof text, "%02d-%02d-%02d", t.hour, t.minute, t.second);
+      std::snprintf(text, sizeof text, "%02d-%02d-%02d", c.hour, c.minute, c.second);
       return text;
     }
     case Field::DateFormat:
-      return safe_field_text(formatted(piece.format, t, facts.capture_key));
+      return safe_field_text(formatted(piece.format, t(), facts.capture_key));
     case Field::Subsec:
       return field_text(facts.subsec);
     case Field::Camera:

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "metadata/photo_facts.h"
@@ -49,3 +50,5 @@ std::string safe_field_text(const std::string& value);
 std::string field_text(const std::string& value);
 // The digits that end a name's stem: "0042" of "IMG_0042"; empty for none.
 std::string camera_number(const std::string& stem);
+// Those of a whole name, its extension left out, read in place.
+std::string_view camera_number_view(std::string_view name);

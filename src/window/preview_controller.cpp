@@ -6,19 +6,29 @@
 
 #include "renaming/preview_plan.h"
 
+void fill_facts(PhotoFacts& facts, const Photo& photo, const NamingRule* rule) {
+  const auto reads = [rule](Field field) { return !rule || rule->uses(field); };
+  facts.capture_key = photo.key.date;
+  const auto take = [](std::string& to, const std::string& from, bool wanted) {
+    if (wanted)
+      to.assign(from);
+    else
+      to.clear();
+  };
+  take(facts.subsec, photo.subsec, reads(Field::Subsec));
+  take(facts.camera, photo.camera, reads(Field::Camera) || reads(Field::Model));
+  take(facts.make, photo.make, reads(Field::Make) || reads(Field::Model));
+  take(facts.serial, photo.serial, reads(Field::Serial));
+  take(facts.shot_settings, photo.shot_settings,
+       reads(Field::Lens) || reads(Field::Focal) || reads(Field::Iso) || reads(Field::Aperture) ||
+           reads(Field::Shutter));
+  take(facts.camera_name, photo.camera_name,
+       reads(Field::Orig) || reads(Field::Camnum) || !rule || rule->restores_camera_names());
+}
+
 PhotoFacts facts_of(const Photo& photo, const NamingRule* rule) {
   PhotoFacts facts;
-  facts.capture_key = photo.key.date;
-  if (!rule || rule->uses(Field::Subsec)) facts.subsec = photo.subsec;
-  if (!rule || rule->uses(Field::Camera)) facts.camera = photo.camera;
-  if (!rule || rule->uses(Field::Make) || rule->uses(Field::Model)) facts.make = photo.make;
-  if (!rule || rule->uses(Field::Model)) facts.camera = photo.camera;
-  if (!rule || rule->uses(Field::Serial)) facts.serial = photo.serial;
-  if (!rule || rule->uses(Field::Lens) || rule->uses(Field::Focal) || rule->uses(Field::Iso) ||
-      rule->uses(Field::Aperture) || rule->uses(Field::Shutter))
-    facts.shot_settings = photo.shot_settings;
-  if (!rule || rule->uses(Field::Orig) || rule->uses(Field::Camnum) || rule->restores_camera_names())
-    facts.camera_name = photo.camera_name;
+  fill_facts(facts, photo, rule);
   return facts;
 }
 
@@ -81,7 +91,7 @@ PreviewPlanner::Plan PreviewController::plan_for_now() {
       }
       // Most patterns read no facts: a keystroke then costs no copies of them.
       if (with_facts && r.selected) {
-        facts = facts_of(photo, &rule);
+        fill_facts(facts, photo, &rule);
         r.facts = &facts;
       }
       scratch.push_back(plan_row(rule, r));

@@ -553,6 +553,40 @@ def scenario_camera_clocks(app):
     assert file_states(app.folder) == before
 
 
+def scenario_regular_expressions_and_camera_names(app):
+    """A phone's names rewritten by a regular expression's groups, a bad
+    expression refused beside Find, and the camera's names brought back from
+    the menu in one batch that Undo takes back."""
+    for i, name in enumerate(("PXL_20240101_012612345.jpg", "PXL_20240101_013000001.jpg")):
+        make_image(os.path.join(app.folder, name), 120, 90, seed=i)
+    before = file_states(app.folder)
+    app.open_folder(app.folder)
+    app.wait_loaded(2)
+    step("Replace, with a regular expression and its groups")
+    app.choose(app.combo("Naming mode"), "Replace")
+    app.click(app.find("check box", "Regular expression"))
+    app.replace_text(app.find("text", "Replace with"), r"\1-\2")
+    app.replace_text(app.find("text", "Find"), r"PXL_(\d{8})_(\d{6})\d*")
+    wait_for(lambda: app.names_shown() == ["20240101-012612.jpg", "20240101-013000.jpg"], "the new names")
+    step("an expression that does not compile says why, and the labels stay")
+    app.replace_text(app.find("text", "Find"), r"PXL_(\d{8}")
+    wait_for(lambda: app.find("label", contains="cannot be used", timeout=0.5), "a plain message beside Find")
+    assert app.names_shown() == ["20240101-012612.jpg", "20240101-013000.jpg"], app.names_shown()
+    app.replace_text(app.find("text", "Find"), r"PXL_(\d{8})_(\d{6})\d*")
+    app.click(app.find("push button", "Apply New Names"))
+    wait_for(lambda: files(app.folder) == ["20240101-012612.jpg", "20240101-013000.jpg"], "the batch")
+    step("Restore Camera Names from the menu brings the phone's names back")
+    app.wait_loaded(2)
+    view = app.grid()
+    app.click(view[0], button=3)
+    app.click(app.find("menu item", "Restore the Camera Names of 2 Checked Photos"))
+    wait_for(lambda: file_states(app.folder) == before, "the camera's names")
+    step("Undo takes the restore back")
+    app.wait_loaded(2)
+    app.click(app.find("push button", "Undo"))
+    wait_for(lambda: files(app.folder) == ["20240101-012612.jpg", "20240101-013000.jpg"], "the names of the batch")
+
+
 SCENARIOS = {
     "open_folder": scenario_open_folder,
     "rename_and_undo": scenario_rename_and_undo,
@@ -569,6 +603,7 @@ SCENARIOS = {
     "presets": scenario_presets,
     "camera_clocks": scenario_camera_clocks,
     "camera_clocks_without_assistive_technology": scenario_camera_clocks,
+    "regular_expressions_and_camera_names": scenario_regular_expressions_and_camera_names,
 }
 
 LANGUAGES = {"german": "de_DE"}
