@@ -142,7 +142,7 @@ int child_interactive(const std::string& work, const std::vector<int>& sizes, in
     timed("clock-offset-oldest", offset);
     p.sort_combo.set_active(0);
     timed("keystroke-fields", keystroke_fields);
-    keystroke(0);  // what follows is timed under the plain pattern
+    keystroke(runs);  // back to the plain pattern the keystroke's runs left
     timed("check-one-box", check);
     timed("select-all-or-none", select);
     timed("sort", sort);
@@ -169,7 +169,7 @@ int child_interactive(const std::string& work, const std::vector<int>& sizes, in
     // changes nothing, and the least of twenty was then a no-op.
     least("keystroke", [&](int r) { keystroke(r + runs + 1); });
     least("keystroke-fields", [&](int r) { keystroke_fields(r + runs + 1); });
-    keystroke(0);
+    keystroke(runs);
     least("clock-offset", [&](int r) { offset(r + runs + 1); });
     least("check-one-box", check);
     least("select-all-or-none", select);

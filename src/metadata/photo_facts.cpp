@@ -6,6 +6,7 @@
 
 #include "metadata/capture_time.h"
 #include "metadata/shot_settings.h"
+#include "names/field_text.h"
 #include "names/i18n.h"
 
 namespace {
@@ -26,7 +27,8 @@ PhotoFacts photo_facts(const ExifFacts& exif, const struct timespec& mtime) {
   facts.make = trimmed(exif.make);
   facts.serial = trimmed(exif.serial);
   facts.zone = trimmed(exif.offset_time);
-  facts.shot_settings = pack_shot_settings(trimmed(exif.lens), focal_text(exif.focal_length), iso_text(exif.iso),
+  // Kept as a name holds them: the plan then appends them as they are.
+  facts.shot_settings = pack_shot_settings(field_text(exif.lens), focal_text(exif.focal_length), iso_text(exif.iso),
                                            aperture_text(exif.f_number), shutter_text(exif.exposure_time));
   const std::pair<const std::string*, const std::string*> tags[] = {
       {&exif.date_original, &exif.subsec_original}, {&exif.date_digitized, &exif.subsec_digitized}};
@@ -68,11 +70,17 @@ bool model_says_make(const std::string& model, const std::string& make) {
   return model.size() >= first.size() && g_ascii_strncasecmp(model.c_str(), first.c_str(), first.size()) == 0;
 }
 
-std::string model_without_make(const std::string& model, const std::string& make) {
-  const std::string first = make.substr(0, make.find(' '));
-  if (first.empty() || !model_says_make(model, make) || model.size() == first.size()) return model;
+std::string_view model_without_make_view(std::string_view model, std::string_view make) {
+  const std::string_view first = make.substr(0, make.find(' '));
+  if (first.empty() || model.size() <= first.size() ||
+      g_ascii_strncasecmp(model.data(), first.data(), first.size()) != 0)
+    return model;
   // Only a whole word: "Canonet" is no "Canon" model.
   const char next = model[first.size()];
   if (next != ' ' && next != '-' && next != '_') return model;
-  return trimmed(model.substr(first.size() + 1));
+  return model.substr(first.size() + 1);
+}
+
+std::string model_without_make(const std::string& model, const std::string& make) {
+  return trimmed(std::string(model_without_make_view(model, make)));
 }

@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include <string>
+#include <string_view>
 
 #include "metadata/capture_time.h"
 #include "metadata/exif_reader.h"
@@ -24,6 +25,8 @@ PhotoFacts photo_facts(const ExifFacts& exif, const struct timespec& mtime);
 // The model without its maker's name repeated: "EOS R5" of Canon's "Canon
 // EOS R5", "Z 6_2" of NIKON CORPORATION's "NIKON Z 6_2", "ILCE-7M4" as it is.
 std::string model_without_make(const std::string& model, const std::string& make);
+// The same read in place, blanks around it left for the caller.
+std::string_view model_without_make_view(std::string_view model, std::string_view make);
 // Whether the model begins with its maker's first word, as "Canon EOS R5" does.
 bool model_says_make(const std::string& model, const std::string& make);
 

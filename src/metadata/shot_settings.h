@@ -9,7 +9,8 @@
 // known): a folder of 100,000 photos holds one each.
 enum class ShotSetting { Lens, Focal, Iso, Aperture, Shutter };
 
-// The packed form of the five, each already as a name writes it.
+// The packed form of the five, each already as a name writes it (as
+// field_text() leaves it).
 std::string pack_shot_settings(const std::string& lens, const std::string& focal, const std::string& iso,
                                const std::string& aperture, const std::string& shutter);
 // One of them from the packed form; empty when unknown.

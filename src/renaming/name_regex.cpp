@@ -9,8 +9,19 @@ NameRegex::NameRegex(const std::string& pattern, const std::string& r, bool repl
   GError* error = nullptr;
   // Names are bytes: a name that is not UTF-8 is matched as bytes rather
   // than refused.
-  regex = g_regex_new(pattern.c_str(), static_cast<GRegexCompileFlags>(G_REGEX_OPTIMIZE | G_REGEX_RAW),
-                      static_cast<GRegexMatchFlags>(0), &error);
+  const auto flags = static_cast<GRegexCompileFlags>(G_REGEX_OPTIMIZE | G_REGEX_RAW);
+  // Compiled as typed first, so that a message points into what the user wrote.
+  GRegex* as_typed = g_regex_new(pattern.c_str(), flags, static_cast<GRegexMatchFlags>(0), &error);
+  if (!as_typed) {
+    why = fill(_("The expression cannot be used: %1"), {error ? error->message : ""});
+    g_clear_error(&error);
+    return;
+  }
+  g_regex_unref(as_typed);
+  // A name is at most a few hundred bytes: a match that takes more than
+  // this many steps backtracks without end. PCRE2's own limit took 20-40 ms
+  // to reach on each name, longer than a frame.
+  regex = g_regex_new(("(*LIMIT_MATCH=100000)" + pattern).c_str(), flags, static_cast<GRegexMatchFlags>(0), &error);
   if (!regex) {
     why = fill(_("The expression cannot be used: %1"), {error ? error->message : ""});
     g_clear_error(&error);

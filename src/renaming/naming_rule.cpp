@@ -100,7 +100,8 @@ std::string NamingRule::expanded(const std::string& digits, const std::string& c
     const PatternPiece& piece = parsed.pieces[p];
     if (piece.field != Field::Text) {
       // A field between the first and the last '#' goes with the span.
-      if (span.width == 0 || piece.end <= span.first || piece.begin >= span_end)
+      if ((span.width == 0 || piece.end <= span.first || piece.begin >= span_end) &&
+          !append_as_it_is(name, piece, facts, current_name))
         name += cached_value(p, facts, current_name);
       continue;
     }
@@ -115,6 +116,59 @@ std::string NamingRule::expanded(const std::string& digits, const std::string& c
   // Fields name the photo: with no '#' they stand alone, and photos that
   // come out equal are told apart by the usual suffixes.
   return name;
+}
+
+bool NamingRule::append_as_it_is(std::string& name, const PatternPiece& piece, const PhotoFacts& facts,
+                                  const std::string& current_name) const {
+  // Most values of the camera and the shot go into the name as the file
+  // has them: appended from where they lie, with no value made or looked up.
+  if (piece.letter_case != FieldCase::AsIs) return false;
+  const std::string& named = facts.camera_name.empty() ? current_name : facts.camera_name;
+  std::string_view value;
+  bool clean = false;  // the shot's settings were made fit for names when read
+  switch (piece.field) {
+    case Field::Camera: value = facts.camera; break;
+    case Field::Make: value = facts.make; break;
+    case Field::Model: value = model_without_make_view(facts.camera, facts.make); break;
+    case Field::Serial: value = facts.serial; break;
+    case Field::Lens:
+      value = shot_setting_view(facts.shot_settings, ShotSetting::Lens);
+      clean = true;
+      break;
+    case Field::Focal:
+      value = shot_setting_view(facts.shot_settings, ShotSetting::Focal);
+      clean = true;
+      break;
+    case Field::Iso:
+      value = shot_setting_view(facts.shot_settings, ShotSetting::Iso);
+      clean = true;
+      break;
+    case Field::Aperture:
+      value = shot_setting_view(facts.shot_settings, ShotSetting::Aperture);
+      clean = true;
+      break;
+    case Field::Shutter:
+      value = shot_setting_view(facts.shot_settings, ShotSetting::Shutter);
+      clean = true;
+      break;
+    case Field::Camnum: {
+      const std::string_view digits = camera_number_view(named);
+      const auto width = static_cast<std::size_t>(piece.width);
+      if (width == 0 || digits.empty()) {
+        name.append(digits);
+      } else if (digits.size() >= width) {
+        name.append(digits.substr(digits.size() - width));
+      } else {
+        name.append(width - digits.size(), '0');
+        name.append(digits);
+      }
+      return true;
+    }
+    default: return false;
+  }
+  if (!clean && !clean_field_text(value)) return false;
+  name.append(value);
+  return true;
 }
 
 const std::string& NamingRule::cached_value(std::size_t p, const PhotoFacts& facts,

@@ -84,6 +84,10 @@ private:
   std::string expanded(const std::string& digits, const std::string& current_name,
                        const PhotoFacts& facts);
   const std::string& cached_value(std::size_t piece, const PhotoFacts& facts, const std::string& current_name);
+  // Appends a field that the name holds as the file has it; false for one
+  // to work out.
+  bool append_as_it_is(std::string& name, const PatternPiece& piece, const PhotoFacts& facts,
+                       const std::string& current_name) const;
 
   NamingSettings settings;
   std::shared_ptr<const NameRegex> regex;  // compiled once, shared by copies of the rule

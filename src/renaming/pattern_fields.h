@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "metadata/photo_facts.h"
+#include "names/field_text.h"
 
 // The brace fields a sequential pattern may hold. Anything in braces that is
 // not one of them is plain text, so patterns written before fields existed
@@ -43,11 +44,6 @@ bool allowed_date_format(const std::string& format);
 std::string field_value(const PatternPiece& piece, const PhotoFacts& facts,
                         const std::string& current_name, const std::string& folder_name);
 
-// '/' and control characters become '-', runs of blanks one blank.
-std::string safe_field_text(const std::string& value);
-// A value read from a file, as a name may hold it: safe, trimmed, and at
-// most 64 bytes (cut where a character ends).
-std::string field_text(const std::string& value);
 // The digits that end a name's stem: "0042" of "IMG_0042"; empty for none.
 std::string camera_number(const std::string& stem);
 // Those of a whole name, its extension left out, read in place.

@@ -6,8 +6,21 @@
 
 #include "renaming/preview_plan.h"
 
-void fill_facts(PhotoFacts& facts, const Photo& photo, const NamingRule* rule) {
-  const auto reads = [rule](Field field) { return !rule || rule->uses(field); };
+FactsWanted facts_wanted(const NamingRule* rule) {
+  FactsWanted w;
+  if (!rule) return w;
+  const auto reads = [rule](Field field) { return rule->uses(field); };
+  w.subsec = reads(Field::Subsec);
+  w.camera = reads(Field::Camera) || reads(Field::Model);
+  w.make = reads(Field::Make) || reads(Field::Model);
+  w.serial = reads(Field::Serial);
+  w.shot_settings = reads(Field::Lens) || reads(Field::Focal) || reads(Field::Iso) || reads(Field::Aperture) ||
+                    reads(Field::Shutter);
+  w.camera_name = reads(Field::Orig) || reads(Field::Camnum) || rule->restores_camera_names();
+  return w;
+}
+
+void fill_facts(PhotoFacts& facts, const Photo& photo, const FactsWanted& wanted) {
   facts.capture_key = photo.key.date;
   const auto take = [](std::string& to, const std::string& from, bool wanted) {
     if (wanted)
@@ -15,20 +28,17 @@ void fill_facts(PhotoFacts& facts, const Photo& photo, const NamingRule* rule) {
     else
       to.clear();
   };
-  take(facts.subsec, photo.subsec, reads(Field::Subsec));
-  take(facts.camera, photo.camera, reads(Field::Camera) || reads(Field::Model));
-  take(facts.make, photo.make, reads(Field::Make) || reads(Field::Model));
-  take(facts.serial, photo.serial, reads(Field::Serial));
-  take(facts.shot_settings, photo.shot_settings,
-       reads(Field::Lens) || reads(Field::Focal) || reads(Field::Iso) || reads(Field::Aperture) ||
-           reads(Field::Shutter));
-  take(facts.camera_name, photo.camera_name,
-       reads(Field::Orig) || reads(Field::Camnum) || !rule || rule->restores_camera_names());
+  take(facts.subsec, photo.subsec, wanted.subsec);
+  take(facts.camera, photo.camera, wanted.camera);
+  take(facts.make, photo.make, wanted.make);
+  take(facts.serial, photo.serial, wanted.serial);
+  take(facts.shot_settings, photo.shot_settings, wanted.shot_settings);
+  take(facts.camera_name, photo.camera_name, wanted.camera_name);
 }
 
 PhotoFacts facts_of(const Photo& photo, const NamingRule* rule) {
   PhotoFacts facts;
-  fill_facts(facts, photo, rule);
+  fill_facts(facts, photo, facts_wanted(rule));
   return facts;
 }
 
@@ -73,6 +83,7 @@ PreviewPlanner::Plan PreviewController::plan_for_now() {
     scratch.clear();
     scratch.reserve(n);
     PhotoFacts facts;
+    const FactsWanted wanted = facts_wanted(&rule);
     for (std::size_t i = 0; i < n; ++i) {
       // Rows lie where they were put, not in their order, and a name longer
       // than a string holds in itself lies apart from its row, as most
@@ -91,7 +102,7 @@ PreviewPlanner::Plan PreviewController::plan_for_now() {
       }
       // Most patterns read no facts: a keystroke then costs no copies of them.
       if (with_facts && r.selected) {
-        fill_facts(facts, photo, &rule);
+        fill_facts(facts, photo, wanted);
         r.facts = &facts;
       }
       scratch.push_back(plan_row(rule, r));

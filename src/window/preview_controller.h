@@ -17,8 +17,13 @@
 
 // A photo's facts as a pattern reads them; with a rule, only those it reads.
 PhotoFacts facts_of(const Photo& photo, const NamingRule* rule = nullptr);
-// The same into facts, whose strings keep their room from row to row.
-void fill_facts(PhotoFacts& facts, const Photo& photo, const NamingRule* rule);
+// Which facts a rule reads (all, for none), asked once per plan.
+struct FactsWanted {
+  bool subsec = true, camera = true, make = true, serial = true, shot_settings = true, camera_name = true;
+};
+FactsWanted facts_wanted(const NamingRule* rule);
+// The facts wanted into facts, whose strings keep their room from row to row.
+void fill_facts(PhotoFacts& facts, const Photo& photo, const FactsWanted& wanted);
 
 // Works out the labels, the name each photo will really get: on the
 // window's thread for a few rows, or on the planner's, which reads the

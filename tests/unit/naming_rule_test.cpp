@@ -442,7 +442,9 @@ TEST(RegexReplace, GroupsRenamePhonesDronesAndCameras) {
 }
 
 TEST(RegexReplace, BadExpressionsSayWhyAndRunawayOnesAreStopped) {
-  EXPECT_NE(NamingRule(regex("(", "x")).regex_error(), "");
+  const std::string why = NamingRule(regex("(", "x")).regex_error();
+  EXPECT_NE(why, "");
+  EXPECT_EQ(why.find("LIMIT"), std::string::npos) << why;  // it speaks of what the user typed
   EXPECT_NE(NamingRule(regex("(a)", R"(\g<)")).regex_error(), "");  // a replacement that does not parse
   // Unused in Sequential mode, and in Replace mode unless switched on.
   NamingSettings off = regex("(", "x");
