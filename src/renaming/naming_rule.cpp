@@ -1,6 +1,7 @@
 #include "renaming/naming_rule.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "metadata/capture_time.h"
@@ -118,6 +119,22 @@ std::string NamingRule::expanded(const std::string& digits, const std::string& c
   return name;
 }
 
+namespace {
+
+// Which of the shot's settings a field names.
+std::optional<ShotSetting> setting_of(Field field) {
+  switch (field) {
+    case Field::Lens: return ShotSetting::Lens;
+    case Field::Focal: return ShotSetting::Focal;
+    case Field::Iso: return ShotSetting::Iso;
+    case Field::Aperture: return ShotSetting::Aperture;
+    case Field::Shutter: return ShotSetting::Shutter;
+    default: return std::nullopt;
+  }
+}
+
+}  // namespace
+
 bool NamingRule::append_as_it_is(std::string& name, const PatternPiece& piece, const PhotoFacts& facts,
                                   const std::string& current_name) const {
   // Most values of the camera and the shot go into the name as the file
@@ -132,23 +149,11 @@ bool NamingRule::append_as_it_is(std::string& name, const PatternPiece& piece, c
     case Field::Model: value = model_without_make_view(facts.camera, facts.make); break;
     case Field::Serial: value = facts.serial; break;
     case Field::Lens:
-      value = shot_setting_view(facts.shot_settings, ShotSetting::Lens);
-      clean = true;
-      break;
     case Field::Focal:
-      value = shot_setting_view(facts.shot_settings, ShotSetting::Focal);
-      clean = true;
-      break;
     case Field::Iso:
-      value = shot_setting_view(facts.shot_settings, ShotSetting::Iso);
-      clean = true;
-      break;
     case Field::Aperture:
-      value = shot_setting_view(facts.shot_settings, ShotSetting::Aperture);
-      clean = true;
-      break;
     case Field::Shutter:
-      value = shot_setting_view(facts.shot_settings, ShotSetting::Shutter);
+      value = shot_setting_view(facts.shot_settings, *setting_of(piece.field));
       clean = true;
       break;
     case Field::Camnum: {
@@ -191,11 +196,11 @@ const std::string& NamingRule::cached_value(std::size_t p, const PhotoFacts& fac
     case Field::Name: from = current_name; break;
     case Field::Model: from = facts.camera; key = static_cast<long long>(facts.make.size()); break;
     case Field::Serial: from = facts.serial; break;
-    case Field::Lens: from = shot_setting_view(facts.shot_settings, ShotSetting::Lens); break;
-    case Field::Focal: from = shot_setting_view(facts.shot_settings, ShotSetting::Focal); break;
-    case Field::Iso: from = shot_setting_view(facts.shot_settings, ShotSetting::Iso); break;
-    case Field::Aperture: from = shot_setting_view(facts.shot_settings, ShotSetting::Aperture); break;
-    case Field::Shutter: from = shot_setting_view(facts.shot_settings, ShotSetting::Shutter); break;
+    case Field::Lens:
+    case Field::Focal:
+    case Field::Iso:
+    case Field::Aperture:
+    case Field::Shutter: from = shot_setting_view(facts.shot_settings, *setting_of(piece.field)); break;
     case Field::Orig: from = named; break;
     case Field::Camnum: from = camera_number_view(named); break;
     case Field::Folder:

@@ -197,15 +197,17 @@ std::string uncased_value(const PatternPiece& piece, const PhotoFacts& facts, co
     case Field::Serial:
       return field_text(facts.serial);
     case Field::Lens:
-      return field_text(shot_setting(facts.shot_settings, ShotSetting::Lens));
     case Field::Focal:
-      return field_text(shot_setting(facts.shot_settings, ShotSetting::Focal));
     case Field::Iso:
-      return field_text(shot_setting(facts.shot_settings, ShotSetting::Iso));
     case Field::Aperture:
-      return field_text(shot_setting(facts.shot_settings, ShotSetting::Aperture));
-    case Field::Shutter:
-      return field_text(shot_setting(facts.shot_settings, ShotSetting::Shutter));
+    case Field::Shutter: {
+      const ShotSetting which = piece.field == Field::Lens    ? ShotSetting::Lens
+                                : piece.field == Field::Focal ? ShotSetting::Focal
+                                : piece.field == Field::Iso   ? ShotSetting::Iso
+                                : piece.field == Field::Aperture ? ShotSetting::Aperture
+                                                              : ShotSetting::Shutter;
+      return field_text(shot_setting(facts.shot_settings, which));
+    }
     // The name the camera gave, as {name} is kept: a name already.
     case Field::Orig:
       return stem_of(camera_name);

@@ -1,6 +1,7 @@
 #include "settings/naming_keys.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "names/display_text.h"
 #include "names/i18n.h"
@@ -66,17 +67,14 @@ bool take_naming(GKeyFile* f, const char* group, NamingChoice& n, std::string& w
   const int start = g_key_file_get_integer(f, group, "StartNumber", &error);
   if (!error && start >= 0 && start <= 100000) n.start_number = start;
   g_clear_error(&error);
-  const gboolean per_day = g_key_file_get_boolean(f, group, "NumberPerDay", &error);
-  if (!error) n.number_per_day = per_day;
-  g_clear_error(&error);
-  const gboolean companions = g_key_file_get_boolean(f, group, "Companions", &error);
-  if (!error) n.companions = companions;
-  g_clear_error(&error);
-  const gboolean regex = g_key_file_get_boolean(f, group, "FindRegex", &error);
-  if (!error) n.find_regex = regex;
-  g_clear_error(&error);
-  const gboolean all = g_key_file_get_boolean(f, group, "ReplaceAll", &error);
-  if (!error) n.replace_all = all;
-  g_clear_error(&error);
+  // A switch that is missing or not a boolean keeps its default.
+  for (const auto& [key, value] : {std::pair<const char*, bool*>{"NumberPerDay", &n.number_per_day},
+                                   {"Companions", &n.companions},
+                                   {"FindRegex", &n.find_regex},
+                                   {"ReplaceAll", &n.replace_all}}) {
+    const gboolean on = g_key_file_get_boolean(f, group, key, &error);
+    if (!error) *value = on;
+    g_clear_error(&error);
+  }
   return true;
 }

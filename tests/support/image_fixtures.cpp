@@ -6,10 +6,14 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 #include <exiv2/exiv2.hpp>
 #include <gdkmm/pixbuf.h>
+
+#include "metadata/exif_reader.h"
 
 Glib::RefPtr<Gdk::Pixbuf> test_pattern(int width, int height, bool alpha) {
   auto pixbuf = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, alpha, 8, width, height);
@@ -50,6 +54,20 @@ void add_exif(const std::string& path, const ImageSpec& image) {
     if (*value) file->exifData()[key] = **value;
   if (image.orientation) file->exifData()["Exif.Image.Orientation"] = static_cast<uint16_t>(*image.orientation);
   file->writeMetadata();
+}
+
+void set_exif_tags(const std::string& path, const std::vector<std::pair<std::string, std::string>>& tags) {
+  auto file = Exiv2::ImageFactory::open(path);
+  file->readMetadata();
+  for (const auto& [key, value] : tags) file->exifData()[key] = value;
+  file->writeMetadata();
+}
+
+PhotoFacts facts_of_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return photo_facts(read_exif_facts(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()),
+                     {1700000000, 0});
 }
 
 void write_jpeg(const std::string& path, const ImageSpec& image) {

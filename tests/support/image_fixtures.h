@@ -3,8 +3,12 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gdkmm/pixbuf.h>
+
+#include "metadata/photo_facts.h"
 
 struct ImageSpec {
   int width = 64;
@@ -25,6 +29,12 @@ struct ImageSpec {
 Glib::RefPtr<Gdk::Pixbuf> test_pattern(int width, int height, bool alpha);
 // Writes the ImageSpec's EXIF tags into the image at path, when it names any.
 void add_exif(const std::string& path, const ImageSpec& image);
+
+// Sets EXIF tags, by Exiv2 key, in the image at path.
+void set_exif_tags(const std::string& path, const std::vector<std::pair<std::string, std::string>>& tags);
+// What the loader reads of the file at path (its time taken as 2023-11-14
+// 22:13:20 UTC).
+PhotoFacts facts_of_file(const std::string& path);
 
 // Generated images, decoded by the same libraries as the program's files.
 void write_jpeg(const std::string& path, const ImageSpec& image = {});

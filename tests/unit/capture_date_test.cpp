@@ -101,13 +101,10 @@ TEST(PhotoFacts, TheBodysSerialAndTheZoneAreReadFromRealExif) {
   for (const Case& c : cases) {
     const std::string path = dir / "a.jpg";
     write_jpeg(path, {.exif_original = "2024:07:04 15:30:05", .camera = "Canon EOS R5", .make = "Canon"});
-    auto image = Exiv2::ImageFactory::open(path);
-    image->readMetadata();
-    for (const auto& [key, value] : c.tags) image->exifData()[key] = value;
-    image->writeMetadata();
-    const std::string bytes = read_file(path);
-    const PhotoFacts f = photo_facts(
-        read_exif_facts(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()), {1700000000, 0});
+    std::vector<std::pair<std::string, std::string>> tags;
+    for (const auto& [key, value] : c.tags) tags.emplace_back(key, value);
+    set_exif_tags(path, tags);
+    const PhotoFacts f = facts_of_file(path);
     EXPECT_EQ(f.serial, c.serial) << c.what;
     EXPECT_EQ(f.zone, c.zone) << c.what;
     EXPECT_EQ(f.camera, "Canon EOS R5") << c.what;

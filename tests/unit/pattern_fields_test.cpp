@@ -145,13 +145,10 @@ TEST(ShotFields, ReadFromRealExifAndWrittenAsNamesHoldThem) {
   for (const Case& c : cases) {
     const std::string path = dir / "DSC_0042.jpg";
     write_jpeg(path);
-    auto image = Exiv2::ImageFactory::open(path);
-    image->readMetadata();
-    for (const auto& [key, value] : c.tags) image->exifData()[key] = value;
-    image->writeMetadata();
-    const std::string bytes = read_file(path);
-    const PhotoFacts facts = photo_facts(
-        read_exif_facts(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()), {1700000000, 0});
+    std::vector<std::pair<std::string, std::string>> tags;
+    for (const auto& [key, value] : c.tags) tags.emplace_back(key, value);
+    set_exif_tags(path, tags);
+    const PhotoFacts facts = facts_of_file(path);
     NamingSettings s;
     s.pattern = c.pattern;
     EXPECT_EQ(NamingRule(s).next_name("DSC_0042.jpg", true, facts), c.expected) << c.what;
