@@ -102,13 +102,13 @@ void RenamerWindow::build_top_bar() {
   clocks_button.set_tooltip_text(_("Set each camera's clock offset, so that photos of several cameras sort and are "
                                    "named on one timeline (Ctrl+K). No file is changed."));
   clocks_button.signal_clicked().connect(sigc::mem_fun(*this, &RenamerWindow::on_camera_clocks_clicked));
-  top_bar.pack_start(clocks_button, Gtk::PACK_SHRINK, 5);
+  top_bar.pack_start(clocks_button, Gtk::PACK_SHRINK, 2);
   zoom_scale.get_accessible()->set_name(_("Zoom"));
   top_bar.pack_start(label_for(zoom_scale, _("_Zoom:")), Gtk::PACK_SHRINK, 10);
   zoom_adjustment = Gtk::Adjustment::create(remembered.zoom, 60, 600, 10, 50, 0);
   zoom_scale.set_adjustment(zoom_adjustment);
   zoom_scale.set_draw_value(false);
-  zoom_scale.set_size_request(130, -1);
+  zoom_scale.set_size_request(110, -1);
   // A window moved to a screen of another scale needs thumbnails of its pixels.
   property_scale_factor().signal_changed().connect(sigc::mem_fun(*this, &RenamerWindow::on_size_changed));
   zoom_scale.signal_value_changed().connect(sigc::mem_fun(*this, &RenamerWindow::on_size_changed),

@@ -245,11 +245,11 @@ def scenario_drag_under_name(app):
 def scenario_german(app):
     """Under a German locale the program's own texts and GTK's read German."""
     step("the window's controls")
-    for role, name in [("push button", "Ordner öffnen"), ("push button", "Neue Namen anwenden"),
+    for role, name in [("push button", "Ordner öffnen"), ("push button", "Umbenennen"),
                        ("push button", "Rückgängig"), ("label", "Öffnen Sie einen Ordner mit Fotos, um zu beginnen"),
                        ("text", "Muster"), ("combo box", "Endung")]:
         app.find(role, name, timeout=10)
-    assert app.value(app.combo("Sortierung")) == "Manuell (Ziehen & Ablegen)"
+    assert app.value(app.combo("Sortierung")) == "Manuell (Ziehen)"
     assert app.value(app.combo("Benennungsart")) == "Fortlaufend"
     step("the folder chooser, Cancel")
     app.click(app.find("push button", "Ordner öffnen"))
@@ -278,7 +278,7 @@ def scenario_german(app):
     app.find("menu item", "2 angehakte Fotos in den Papierkorb verschieben\u2026", timeout=10)
     app.key("Escape")
     step("a batch's report, then a pattern whose fields two photos share")
-    app.click(app.find("push button", "Neue Namen anwenden"))
+    app.click(app.find("push button", "Umbenennen"))
     wait_for(lambda: "Umbenennen abgeschlossen." in app.status_text(), "the batch's report")
     app.wait_loaded(2)
     app.replace_text(app.find("text", "Muster"), "{date:%Y%m%d_%H%M%S}")
