@@ -90,6 +90,15 @@ PreviewPlanner::Plan PreviewController::plan_for_now() {
       // phones' names do: both asked for ahead, the misses overlap.
       if (i + 2 * preview_lookahead < n) __builtin_prefetch(&photos.in_slot(at[i + 2 * preview_lookahead]));
       if (i + preview_lookahead < n) __builtin_prefetch(photos.in_slot(at[i + preview_lookahead]).filename.data());
+      // The facts lie lines further into the row, and the shot's settings
+      // on the heap: asked for ahead too when the pattern reads them.
+      if (with_facts && i + 2 * preview_lookahead < n) {
+        const Photo& ahead = photos.in_slot(at[i + 2 * preview_lookahead]);
+        __builtin_prefetch(&ahead.camera);
+        __builtin_prefetch(&ahead.shot_settings);
+      }
+      if (wanted.shot_settings && i + preview_lookahead < n)
+        __builtin_prefetch(photos.in_slot(at[i + preview_lookahead]).shot_settings.data());
       const Photo& photo = photos.in_slot(at[i]);
       PreviewRow r;
       r.name = &photo.filename;
