@@ -6,6 +6,7 @@
 
 #include "names/disk_names.h"
 #include "names/display_text.h"
+#include "names/file_identity.h"
 #include "names/i18n.h"
 #include "names/image_names.h"
 #include "names/name_order.h"
@@ -64,6 +65,7 @@ FolderScan scan_folder(const std::string& folder) {
   // Asked of the disk here, on the loader's thread: a share that hangs
   // holds no window.
   scan.windows_names = disk_refuses_windows_names(folder);
+  scan.inodes_last = inodes_last(folder);
   // Rows come in the order a person reads the names, not the disk's: Manual
   // starts from it, and a pattern applied at once numbers them so.
   sort_by_name(scan.paths);

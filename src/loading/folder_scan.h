@@ -19,6 +19,7 @@ struct FolderScan {
   int other_files = 0;      // files neither shown nor with a photo shown
   int companion_files = 0;  // RAWs and sidecars, shown with their photos
   bool windows_names = false;  // the disk refuses the names Windows refuses
+  bool inodes_last = true;     // the disk keeps a file's inode number from mount to mount
   // By image name: the RAWs and sidecars found beside it in this listing.
   std::unordered_map<std::string, Companions> companions;
   std::string error;                         // plain words; empty when listed

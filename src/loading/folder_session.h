@@ -54,6 +54,7 @@ struct FolderSession {
   // The names the camera gave the folder's renamed files, by their names
   // now, as the journal kept them when the load began.
   std::unordered_map<std::string, RenameJournal::CameraName> camera_names;
+  bool camera_names_by_inode = true;  // the folder's disk keeps inode numbers, as its listing found
 
   // While a load runs, a batch would see only the rows loaded so far.
   bool loading() const { return scan_pending || items_total > 0 || !pending.empty(); }

@@ -98,6 +98,7 @@ void RenamerWindow::apply_scan(const std::shared_ptr<FolderScan>& listing) {
   session.other_files = scan.other_files;
   session.companion_files = scan.companion_files;
   session.windows_names = scan.windows_names;
+  session.camera_names_by_inode = scan.inodes_last;
   session.scan = listing;
   session.pending = std::move(scan.path_set);
   scan.path_set.clear();

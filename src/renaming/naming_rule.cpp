@@ -1,7 +1,7 @@
 #include "renaming/naming_rule.h"
 
 #include <algorithm>
-#include <optional>
+#include <functional>
 #include <utility>
 
 #include "metadata/capture_time.h"
@@ -119,22 +119,6 @@ std::string NamingRule::expanded(const std::string& digits, const std::string& c
   return name;
 }
 
-namespace {
-
-// Which of the shot's settings a field names.
-std::optional<ShotSetting> setting_of(Field field) {
-  switch (field) {
-    case Field::Lens: return ShotSetting::Lens;
-    case Field::Focal: return ShotSetting::Focal;
-    case Field::Iso: return ShotSetting::Iso;
-    case Field::Aperture: return ShotSetting::Aperture;
-    case Field::Shutter: return ShotSetting::Shutter;
-    default: return std::nullopt;
-  }
-}
-
-}  // namespace
-
 bool NamingRule::append_as_it_is(std::string& name, const PatternPiece& piece, const PhotoFacts& facts,
                                   const std::string& current_name) const {
   // Most values of the camera and the shot go into the name as the file
@@ -153,22 +137,12 @@ bool NamingRule::append_as_it_is(std::string& name, const PatternPiece& piece, c
     case Field::Iso:
     case Field::Aperture:
     case Field::Shutter:
-      value = shot_setting_view(facts.shot_settings, *setting_of(piece.field));
+      value = shot_setting_view(facts.shot_settings, *shot_setting_of(piece.field));
       clean = true;
       break;
-    case Field::Camnum: {
-      const std::string_view digits = camera_number_view(named);
-      const auto width = static_cast<std::size_t>(piece.width);
-      if (width == 0 || digits.empty()) {
-        name.append(digits);
-      } else if (digits.size() >= width) {
-        name.append(digits.substr(digits.size() - width));
-      } else {
-        name.append(width - digits.size(), '0');
-        name.append(digits);
-      }
+    case Field::Camnum:
+      append_camera_number(name, camera_number_view(named), piece.width);
       return true;
-    }
     default: return false;
   }
   if (!clean && !clean_field_text(value)) return false;
@@ -194,13 +168,14 @@ const std::string& NamingRule::cached_value(std::size_t p, const PhotoFacts& fac
     case Field::Camera: from = facts.camera; break;
     case Field::Make: from = facts.make; break;
     case Field::Name: from = current_name; break;
-    case Field::Model: from = facts.camera; key = static_cast<long long>(facts.make.size()); break;
+    // The model's value leaves out its maker's name: both make it.
+    case Field::Model: from = facts.camera; key = static_cast<long long>(std::hash<std::string>()(facts.make)); break;
     case Field::Serial: from = facts.serial; break;
     case Field::Lens:
     case Field::Focal:
     case Field::Iso:
     case Field::Aperture:
-    case Field::Shutter: from = shot_setting_view(facts.shot_settings, *setting_of(piece.field)); break;
+    case Field::Shutter: from = shot_setting_view(facts.shot_settings, *shot_setting_of(piece.field)); break;
     case Field::Orig: from = named; break;
     case Field::Camnum: from = camera_number_view(named); break;
     case Field::Folder:

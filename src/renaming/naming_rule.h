@@ -11,7 +11,6 @@
 #include "names/name_parts.h"
 #include "renaming/name_regex.h"
 #include "renaming/pattern_fields.h"
-#include "metadata/shot_settings.h"
 
 // Where the number goes in a pattern: from the first '#' to the last, all
 // included. width 0 means the pattern has no '#'.

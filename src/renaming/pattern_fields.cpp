@@ -9,7 +9,6 @@
 #include <ctime>
 
 #include "metadata/capture_time.h"
-#include "metadata/shot_settings.h"
 #include "renaming/naming_rule.h"
 
 namespace {
@@ -128,10 +127,27 @@ std::string_view camera_number_view(std::string_view name) {
   return stem.substr(from);
 }
 
-std::string camera_number(const std::string& stem) {
-  std::size_t from = stem.size();
-  while (from > 0 && std::isdigit(static_cast<unsigned char>(stem[from - 1]))) --from;
-  return stem.substr(from);
+void append_camera_number(std::string& out, std::string_view digits, int width) {
+  const auto w = static_cast<std::size_t>(width);
+  if (w == 0 || digits.empty()) {
+    out.append(digits);
+  } else if (digits.size() >= w) {
+    out.append(digits.substr(digits.size() - w));
+  } else {
+    out.append(w - digits.size(), '0');
+    out.append(digits);
+  }
+}
+
+std::optional<ShotSetting> shot_setting_of(Field field) {
+  switch (field) {
+    case Field::Lens: return ShotSetting::Lens;
+    case Field::Focal: return ShotSetting::Focal;
+    case Field::Iso: return ShotSetting::Iso;
+    case Field::Aperture: return ShotSetting::Aperture;
+    case Field::Shutter: return ShotSetting::Shutter;
+    default: return std::nullopt;
+  }
 }
 
 namespace {
@@ -200,23 +216,15 @@ std::string uncased_value(const PatternPiece& piece, const PhotoFacts& facts, co
     case Field::Focal:
     case Field::Iso:
     case Field::Aperture:
-    case Field::Shutter: {
-      const ShotSetting which = piece.field == Field::Lens    ? ShotSetting::Lens
-                                : piece.field == Field::Focal ? ShotSetting::Focal
-                                : piece.field == Field::Iso   ? ShotSetting::Iso
-                                : piece.field == Field::Aperture ? ShotSetting::Aperture
-                                                              : ShotSetting::Shutter;
-      return field_text(shot_setting(facts.shot_settings, which));
-    }
+    case Field::Shutter:
+      return field_text(shot_setting(facts.shot_settings, *shot_setting_of(piece.field)));
     // The name the camera gave, as {name} is kept: a name already.
     case Field::Orig:
       return stem_of(camera_name);
     case Field::Camnum: {
-      std::string digits = camera_number(stem_of(camera_name));
-      const auto width = static_cast<std::size_t>(piece.width);
-      if (width == 0 || digits.empty()) return digits;
-      if (digits.size() > width) return digits.substr(digits.size() - width);
-      return std::string(width - digits.size(), '0') + digits;
+      std::string digits;
+      append_camera_number(digits, camera_number_view(camera_name), piece.width);
+      return digits;
     }
     // Names already are names: kept as they are, blanks and all.
     case Field::Name:

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "metadata/photo_facts.h"
+#include "metadata/shot_settings.h"
 #include "names/field_text.h"
 
 // The brace fields a sequential pattern may hold. Anything in braces that is
@@ -44,7 +46,11 @@ bool allowed_date_format(const std::string& format);
 std::string field_value(const PatternPiece& piece, const PhotoFacts& facts,
                         const std::string& current_name, const std::string& folder_name);
 
-// The digits that end a name's stem: "0042" of "IMG_0042"; empty for none.
-std::string camera_number(const std::string& stem);
-// Those of a whole name, its extension left out, read in place.
+// The digits that end a name's stem, read in place: "0042" of
+// "IMG_0042.JPG"; empty for none.
 std::string_view camera_number_view(std::string_view name);
+// Appends them as {camnum:width} writes them: padded with zeros or cut to
+// their last width digits; as they are for width 0.
+void append_camera_number(std::string& out, std::string_view digits, int width);
+// Which of the shot's settings a field names, if one.
+std::optional<ShotSetting> shot_setting_of(Field field);

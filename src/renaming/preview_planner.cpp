@@ -65,8 +65,6 @@ void PreviewPlanner::work() {
       std::swap(result, room);
     }
     result.ticket = next.ticket;
-    result.marked = result.not_names = result.shared = result.not_on_disk = 0;
-    result.cut_off = false;
     result.new_order.clear();
     next.plan(scratch, result);
     std::optional<Result> replaced;

@@ -32,8 +32,8 @@ public:
     // first; empty when it left them in their order.
     std::vector<int> new_order;
   };
-  // Runs on the planner's thread; result comes with the room of earlier
-  // plans, and scratch is the plan's to use.
+  // Runs on the planner's thread; result comes with the room (and the
+  // counts) of earlier plans, and scratch is the plan's to use.
   using Plan = std::function<void(std::vector<PlanRow>& scratch, Result& result)>;
 
   explicit PreviewPlanner(std::function<void()> ready);

@@ -49,7 +49,7 @@ void TimelineDrawing::show(std::vector<TimelineStrip> strips, std::function<long
 
 long long TimelineDrawing::corrected(const Tick& t) const {
   const TimelineStrip& s = shown[t.first];
-  return s.shots[t.second] + (offset_ms ? offset_ms(s.camera) : 0);
+  return s.shots[t.second] + offset_of(s.camera);
 }
 
 void TimelineDrawing::zoom_to_shoot() {
@@ -83,7 +83,7 @@ std::string TimelineDrawing::reading() const {
   std::string text;
   for (const TimelineStrip& s : shown) {
     if (!text.empty()) text += "; ";
-    text += strip_reading(s, offset_ms ? offset_ms(s.camera) : 0);
+    text += strip_reading(s, offset_of(s.camera));
   }
   return text;
 }
@@ -104,7 +104,7 @@ std::optional<TimelineDrawing::Tick> TimelineDrawing::tick_at(double x, double y
   const int row = static_cast<int>(std::floor((y - margin) / strip_height));
   if (row < 0 || static_cast<std::size_t>(row) >= shown.size() || x < names_width) return std::nullopt;
   const TimelineStrip& s = shown[static_cast<std::size_t>(row)];
-  const long long offset = offset_ms ? offset_ms(s.camera) : 0;
+  const long long offset = offset_of(s.camera);
   const long long at = key_at(x) - offset;
   const auto it = std::lower_bound(s.shots.begin(), s.shots.end(), at);
   std::optional<Tick> best;
@@ -143,7 +143,7 @@ bool TimelineDrawing::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     cr->fill();
     cr->set_source_rgb(colour[0], colour[1], colour[2]);
     cr->set_line_width(1);
-    const long long offset = offset_ms ? offset_ms(s.camera) : 0;
+    const long long offset = offset_of(s.camera);
     const auto from = std::lower_bound(s.shots.begin(), s.shots.end(), view_first - offset);
     const auto to = std::upper_bound(s.shots.begin(), s.shots.end(), view_last - offset);
     double last_x = -1;

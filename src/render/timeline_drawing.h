@@ -26,6 +26,8 @@ public:
   // The strips to draw; offset_ms gives a camera's offset as it is now.
   void show(std::vector<TimelineStrip> strips, std::function<long long(std::uint32_t)> offset_ms);
   const std::vector<TimelineStrip>& strips() const { return shown; }
+  // A camera's offset now, in milliseconds.
+  long long offset_of(std::uint32_t camera) const { return offset_ms ? offset_ms(camera) : 0; }
   // A camera's offset changed: the ticks move and the words follow; a view
   // of the whole shoot stays so.
   void offsets_changed();

@@ -9,13 +9,6 @@
 #include "window/renamer_window.h"
 
 void RenamerWindow::on_rename_execute() {
-  if (session.folder.empty()) return;
-  if (load_running()) {
-    // The rows loaded so far are not the folder: a batch over them would
-    // give names other than the labels will show.
-    show_status(_("The folder is still loading: renaming can start when every image is in."));
-    return;
-  }
   if (const std::string why = NamingRule(naming_settings()).regex_error(); !why.empty()) {
     show_status(why);
     return;
@@ -26,11 +19,6 @@ void RenamerWindow::on_rename_execute() {
 }
 
 void RenamerWindow::on_restore_camera_names() {
-  if (session.folder.empty()) return;
-  if (load_running()) {
-    show_status(_("The folder is still loading: renaming can start when every image is in."));
-    return;
-  }
   // The names as the camera wrote them, extension and all.
   NamingSettings settings;
   settings.mode = NamingMode::Restore;
@@ -38,6 +26,13 @@ void RenamerWindow::on_restore_camera_names() {
 }
 
 void RenamerWindow::rename_with(const NamingSettings& settings) {
+  if (session.folder.empty()) return;
+  if (load_running()) {
+    // The rows loaded so far are not the folder: a batch over them would
+    // give names other than the labels will show.
+    show_status(_("The folder is still loading: renaming can start when every image is in."));
+    return;
+  }
   // The batch numbers the rows in the order the sort box says.
   preview.settle();
   std::vector<BatchRow> rows;

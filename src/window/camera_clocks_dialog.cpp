@@ -185,14 +185,13 @@ void CameraClocksDialog::show_offset(std::uint32_t camera, long long seconds) {
 }
 
 void CameraClocksDialog::update_spans() {
-  // The first and last times as corrected, by the offsets the entries hold.
+  // The first and last times as corrected: a half-typed offset moves nothing.
   std::size_t i = 0;
   for (const TimelineStrip& s : timeline.strips()) {
     if (i >= rows.size()) break;
     Row& r = *rows[i++];
     if (s.shots.empty()) continue;
-    const std::optional<long long> typed = parse_clock_offset(r.entry.get_text());
-    const long long offset_ms = (typed ? *typed : 0) * 1000;
+    const long long offset_ms = timeline.offset_of(s.camera);
     const long long first = s.shots.front() + offset_ms, last = s.shots.back() + offset_ms;
     const bool days = capture_day(first) != capture_day(last);
     r.span.set_text(timeline_time(first, days) + " \u2013 " + timeline_time(last, days));

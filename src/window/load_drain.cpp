@@ -1,7 +1,7 @@
 #include <algorithm>
 
 #include "loading/info_line.h"
-#include "names/name_parts.h"
+#include "names/file_identity.h"
 #include "renaming/pattern_fields.h"
 #include "thumbnails/thumbnail_keep.h"
 #include "window/renamer_window.h"
@@ -91,13 +91,11 @@ void RenamerWindow::apply_loaded_item(LoadedItem& item, std::vector<Photo>& made
   photo.serial = std::move(item.serial);
   photo.shot_settings = std::move(item.shot_settings);
   if (const auto c = session.camera_names.find(photo.filename); c != session.camera_names.end()) {
-    // Only while it is the file the batch renamed: on FAT and network disks
-    // the inode is new at each mount, its size and time are not.
-    const FileIdentity& then = c->second.id;
-    if (unchanged_since(then, item.key) || (then.known() && then.size == item.key.size && then.mtime_ns == item.key.mtime_ns))
-      photo.camera_name = c->second.original;
+    // Only while it is the file the batch renamed, as Undo knows it.
+    if (still_the_file(c->second.id, item.key, session.camera_names_by_inode)) photo.camera_name = c->second.original;
   }
-  set_frame_number(photo.key, camera_number(stem_of(photo.camera_name.empty() ? photo.filename : photo.camera_name)));
+  set_frame_number(photo.key,
+                   std::string(camera_number_view(photo.camera_name.empty() ? photo.filename : photo.camera_name)));
   photo.thumbnail = std::move(item.thumbnail);
   photo.thumbnail_box = item.box;
   photo.date_text = std::move(item.date_text);

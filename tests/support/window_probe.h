@@ -50,6 +50,7 @@ public:
   QUILLMARK_PROBE(photos);
   QUILLMARK_PROBE(thumbnails);
   QUILLMARK_PROBE(clocks);
+  QUILLMARK_PROBE(clocks_button);
   QUILLMARK_PROBE(clocks_dialog);
   decltype(FolderSession::folder)& current_folder = window.session.folder;
   QUILLMARK_PROBE(loader);

@@ -171,6 +171,7 @@ void WindowTest::expect_every_control_inside(int width, int height) {
   };
   inside(p().open_folder_button, "Open Folder");
   labelled(p().sort_combo, "the sort");
+  inside(p().clocks_button, "Camera Clocks");
   labelled(p().zoom_scale, "the zoom");
   inside(p().undo_button, "Undo");
   labelled(p().mode_combo, "the naming mode");
@@ -187,6 +188,8 @@ void WindowTest::expect_every_control_inside(int width, int height) {
   labelled(p().find_entry, "Find");
   labelled(p().replace_entry, "Replace with");
   inside(p().extension_combo, "the extension, replacing");
+  inside(p().regex_check, "Regular expression");
+  inside(p().replace_all_check, "Replace all");
   inside(p().apply_button, "Apply New Names, replacing");
   inside(p().presets_button, "Presets, replacing");
   EXPECT_FALSE(p().start_number_spin.get_mapped());  // a replacement has no numbers
