@@ -109,7 +109,7 @@ bool is_trashed_file(const TrashAction& a, const struct stat& entry) {
   return entry.st_size == a.size && mtime_ns == a.mtime_ns;
 }
 
-RestoreOutcome restore_from_trash(const std::vector<TrashAction>& trashed) {
+RestoreOutcome restore_from_trash(const std::vector<TrashAction>& trashed, RunWatch* watch) {
   RestoreOutcome outcome;
   std::multimap<std::string, TrashedFile> found;
   std::set<std::string> read;
@@ -124,12 +124,22 @@ RestoreOutcome restore_from_trash(const std::vector<TrashAction>& trashed) {
     read_once(top + "/.Trash/" + uid, top);
     read_once(top + "/.Trash-" + uid, top);
   }
+  outcome.total = static_cast<int>(trashed.size());
+  if (watch) watch->start(trashed.size());
   for (const TrashAction& a : trashed) {
+    if (watch && watch->stopped()) {
+      // What was not tried stays for a later undo.
+      outcome.stopped = true;
+      outcome.kept.push_back(a);
+      continue;
+    }
+    if (watch) watch->moving(std::filesystem::path(a.original_path).filename().string());
     const TrashedFile* file = nullptr;
     for (auto [it, end] = found.equal_range(a.original_path); it != end; ++it)
       if (is_trashed_file(a, it->second.entry)) file = &it->second;
     if (!file) {
       ++outcome.missing;
+      if (watch) watch->group_done();
       continue;
     }
     const std::filesystem::path original(a.original_path);
@@ -143,9 +153,11 @@ RestoreOutcome restore_from_trash(const std::vector<TrashAction>& trashed) {
       name = *next;
       error = move_file(file->file_path, (original.parent_path() / name).string()).error;
     }
+    if (watch) watch->group_done();
     if (error != 0) {
-      if (outcome.failures++ == 0)
-        outcome.first_failure = quoted(original.filename().string()) + ": " + failure_reason(error);
+      std::string text = quoted(original.filename().string()) + ": " + failure_reason(error);
+      if (outcome.failures++ == 0) outcome.first_failure = text;
+      outcome.failure_texts.push_back(std::move(text));
       outcome.kept.push_back(a);
       continue;
     }
@@ -160,6 +172,9 @@ std::string restore_text(const RestoreOutcome& o) {
   const auto n = [](int v) { return static_cast<unsigned long>(v); };
   std::string text = counted("Brought back %1 image from the trash.", "Brought back %1 images from the trash.",
                              n(o.restored));
+  if (o.stopped)
+    text = fill(_("Cancelled: %1 of %2 brought back from the trash. Undo brings back the rest."),
+                {grouped_number(n(o.restored)), grouped_number(n(o.total))});
   if (o.renamed > 0)
     text += " " + counted("%1 image got a new name with a suffix: the old one was taken.",
                           "%1 images got new names with a suffix: the old one was taken.", n(o.renamed));

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 #include <filesystem>
 
 std::string fill(std::string text, std::initializer_list<std::string> values) {
@@ -18,6 +19,12 @@ std::string fill(std::string text, std::initializer_list<std::string> values) {
 
 std::string counted(const char* one, const char* many, unsigned long n) {
   return fill(ngettext(one, many, n), {std::to_string(n)});
+}
+
+std::string grouped_number(unsigned long n) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%'lu", n);
+  return text;
 }
 
 void init_translations() {

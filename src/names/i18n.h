@@ -14,6 +14,9 @@ std::string fill(std::string text, std::initializer_list<std::string> values);
 // The count's form of a message in the user's language, %1 filled with n.
 std::string counted(const char* one, const char* many, unsigned long n);
 
+// n with the digits grouped as the user's language groups them ("2,000").
+std::string grouped_number(unsigned long n);
+
 // Binds the program's message catalogues: those beside the executable when
 // it runs from its build folder, else the installed ones.
 void init_translations();

@@ -34,7 +34,8 @@ void sync_folder(const std::string& folder) {
 }
 
 BatchOutcome rename_batch(const std::vector<BatchRow>& rows, const NamingSettings& settings,
-                          BatchLog* log, const std::function<void(const std::string&)>& before_rename) {
+                          BatchLog* log, const std::function<void(const std::string&)>& before_rename,
+                          RunWatch* watch) {
   BatchOutcome outcome;
   if (rows.empty()) return outcome;
   NamingRule rule(settings);
@@ -57,21 +58,23 @@ BatchOutcome rename_batch(const std::vector<BatchRow>& rows, const NamingSetting
     group.push_back(std::move(m));
   };
   const bool by_inode = inodes_last(folder.empty() ? "." : folder);
+  const auto failed = [&](std::string text) {
+    if (outcome.failures++ == 0) outcome.first_failure = text;
+    outcome.failure_texts.push_back(std::move(text));
+  };
   for (std::size_t i = 0; i < rows.size(); ++i) {
     if (names[i].state == RowState::NotAName || names[i].state == RowState::NotOnDisk) {
-      if (outcome.failures++ == 0)
-        outcome.first_failure = fill(names[i].state == RowState::NotAName ? _("%1: %2 is not a file name")
-                                                                          : _("%1: %2 cannot be a name on this disk"),
-                                     {quoted_name(rows[i].filename), quoted_name(names[i].name)});
+      failed(fill(names[i].state == RowState::NotAName ? _("%1: %2 is not a file name")
+                                                       : _("%1: %2 cannot be a name on this disk"),
+                  {quoted_name(rows[i].filename), quoted_name(names[i].name)}));
       continue;
     }
     if (names[i].name == rows[i].filename) continue;
     if (rows[i].shown.known()) {
       const std::optional<FileIdentity> now = identity_of(rows[i].path);
       if (now && !still_the_file(rows[i].shown, *now, by_inode)) {
-        if (outcome.failures++ == 0)
-          outcome.first_failure = fill(_("%1 changed on the disk since it was shown: it keeps its name"),
-                                       {quoted_name(rows[i].filename)});
+        failed(fill(_("%1 changed on the disk since it was shown: it keeps its name"),
+                    {quoted_name(rows[i].filename)}));
         continue;
       }
     }
@@ -81,15 +84,30 @@ BatchOutcome rename_batch(const std::vector<BatchRow>& rows, const NamingSetting
       add(group, rows[i].companions[c], names[i].companions[c]);
     groups.push_back(std::move(group));
   }
+  outcome.to_rename = static_cast<int>(groups.size());
   if (groups.empty()) return outcome;
   if (log) outcome.logged = log->begin(plan);
-  MoveRun run = run_groups(groups, true, outcome.logged ? log : nullptr, before_rename);
+  MoveRun run = run_groups(groups, true, outcome.logged ? log : nullptr, before_rename, watch);
   sync_folder(folder);
   if (log && outcome.logged) outcome.logged = log->end();
   outcome.step.actions = std::move(run.done);
   if (outcome.failures == 0) outcome.first_failure = std::move(run.first_failure);
   outcome.failures += run.failures;
+  outcome.failure_texts.insert(outcome.failure_texts.end(), std::make_move_iterator(run.failure_texts.begin()),
+                               std::make_move_iterator(run.failure_texts.end()));
+  outcome.renamed = run.groups_done;
+  outcome.stopped = run.stopped;
   return outcome;
+}
+
+std::string batch_stopped_text(const BatchOutcome& outcome) {
+  std::string text = fill(_("Cancelled: %1 of %2 renamed."),
+                          {grouped_number(static_cast<unsigned long>(outcome.renamed)),
+                           grouped_number(static_cast<unsigned long>(outcome.to_rename))});
+  if (outcome.failures > 0)
+    text += " " + counted("%1 image could not be renamed.", "%1 images could not be renamed.",
+                          static_cast<unsigned long>(outcome.failures));
+  return text;
 }
 
 std::string batch_failure_text(int failures, const std::string& first_failure) {

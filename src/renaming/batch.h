@@ -10,6 +10,8 @@
 #include "renaming/naming_rule.h"
 #include "renaming/undo_step.h"
 
+class RunWatch;
+
 struct BatchRow {
   std::string path;      // the full path as the row holds it
   std::string filename;  // the current name
@@ -26,6 +28,10 @@ struct BatchOutcome {
   UndoStep step;  // every rename made, in order; the way back
   int failures = 0;
   std::string first_failure;  // plain words, for the status bar
+  std::vector<std::string> failure_texts;  // every failure, in the rows' order
+  int renamed = 0;            // photos wholly under their new names
+  int to_rename = 0;          // photos the batch set out to rename
+  bool stopped = false;       // asked to stop before its end
   bool logged = true;         // false: the log could not keep the batch
 };
 
@@ -35,10 +41,15 @@ struct BatchOutcome {
 // renamed, or whose new name is not a name, is reported and the rest are
 // still tried. The log, when given, holds the plan before the first move
 // and each move as it is made. before_rename, when set, runs between the
-// search for a free name and each rename.
+// search for a free name and each rename. watch, when given, hears of each
+// photo as it goes and may stop the batch between photos.
 BatchOutcome rename_batch(const std::vector<BatchRow>& rows, const NamingSettings& settings,
                           BatchLog* log = nullptr,
-                          const std::function<void(const std::string&)>& before_rename = {});
+                          const std::function<void(const std::string&)>& before_rename = {},
+                          RunWatch* watch = nullptr);
+
+// The status bar's words for a batch that was asked to stop.
+std::string batch_stopped_text(const BatchOutcome& outcome);
 
 // The status bar's words for a batch with failures.
 std::string batch_failure_text(int failures, const std::string& first_failure);

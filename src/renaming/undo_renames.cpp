@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "names/i18n.h"
 #include "renaming/move_engine.h"
@@ -82,7 +83,7 @@ private:
 
 }  // namespace
 
-UndoOutcome undo_renames(const UndoStep& step, BatchLog* log) {
+UndoOutcome undo_renames(const UndoStep& step, BatchLog* log, RunWatch* watch) {
   UndoOutcome outcome;
   if (step.actions.empty()) return outcome;
   std::string folder = fs::path(step.actions.front().old_path).parent_path().string();
@@ -115,17 +116,31 @@ UndoOutcome undo_renames(const UndoStep& step, BatchLog* log) {
     outcome.kept = step;
     return outcome;
   }
-  MoveRun run = run_moves(moves, false, log, {});
-  outcome.moved = static_cast<int>(moves.size()) - run.failures;
+  MoveRun run = run_moves(moves, false, log, {}, watch);
+  outcome.to_move = static_cast<int>(moves.size());
+  outcome.moved = run.groups_done;
+  std::unordered_map<std::size_t, std::string> now_at;
+  for (const RenameAction& d : run.done) now_at[d.seq] = d.new_path;
   for (auto it = run.failed.rbegin(); it != run.failed.rend(); ++it) {
-    std::string now = it->from;
-    for (const RenameAction& d : run.done)
-      if (d.seq == it->index) now = d.new_path;
-    outcome.kept.actions.push_back({it->to, now, it->id, it->index});
+    const auto at = now_at.find(it->index);
+    outcome.kept.actions.push_back({it->to, at != now_at.end() ? at->second : it->from, it->id, it->index});
+  }
+  if (run.stopped) {
+    // The files an undo stopped before keep their way back, in the order
+    // the step had them.
+    std::unordered_set<std::size_t> back;
+    for (const RenameAction& d : run.done) back.insert(d.seq);
+    for (const Move& m : run.failed) back.insert(m.index);
+    std::vector<RenameAction> rest;
+    for (auto it = moves.rbegin(); it != moves.rend(); ++it)
+      if (!back.count(it->index)) rest.push_back({it->to, it->from, it->id, it->index});
+    outcome.kept.actions.insert(outcome.kept.actions.begin(), rest.begin(), rest.end());
   }
   outcome.kept.journal_id = step.journal_id;
   outcome.failures = run.failures;
+  outcome.stopped = run.stopped;
   outcome.first_failure = std::move(run.first_failure);
+  outcome.failure_texts = std::move(run.failure_texts);
   return outcome;
 }
 
@@ -136,6 +151,13 @@ std::string undo_text(const UndoOutcome& o) {
     return _("Nothing was moved back: none of the renamed files is in the folder as the batch left it. "
              "Undo stays available for when they are back.");
   const auto n = [](int v) { return static_cast<unsigned long>(v); };
+  if (o.stopped) {
+    std::string text = fill(_("Cancelled: %1 of %2 moved back. Undo moves back the rest."),
+                            {grouped_number(n(o.moved)), grouped_number(n(o.to_move))});
+    if (o.failures > 0)
+      text += " " + counted("%1 file could not be moved back.", "%1 files could not be moved back.", n(o.failures));
+    return text;
+  }
   std::string text = o.failures > 0
                          ? fill(counted("%1 file could not be moved back. %2.",
                                         "%1 files could not be moved back. %2.", n(o.failures)),
