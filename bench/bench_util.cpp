@@ -22,7 +22,8 @@ void iterate_until(const std::function<bool()>& done, double timeout_ms) {
 }
 
 bool load_over(RenamerWindow& w) {
-  if (w.load_running()) return false;
+  // A batch's reload starts when the batch's worker is done.
+  if (WindowProbe(w).working() || w.load_running()) return false;
   return WindowProbe(w).loader.queue_empty();
 }
 
@@ -42,7 +43,8 @@ double until_painted(RenamerWindow& w, const std::function<void()>& change) {
   } watch{&w, false};
   GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(WindowProbe(w).grid.Gtk::Widget::gobj()));
   const gulong id = g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](Watch* watch) {
-                                               if (!WindowProbe(*watch->w).preview.busy()) watch->painted = true;
+                                               const WindowProbe p(*watch->w);
+                                               if (!p.preview.busy() && !p.working()) watch->painted = true;
                                              }),
                                              &watch);
   const auto t = Clock::now();

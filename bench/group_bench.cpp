@@ -54,6 +54,7 @@ void one_run(const std::string& work, int photos, bool companions, Figures& f) {
   f.preview.push_back(median(previews));
   const auto t = Clock::now();
   w.on_rename_execute();
+  iterate_until([&] { return !WindowProbe(w).working(); });
   f.batch.push_back(ms_since(t));
   iterate_until([&] { return load_over(w); });
   f.apply.push_back(ms_since(t));

@@ -1,6 +1,10 @@
 #include <glibmm/convert.h>
 
+#include <algorithm>
+#include <memory>
+
 #include "actions/terminal_command.h"
+#include "actions/trash_files.h"
 #include "actions/trash_restore.h"
 #include "names/display_text.h"
 #include "names/i18n.h"
@@ -37,6 +41,7 @@ void RenamerWindow::launch_terminal() {
 }
 
 void RenamerWindow::on_delete_selected() {
+  if (runner.running()) return;
   std::vector<std::string> names;
   std::size_t companion_files = 0;
   for (const Photo& photo : photos)
@@ -54,57 +59,46 @@ void RenamerWindow::on_delete_selected() {
   question.set_default_response(Gtk::RESPONSE_NO);
   if (question.run() != Gtk::RESPONSE_YES) return;
   question.hide();
-  UndoStep step;
-  std::string failure;
-  unsigned long images = 0, companions_trashed = 0;
-  // A failure ends the walk at that image: it and the rows after it stay.
-  // The rows checked now, after the question; those trashed go at the end
-  // in one change, and the labels are worked out once.
-  std::vector<std::size_t> checked, gone;
-  for (std::size_t i = 0; i < photos.size(); ++i)
-    if (photos[i].selected) checked.push_back(i);
+  if (runner.running()) return;  // one began while the question was open
+  std::vector<TrashGroup> groups;
+  for (const Photo& photo : photos)
+    if (photo.selected) {
+      groups.push_back({photo.path, photo.filename, {}});
+      if (const ImageCompanions* c = preview.companions_of(photo.filename)) groups.back().companions = c->files.own;
+    }
   // Journaled a file at a time, each just before it goes: a trash of
   // thousands cut short by a crash is still undone as far as it went.
-  const long long journal_step = session.journal.begin_trash(session.folder);
-  std::size_t seq = 0;
-  for (const std::size_t row : checked) {
-    const std::string path = photos[row].path, name = photos[row].filename;
-    const auto trash = [&](const std::string& file, const std::string& shown) {
-      TrashAction action;
-      const bool known = trash_action_for(file, action);
-      const std::size_t at = seq++;
-      if (known) session.journal.trash_going(journal_step, at, action);
-      try {
-        Gio::File::create_for_path(file)->trash();
-      } catch (const Glib::Error& error) {
-        if (known) session.journal.trash_stayed(journal_step, at);
-        failure = fill(_("\u201c%1\u201d could not be moved to the trash: %2"), {display_text(shown), error.what().raw()});
-        return false;
-      }
-      if (known) step.trashed.push_back(action);
-      return true;
-    };
-    if (!trash(path, name)) break;
-    ++images;
-    // The image is gone: its row goes, whatever becomes of its companions.
-    gone.push_back(row);
-    if (const ImageCompanions* c = preview.companions_of(name)) {
-      const std::string folder = Glib::path_get_dirname(path);
-      for (const std::string& companion : c->files.own)
-        if (trash(Glib::build_filename(folder, companion), companion)) ++companions_trashed;
-    }
-    if (!failure.empty()) break;
-  }
+  RenameJournal* journal = &session.journal;
+  const long long journal_step = journal->begin_trash(session.folder);
+  auto outcome = std::make_shared<TrashOutcome>();
+  runner.start(
+      [groups = std::move(groups), journal, journal_step, outcome](RunWatch& watch) {
+        const TrashLog log{[&](std::size_t seq, const TrashAction& file) { journal->trash_going(journal_step, seq, file); },
+                           [&](std::size_t seq) { journal->trash_stayed(journal_step, seq); }};
+        *outcome = trash_groups(groups, log, &watch);
+        journal->end_trash(journal_step, !outcome->trashed.empty());
+      },
+      [this, journal_step, outcome] { trash_finished(journal_step, *outcome); });
+  show_batch_running(true);
+}
+
+void RenamerWindow::trash_finished(long long journal_step, TrashOutcome& outcome) {
+  const bool then_close = work_ended();
+  // The rows of the images that went leave in one change, and the labels
+  // are worked out once.
+  std::vector<std::size_t> gone;
+  gone.reserve(outcome.gone.size());
+  for (const std::string& path : outcome.gone)
+    if (const std::optional<std::size_t> row = photos.find(path)) gone.push_back(*row);
+  std::sort(gone.begin(), gone.end());
   photos.remove(std::move(gone));  // and a preview, when any went
-  session.journal.end_trash(journal_step, !step.trashed.empty());
-  if (!step.trashed.empty()) {
+  if (!outcome.trashed.empty()) {
+    UndoStep step;
+    step.trashed = std::move(outcome.trashed);
     step.journal_id = journal_step;
-    session.undo_stack.push(step);
+    session.undo_stack.push(std::move(step));
     undo_button.set_sensitive(true);
   }
-  std::string done = counted("Moved %1 image to the trash.", "Moved %1 images to the trash.", images);
-  if (companions_trashed > 0)
-    done += " " + counted("%1 companion file went with them.", "%1 companion files went with them.",
-                          companions_trashed);
-  show_status(failure.empty() ? done + " " + _("Undo brings them back.") : done + " " + failure + ".");
+  show_status(trash_text(outcome));
+  if (then_close) close();
 }

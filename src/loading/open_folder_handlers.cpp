@@ -7,6 +7,7 @@
 #include "window/renamer_window.h"
 
 void RenamerWindow::on_open_folder_clicked() {
+  if (runner.running()) return;
   Gtk::FileChooserDialog dialog(*this, _("Open"), Gtk::FILE_CHOOSER_ACTION_SELECT_FOLDER);
   dialog.set_show_hidden(true);
   // Where the user was, else where photos are kept, else home: a typed

@@ -16,6 +16,7 @@ RowOrder RenamerWindow::row_order() const {
 }
 
 void RenamerWindow::on_photo_dropped(int from, int before) {
+  if (runner.running()) return;  // the batch numbers the order it was given
   if (row_order() != RowOrder::Manual) return;  // a sorted order keeps its rows where it puts them
   photos.move(static_cast<std::size_t>(from), static_cast<std::size_t>(before));
   update_preview();

@@ -5,6 +5,7 @@
 #include "actions/trash_restore.h"
 #include "names/i18n.h"
 #include "renaming/batch.h"
+#include "renaming/batch_runner.h"
 #include "renaming/undo_renames.h"
 #include "window/renamer_window.h"
 
@@ -26,7 +27,7 @@ void RenamerWindow::on_restore_camera_names() {
 }
 
 void RenamerWindow::rename_with(const NamingSettings& settings) {
-  if (session.folder.empty()) return;
+  if (session.folder.empty() || runner.running()) return;
   if (load_running()) {
     // The rows loaded so far are not the folder: a batch over them would
     // give names other than the labels will show.
@@ -41,10 +42,23 @@ void RenamerWindow::rename_with(const NamingSettings& settings) {
     rows.push_back({photo.path, photo.filename, photo.selected, facts_of(photo), {}, photo.identity});
     if (const ImageCompanions* c = preview.companions_of(rows.back().filename)) rows.back().companions = c->files.own;
   }
-  session.journal.use(session.folder);
-  BatchOutcome outcome = rename_batch(rows, settings, &session.journal);
-  outcome.step.journal_id = outcome.logged ? session.journal.current_step() : 0;
-  session.journal.note_moves(session.folder, outcome.step.actions, false);
+  // The worker has the journal to itself until the batch ends: nothing
+  // that writes it can be reached meanwhile.
+  auto outcome = std::make_shared<BatchOutcome>();
+  RenameJournal* journal = &session.journal;
+  runner.start(
+      [rows = std::move(rows), settings, journal, folder = session.folder, outcome](RunWatch& watch) {
+        journal->use(folder);
+        *outcome = rename_batch(rows, settings, journal, {}, &watch);
+        outcome->step.journal_id = outcome->logged ? journal->current_step() : 0;
+        journal->note_moves(folder, outcome->step.actions, false);
+      },
+      [this, outcome, settings] { batch_finished(*outcome, settings); });
+  show_batch_running(true);
+}
+
+void RenamerWindow::batch_finished(BatchOutcome& outcome, const NamingSettings& settings) {
+  const bool then_close = work_ended();
   session.undo_stack.push(outcome.step);
   undo_button.set_sensitive(true);
   if (settings.mode == NamingMode::Sequential && !outcome.step.actions.empty()) {
@@ -52,18 +66,23 @@ void RenamerWindow::rename_with(const NamingSettings& settings) {
     fill_recent_patterns();
     remember_later();
   }
-  std::string text = outcome.failures == 0 ? _("Rename Finished.")
-                                           : batch_failure_text(outcome.failures, outcome.first_failure);
+  std::string text = outcome.stopped         ? batch_stopped_text(outcome)
+                     : outcome.failures == 0 ? _("Rename Finished.")
+                                             : batch_failure_text(outcome.failures, outcome.first_failure);
   if (!outcome.logged)
     text += " " + fill(_("This batch cannot be undone after the window closes: %1."), {session.journal.failure()});
-  show_status(text);
+  show_report(text, std::move(outcome.failure_texts));
   remember_rows(outcome.step, false);
   move_thumbnails_after(outcome.step, false);
+  if (then_close) {
+    close();
+    return;
+  }
   start_loading_folder(session.folder);
 }
 
 void RenamerWindow::on_undo_clicked() {
-  if (session.undo_stack.empty()) return;
+  if (session.undo_stack.empty() || runner.running()) return;
   UndoStep step = session.undo_stack.top();
   session.undo_stack.pop();
   if (step.lazy) {
@@ -75,43 +94,70 @@ void RenamerWindow::on_undo_clicked() {
       return;
     }
   }
+  RenameJournal* journal = &session.journal;
   if (!step.trashed.empty()) {
-    RestoreOutcome outcome = restore_from_trash(step.trashed);
-    session.journal.trash_restored(folder_of(step), step.journal_id, outcome.kept);
-    // What was found but could not go back stays, so a later undo retries it.
-    if (!outcome.kept.empty()) {
-      UndoStep rest;
-      rest.trashed = outcome.kept;
-      rest.journal_id = step.journal_id;
-      session.undo_stack.push(rest);
-    }
-    undo_button.set_sensitive(!session.undo_stack.empty());
-    show_status(restore_text(outcome));
-    // The rows that stayed keep their check boxes; those back from the
-    // trash went there checked and come back so.
-    remember_rows(UndoStep(), false);
-    start_loading_folder(session.folder);
+    auto outcome = std::make_shared<RestoreOutcome>();
+    runner.start(
+        [step, journal, outcome](RunWatch& watch) {
+          *outcome = restore_from_trash(step.trashed, &watch);
+          journal->trash_restored(folder_of(step), step.journal_id, outcome->kept);
+        },
+        [this, step, outcome] { restore_finished(step, *outcome); });
+    show_batch_running(true);
     return;
   }
-  session.journal.begin_undo(folder_of(step), step.journal_id);
-  UndoOutcome outcome = undo_renames(step, &session.journal);
-  session.journal.end_undo(outcome.kept.actions.empty());
-  {
-    // The files moved back take their camera names with them.
-    std::unordered_set<std::string> kept;
-    for (const RenameAction& k : outcome.kept.actions) kept.insert(k.old_path);
-    std::vector<RenameAction> undone;
-    for (const RenameAction& a : step.actions)
-      if (!kept.count(a.old_path)) undone.push_back(a);
-    session.journal.note_moves(folder_of(step), undone, true);
-  }
+  auto outcome = std::make_shared<UndoOutcome>();
+  runner.start(
+      [step, journal, outcome](RunWatch& watch) {
+        journal->begin_undo(folder_of(step), step.journal_id);
+        *outcome = undo_renames(step, journal, &watch);
+        journal->end_undo(outcome->kept.actions.empty());
+        // The files moved back take their camera names with them.
+        std::unordered_set<std::string> kept;
+        for (const RenameAction& k : outcome->kept.actions) kept.insert(k.old_path);
+        std::vector<RenameAction> undone;
+        for (const RenameAction& a : step.actions)
+          if (!kept.count(a.old_path)) undone.push_back(a);
+        journal->note_moves(folder_of(step), undone, true);
+      },
+      [this, step, outcome] { undo_finished(step, *outcome); });
+  show_batch_running(true);
+}
+
+void RenamerWindow::undo_finished(const UndoStep& step, UndoOutcome& outcome) {
+  const bool then_close = work_ended();
   // What could not go back stays on the history, so a later undo retries it.
   if (!outcome.kept.actions.empty()) session.undo_stack.push(outcome.kept);
   undo_button.set_sensitive(!session.undo_stack.empty());
   // Each undo says how it went, so no older message stays behind.
-  show_status(undo_text(outcome));
+  show_report(undo_text(outcome), std::move(outcome.failure_texts));
   remember_rows(step, true);
   move_thumbnails_after(step, true);
+  if (then_close) {
+    close();
+    return;
+  }
+  start_loading_folder(session.folder);
+}
+
+void RenamerWindow::restore_finished(const UndoStep& step, RestoreOutcome& outcome) {
+  const bool then_close = work_ended();
+  // What was found but could not go back stays, so a later undo retries it.
+  if (!outcome.kept.empty()) {
+    UndoStep rest;
+    rest.trashed = outcome.kept;
+    rest.journal_id = step.journal_id;
+    session.undo_stack.push(rest);
+  }
+  undo_button.set_sensitive(!session.undo_stack.empty());
+  show_report(restore_text(outcome), std::move(outcome.failure_texts));
+  if (then_close) {
+    close();
+    return;
+  }
+  // The rows that stayed keep their check boxes; those back from the
+  // trash went there checked and come back so.
+  remember_rows(UndoStep(), false);
   start_loading_folder(session.folder);
 }
 

@@ -19,6 +19,7 @@ void RenamerWindow::show_cameras_again() {
 }
 
 void RenamerWindow::on_camera_clocks_clicked() {
+  if (runner.running()) return;  // the journal is the batch's until it ends
   if (!clocks_dialog)
     clocks_dialog = std::make_unique<CameraClocksDialog>(
         *this, CameraClocksDialog::Hooks{
@@ -36,6 +37,7 @@ void RenamerWindow::on_camera_clocks_clicked() {
 }
 
 void RenamerWindow::set_clock_offset(std::uint32_t camera, long long seconds) {
+  if (runner.running()) return;
   if (!clocks.set_offset(camera, seconds)) return;
   std::vector<long long> offsets;
   for (std::uint32_t c = 0; c < clocks.cameras().size(); ++c) offsets.push_back(clocks.offset_ms(c));

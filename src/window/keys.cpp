@@ -5,6 +5,10 @@ bool RenamerWindow::on_window_key_press(GdkEventKey* event) {
   // Entries and spin buttons are the editables: Delete there edits text.
   GtkWidget* focus = gtk_window_get_focus(gobj());
   const bool in_text_field = focus && GTK_IS_EDITABLE(focus);
+  if (event->keyval == GDK_KEY_Escape && runner.running()) {
+    on_cancel_clicked();
+    return true;
+  }
   switch (key_command(event->keyval, event->state, in_text_field)) {
     case KeyCommand::OpenFolder: on_open_folder_clicked(); return true;
     case KeyCommand::Undo: on_undo_clicked(); return true;

@@ -77,6 +77,7 @@ void RenamerWindow::save_preset(const std::string& name, const std::string& came
 }
 
 void RenamerWindow::apply_preset(const Preset& preset) {
+  if (runner.running()) return;
   // Each widget's own handler follows; the last one leaves the preview
   // of the whole preset.
   show_naming(preset.naming);

@@ -38,7 +38,18 @@ RenamerWindow::RenamerWindow(std::string settings)
   build_rename_bar();
   build_grid();
   build_context_menu();
-  main_box.pack_start(progress_bar, Gtk::PACK_SHRINK, 0);
+  // The progress of a load, or of a batch with its Cancel beside it.
+  progress_box.pack_start(progress_bar, Gtk::PACK_EXPAND_WIDGET, 0);
+  cancel_button.set_label(_("Cancel"));
+  cancel_button.set_tooltip_text(_("Stop after the photo being moved now (Escape)"));
+  cancel_button.signal_clicked().connect(sigc::mem_fun(*this, &RenamerWindow::on_cancel_clicked));
+  progress_box.pack_end(cancel_button, Gtk::PACK_SHRINK, 5);
+  main_box.pack_start(progress_box, Gtk::PACK_SHRINK, 0);
+  details_button.set_label(_("Details"));
+  details_button.set_tooltip_text(_("Every photo that could not be renamed, and why"));
+  details_button.set_relief(Gtk::RELIEF_NONE);
+  details_button.signal_clicked().connect(sigc::mem_fun(*this, &RenamerWindow::on_details_clicked));
+  status_bar.pack_end(details_button, Gtk::PACK_SHRINK, 0);
   main_box.pack_end(status_bar, Gtk::PACK_SHRINK, 0);
   signal_key_press_event().connect(sigc::mem_fun(*this, &RenamerWindow::on_window_key_press),
                                    false);
@@ -47,6 +58,8 @@ RenamerWindow::RenamerWindow(std::string settings)
 
   show_all_children(true);
   progress_bar.hide();
+  cancel_button.hide();
+  details_button.hide();
   preset_bar.hide();
   apply_mode_visibility();
   // What the user changes is kept for the next launch.
@@ -312,12 +325,16 @@ void RenamerWindow::show_status(const std::string& text) {
 void RenamerWindow::show_folder_status(const std::string& text) {
   status_bar.remove_all_messages(0);
   shown_report.clear();
+  report_details.clear();
+  details_button.hide();
   status_bar.push(text, 0);
 }
 
 void RenamerWindow::retire_report() {
   if (shown_report.empty()) return;
   shown_report.clear();
+  report_details.clear();
+  details_button.hide();
   status_bar.remove_all_messages(0);
   if (!folder_error.empty())
     status_bar.push(folder_error, 0);

@@ -24,6 +24,11 @@
 #include "render/cell_renderer_label.h"
 #include "render/thumbnail_grid.h"
 #include "render/thumbnail_view.h"
+#include "actions/trash_files.h"
+#include "actions/trash_restore.h"
+#include "renaming/batch.h"
+#include "renaming/batch_runner.h"
+#include "renaming/undo_renames.h"
 #include "renaming/naming_rule.h"
 #include "renaming/undo_step.h"
 #include "settings/presets.h"
@@ -99,6 +104,10 @@ public:
   // name its camera gave, undone as any batch.
   void on_restore_camera_names();
   void on_undo_clicked();
+  // Stops a batch, an undo or a trash after the photo in flight.
+  void on_cancel_clicked();
+  // Lists every failure of the last batch, undo or trash.
+  void on_details_clicked();
   // Puts a pattern field at the cursor of the pattern entry.
   void insert_pattern_field(const std::string& field);
 
@@ -216,8 +225,14 @@ private:
   // before the grid and goes after it.
   PhotoList photos;
   ThumbnailGrid grid;
+  Gtk::Box progress_box;
   Gtk::ProgressBar progress_bar;
+  Gtk::Button cancel_button;  // beside the progress bar while a batch runs
   Gtk::Statusbar status_bar;
+  Gtk::Button details_button;  // in the status bar, when the report has failures
+  std::vector<std::string> report_details;  // each failure the report counts
+  // "Stop renaming?", while a close waits on a batch.
+  std::unique_ptr<Gtk::MessageDialog> stop_question;
   CellRendererFrame thumbnail_renderer;
   CellRendererLabel label_renderer;
   Gtk::CellRendererToggle check_renderer;
@@ -245,6 +260,9 @@ private:
   FramePacer pacer{pacer_timers, &g_get_monotonic_time,
                    {[this] { return preview.busy(); }, [this](std::chrono::microseconds room) { return drain(room); },
                     [this] { on_drained_preview(); }}};
+  // Batches, undos and trashes, on a worker of their own. After the
+  // session: its journal outlives the work that writes it.
+  BatchRunner runner{{[this](const RunWatch::Progress& now, bool shown) { on_batch_progress(now, shown); }}};
   // The loading pipeline: threads, runs, the queue of finished items.
   Loader loader{[this] { pacer.loader_woke(); }};
   ThumbnailMover thumbnail_mover;  // the desktop's cached thumbnails follow renames
@@ -274,6 +292,8 @@ private:
   void name_menu_entries();
   // A report of what an action did, shown until the user changes something.
   void show_status(const std::string& text);
+  // The same, with each failure it counts for the Details button.
+  void show_report(const std::string& text, std::vector<std::string> details);
   // What the status bar says of the folder itself, under any report:
   // "23 photos (33 companion files with them); 2 other files not shown", or why it could not be listed.
   std::string folder_text() const;
@@ -311,6 +331,18 @@ private:
   // The batch of the checked rows by settings, as Apply runs it.
   void rename_with(const NamingSettings& settings);
   void restore_row_order();
+  // What follows each kind of work once its worker is done.
+  void batch_finished(BatchOutcome& outcome, const NamingSettings& settings);
+  void undo_finished(const UndoStep& step, UndoOutcome& outcome);
+  void restore_finished(const UndoStep& step, RestoreOutcome& outcome);
+  void trash_finished(long long journal_step, TrashOutcome& outcome);
+  // While work runs, what would change its plan cannot be reached
+  // (src/window/batch_progress.cpp).
+  void show_batch_running(bool running);
+  // The work is over: the controls come back. Whether a close waits on it.
+  bool work_ended();
+  void on_batch_progress(const RunWatch::Progress& now, bool shown);
+  bool on_delete_event(GdkEventAny* event) override;
   // The desktop's cached thumbnails follow the files a batch or an undo moved.
   void move_thumbnails_after(const UndoStep& step, bool undone);
 

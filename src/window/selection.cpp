@@ -4,6 +4,7 @@
 #include "window/renamer_window.h"
 
 void RenamerWindow::on_selection_change(bool value) {
+  if (runner.running()) return;  // the work took the boxes as they were
   // One change of the whole range: the grid redraws what it shows, and
   // assistive technology is told of the icons shown.
   photos.set_all_selected(value);
@@ -12,6 +13,7 @@ void RenamerWindow::on_selection_change(bool value) {
 }
 
 void RenamerWindow::on_cell_toggled(const Glib::ustring& path) {
+  if (runner.running()) return;
   // The flat list's paths are row numbers; anything else names no row.
   if (path.empty() || path.size() > 9 || path.raw().find_first_not_of("0123456789") != std::string::npos) return;
   const std::size_t row = std::stoul(path.raw());

@@ -102,6 +102,10 @@ void RenamerWindow::apply_mode_visibility() {
 }
 
 void RenamerWindow::open_given(const std::string& path) {
+  if (runner.running()) {
+    show_status(fill(_("\u201c%1\u201d was not opened: a batch is still running here."), {display_text(path)}));
+    return;
+  }
   std::error_code ec;
   const auto status = std::filesystem::status(path, ec);
   if (std::filesystem::is_directory(status)) {

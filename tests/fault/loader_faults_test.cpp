@@ -144,7 +144,7 @@ TEST_F(LoaderFaults, AFolderWhoseListingNeverReturnsHoldsNothing) {
   w().start_loading_folder(stuck);  // returns at once: the loader lists it
   WAIT_FOR(faults().hanging() == 1);
   EXPECT_FALSE(p().apply_button.get_sensitive());
-  w().on_rename_execute();
+  apply();
   EXPECT_EQ(status_text(), "The folder is still loading: renaming can start when every image is in.");
   load(other.str());
   EXPECT_EQ(filenames(), (std::vector<std::string>{"c.jpg"}));
@@ -196,7 +196,7 @@ TEST_F(LoaderFaults, AReloadAfterABatchReadsOnlyTheFilesThatChanged) {
   p().pattern_entry.set_text("trip_#");
   write_jpeg(dir / "d.jpg", {.width = 120, .height = 90});  // rewritten since it was shown
   const long opens = faults().opens();
-  w().on_rename_execute();
+  apply();
   WAIT_FOR(load_finished() && rows().size() == 4);
   // One file was read again: the one whose content changed. Changed since
   // it was shown, it kept its name rather than take a label made for the
@@ -213,7 +213,7 @@ TEST_F(LoaderFaults, AReloadAfterABatchReadsOnlyTheFilesThatChanged) {
   p().zoom_scale.set_value(100);
   WAIT_FOR(load_finished());
   drain_main_loop();
-  w().on_undo_clicked();
+  undo();
   WAIT_FOR(load_finished() && rows().size() == 4);
   for (const RowView& r : rows()) EXPECT_EQ(std::max(r.thumb_width, r.thumb_height), 100) << r.filename;
 }

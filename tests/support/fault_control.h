@@ -6,6 +6,8 @@
 // process when the shim is preloaded.
 struct FaultControl {
   void (*rename)(const char* from_part, const char* to_part, int error, int done_first) = nullptr;
+  void (*rename_slow)(const char* from_part, int ms) = nullptr;
+  void (*rename_lies)(const char* to_part) = nullptr;
   void (*taken)(const char* part) = nullptr;
   void (*hang_open)(const char* part) = nullptr;
   void (*write_into_created)(const char* part) = nullptr;
@@ -21,6 +23,8 @@ inline const FaultControl& faults() {
   static const FaultControl control = [] {
     FaultControl c;
     c.rename = reinterpret_cast<decltype(c.rename)>(dlsym(RTLD_DEFAULT, "fault_rename"));
+    c.rename_slow = reinterpret_cast<decltype(c.rename_slow)>(dlsym(RTLD_DEFAULT, "fault_rename_slow"));
+    c.rename_lies = reinterpret_cast<decltype(c.rename_lies)>(dlsym(RTLD_DEFAULT, "fault_rename_lies"));
     c.taken = reinterpret_cast<decltype(c.taken)>(dlsym(RTLD_DEFAULT, "fault_taken"));
     c.hang_open = reinterpret_cast<decltype(c.hang_open)>(dlsym(RTLD_DEFAULT, "fault_hang_open"));
     c.write_into_created =

@@ -16,7 +16,7 @@
 #include <time.h>
 #include <unistd.h>
 
-enum { RENAME_FAIL, RENAME_DONE_THEN_FAIL, TAKEN, HANG_OPEN, WRITE_INTO_CREATED, COUNT_OPENS };
+enum { RENAME_FAIL, RENAME_DONE_THEN_FAIL, TAKEN, HANG_OPEN, WRITE_INTO_CREATED, COUNT_OPENS, RENAME_SLOW, RENAME_LIES };
 
 struct rule {
   int kind;
@@ -70,6 +70,11 @@ static void add(int kind, const char* from_part, const char* to_part, int error)
 void fault_rename(const char* from_part, const char* to_part, int error, int done_first) {
   add(done_first ? RENAME_DONE_THEN_FAIL : RENAME_FAIL, from_part, to_part, error);
 }
+// Renames and links of paths holding from_part take ms milliseconds, as
+// on a slow card or a distant share.
+void fault_rename_slow(const char* from_part, int ms) { add(RENAME_SLOW, from_part, "", ms); }
+// Renames to paths holding to_part answer success and change nothing.
+void fault_rename_lies(const char* to_part) { add(RENAME_LIES, "", to_part, 0); }
 // Every name whose last part holds part exists, and creating it fails.
 // hang_open's part must end the path.
 void fault_taken(const char* part) { add(TAKEN, "", part, EEXIST); }
@@ -151,10 +156,15 @@ static int moved(enum move_call call, const char* from, const char* to, unsigned
     errno = r.error;
     return -1;
   }
+  if (find_rule(RENAME_SLOW, from, to, &r)) {
+    const struct timespec pause = {r.error / 1000, (long)(r.error % 1000) * 1000 * 1000};
+    nanosleep(&pause, NULL);
+  }
   if (find_rule(RENAME_DONE_THEN_FAIL, from, to, &r)) {
     if (perform(call, from, to, flags) == 0) errno = r.error;
     return -1;
   }
+  if (call != CALL_LINK && find_rule(RENAME_LIES, from, to, &r)) return 0;
   return perform(call, from, to, flags);
 }
 

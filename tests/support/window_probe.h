@@ -39,6 +39,9 @@ public:
   QUILLMARK_PROBE(placeholder_label);
   QUILLMARK_PROBE(grid);
   QUILLMARK_PROBE(progress_bar);
+  QUILLMARK_PROBE(cancel_button);
+  QUILLMARK_PROBE(details_button);
+  QUILLMARK_PROBE(report_details);
   QUILLMARK_PROBE(status_bar);
   QUILLMARK_PROBE(thumbnail_renderer);
   QUILLMARK_PROBE(label_renderer);
@@ -61,6 +64,8 @@ public:
   decltype(FolderSession::scan_pending)& scan_pending = window.session.scan_pending;
   decltype(FolderSession::names)& folder_names = window.session.names;
 #undef QUILLMARK_PROBE
+  // A batch, an undo or a trash runs on its worker.
+  bool working() const { return window.runner.running(); }
   // What opening the context menu does first.
   void name_menu_entries() { window.name_menu_entries(); }
   // What a scroll or a drain leads to once its bursts are over.

@@ -180,7 +180,7 @@ TEST_F(ActionsTest, TrashMovesExactlyTheCheckedImages) {
       g_free(text);
       respond(d, GTK_RESPONSE_YES);
     });
-    w().on_delete_selected();
+    trash();
     EXPECT_EQ(yes.times(), 1);
   }
   EXPECT_EQ(trashed(), (std::set<std::string>{"b.jpg", "c.jpg", "e.jpg"}));
@@ -199,13 +199,13 @@ TEST_F(ActionsTest, TrashAnsweredNoOrClosedChangesNothing) {
   load(dir.str());
   for (int answer : {GTK_RESPONSE_NO, GTK_RESPONSE_DELETE_EVENT}) {
     DialogResponder r([&](GtkWidget* d) { respond(d, answer); });
-    w().on_delete_selected();
+    trash();
     EXPECT_EQ(r.times(), 1);
   }
   w().on_selection_change(false);
   {
     DialogResponder yes([](GtkWidget* d) { respond(d, GTK_RESPONSE_YES); });
-    w().on_delete_selected();
+    trash();
     EXPECT_EQ(yes.times(), 0);  // nothing checked: nothing to ask
   }
   EXPECT_EQ(status_text(), "No image is checked: nothing was moved to the trash.");
@@ -222,7 +222,7 @@ TEST_F(ActionsTest, TrashStopsAtAFileDeletedMeanwhile) {
   load(dir.str());
   fs::remove(dir / "b.jpg");
   DialogResponder yes([](GtkWidget* d) { respond(d, GTK_RESPONSE_YES); });
-  w().on_delete_selected();
+  trash();
   EXPECT_EQ(trashed(), (std::set<std::string>{"a.jpg"}));
   EXPECT_TRUE(fs::exists(dir / "c.jpg"));
   EXPECT_EQ(filenames(), (std::vector<std::string>{"b.jpg", "c.jpg"}));
@@ -231,7 +231,7 @@ TEST_F(ActionsTest, TrashStopsAtAFileDeletedMeanwhile) {
   EXPECT_EQ(status_text().rfind("Moved 1 image to the trash. \u201cb.jpg\u201d could not be moved to the trash: ", 0), 0u)
       << status_text();
   ASSERT_EQ(p().undo_stack.size(), 1u);  // the one that went can come back
-  w().on_undo_clicked();
+  undo();
   EXPECT_TRUE(fs::exists(dir / "a.jpg"));
 }
 
@@ -252,7 +252,7 @@ TEST_F(ActionsTest, UndoBringsTrashedImagesBackWithoutOverwriting) {
   }
   {
     DialogResponder yes([](GtkWidget* d) { respond(d, GTK_RESPONSE_YES); });
-    w().on_delete_selected();
+    trash();
   }
   EXPECT_EQ(trashed(), (std::set<std::string>{"a.jpg", "b.jpg", "c.jpg", "d.jpg"}));
   EXPECT_EQ(status_text(), "Moved 4 images to the trash. Undo brings them back.");
@@ -260,7 +260,7 @@ TEST_F(ActionsTest, UndoBringsTrashedImagesBackWithoutOverwriting) {
   write_file(dir / "b.jpg", "a newer b");  // the name was taken meanwhile
   fs::remove(fs::path(trash_files_dir()) / "c.jpg");  // emptied from the trash
   fs::remove(fs::path(trash_info_dir()) / "c.jpg.trashinfo");
-  w().on_undo_clicked();
+  undo();
   EXPECT_EQ(read_file(dir / "a.jpg"), "photo a.jpg");
   EXPECT_EQ(read_file(dir / "b.jpg"), "a newer b");
   EXPECT_EQ(read_file(dir / "b_1.jpg"), "photo b.jpg");
@@ -285,10 +285,10 @@ TEST_F(ActionsTest, UndoOfATrashKeepsTheCheckBoxesTheUserLeft) {
   w().on_cell_toggled("1");
   {
     DialogResponder yes([](GtkWidget* d) { respond(d, GTK_RESPONSE_YES); });
-    w().on_delete_selected();
+    trash();
   }
   ASSERT_EQ(filenames(), (std::vector<std::string>{"a.jpg", "b.jpg"}));
-  w().on_undo_clicked();
+  undo();
   WAIT_FOR(load_finished() && rows().size() == 5);
   std::vector<std::pair<std::string, bool>> checks;
   for (const RowView& r : rows()) checks.emplace_back(r.filename, r.selected);

@@ -52,7 +52,7 @@ TEST_F(CompanionsWindowTest, SeenRenamedAndUndoneWithTheirImage) {
   EXPECT_EQ(status_text(), "3 photos (3 companion files with them); 1 other file not shown");
   p().pattern_entry.set_text("trip_#");
   EXPECT_NE(row(0).markup.find(">trip_1.JPG<"), std::string::npos);
-  w().on_rename_execute();
+  apply();
   EXPECT_EQ(status_text(), "Rename Finished.");
   const std::map<std::string, std::string> expected{
       {"trip_1.CR2", "IMG_1.CR2"}, {"trip_1.JPG.xmp", "IMG_1.JPG.xmp"}, {"IMG_2.CR2", "IMG_2.CR2"},
@@ -61,7 +61,7 @@ TEST_F(CompanionsWindowTest, SeenRenamedAndUndoneWithTheirImage) {
   EXPECT_TRUE(fs::exists(dir / "trip_1.JPG") && fs::exists(dir / "trip_2.jpg") && fs::exists(dir / "trip_3.png"));
   WAIT_FOR(load_finished() && rows().size() == 3);
   EXPECT_NE(row(0).markup.find("+CR2 +JPG.XMP"), std::string::npos) << row(0).markup;  // found again under the new names
-  w().on_undo_clicked();
+  undo();
   EXPECT_EQ(contents(dir), before);
 }
 
@@ -72,11 +72,11 @@ TEST_F(CompanionsWindowTest, ExtensionLowerGivesEveryMemberLowerExtensionsAndUnd
   p().extension_combo.set_active(1);  // lower
   load(dir.str());
   EXPECT_NE(row(0).markup.find(">x_1.jpg<"), std::string::npos) << row(0).markup;
-  w().on_rename_execute();
+  apply();
   EXPECT_EQ(names_in(dir.str()), (std::set<std::string>{"x_1.jpg", "x_1.cr2"}));
   EXPECT_EQ(read_file(dir / "x_1.cr2"), "raw");
   WAIT_FOR(load_finished());
-  w().on_undo_clicked();
+  undo();
   EXPECT_EQ(names_in(dir.str()), (std::set<std::string>{"A.JPG", "A.CR2"}));
 }
 
@@ -86,7 +86,7 @@ TEST_F(CompanionsWindowTest, TheCheckBoxOffLeavesEveryCompanionAlone) {
   EXPECT_EQ(row(0).markup.find("+CR2"), std::string::npos) << row(0).markup;
   EXPECT_EQ(row(1).markup.find("left alone"), std::string::npos) << row(1).markup;
   p().pattern_entry.set_text("trip_#");
-  w().on_rename_execute();
+  apply();
   EXPECT_EQ(names_in(dir.str()), (std::set<std::string>{"trip_1.JPG", "trip_2.jpg", "trip_3.png", "IMG_1.CR2",
                                                          "IMG_1.JPG.xmp", "IMG_2.CR2", "notes.txt"}));
 }
@@ -112,7 +112,7 @@ TEST_F(CompanionsWindowTest, TheTrashTakesTheGroupWhenTheCheckBoxIsOn) {
         g_free(text);
         gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_YES);
       });
-      w().on_delete_selected();
+      trash();
     }
     EXPECT_EQ(question.find("\n2 companion files (RAW or sidecars) go with them.\n") != std::string::npos, on)
         << question;
@@ -121,7 +121,7 @@ TEST_F(CompanionsWindowTest, TheTrashTakesTheGroupWhenTheCheckBoxIsOn) {
     EXPECT_EQ(status_text(), on ? "Moved 1 image to the trash. 2 companion files went with them. Undo brings them back."
                                 : "Moved 1 image to the trash. Undo brings them back.");
     EXPECT_TRUE(fs::exists(dir / "IMG_2.CR2"));
-    w().on_undo_clicked();
+    undo();
     for (const std::string& n : group) EXPECT_TRUE(fs::exists(dir / n)) << n;
     EXPECT_TRUE(trashed().empty());
   }

@@ -60,14 +60,14 @@ TEST_P(ExactPreviewTest, LabelsAreTheNamesOnDiskAndUndoRestoresAll) {
   }
   std::map<std::string, std::string> expected;  // new name -> the content it must hold
   for (const auto& r : rows()) expected[label_name(r.markup)] = before.at(r.filename);
-  w().on_rename_execute();
+  apply();
   EXPECT_EQ(status_text(), "Rename Finished.") << c.what;
   auto after = contents(dir);
   for (const auto& [name, content] : expected) EXPECT_EQ(after[name], content) << c.what << ": " << name;
   EXPECT_EQ(after.size(), before.size()) << c.what;
   WAIT_FOR(load_finished());
   drain_main_loop();
-  w().on_undo_clicked();
+  undo();
   EXPECT_EQ(contents(dir), before) << c.what;
   WAIT_FOR(load_finished());
 }
@@ -96,7 +96,7 @@ TEST_F(WindowTest, ADraggedPhotoGetsItsNumberWithoutStraySuffixes) {
   w().on_cell_toggled("4");
   p().pattern_entry.set_text("trip_##");
   const auto content_of_first = read_file(dir / "trip_01.jpg");
-  w().on_rename_execute();
+  apply();
   EXPECT_EQ(names_in(dir.str()),
             (std::set<std::string>{"trip_01.jpg", "trip_02.jpg", "trip_03.jpg", "trip_04.jpg", "trip_05.jpg"}));
   EXPECT_EQ(read_file(dir / "trip_03.jpg"), content_of_first);
@@ -108,6 +108,6 @@ TEST_F(WindowTest, ADraggedPhotoGetsItsNumberWithoutStraySuffixes) {
   std::vector<bool> checks;
   for (const auto& r : rows()) checks.push_back(r.selected);
   EXPECT_EQ(checks, (std::vector<bool>{true, true, true, true, false}));
-  w().on_rename_execute();
+  apply();
   EXPECT_TRUE(p().undo_stack.top().actions.empty());
 }

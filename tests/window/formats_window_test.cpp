@@ -30,12 +30,12 @@ TEST_F(WindowTest, EveryFormatIsShownSortedByItsExifDateAndRenamedWithItsExtensi
   EXPECT_EQ(row(0).markup.find("RAW preview"), std::string::npos) << row(0).markup;
   EXPECT_NE(row(4).markup.find("| +NEF"), std::string::npos) << row(4).markup;
   p().pattern_entry.set_text("trip_#");
-  w().on_rename_execute();
+  apply();
   EXPECT_EQ(status_text(), "Rename Finished.");
   EXPECT_EQ(names_in(dir.str()), (std::set<std::string>{"trip_1.HEIC", "trip_2.WebP", "trip_3.Tif", "trip_4.CR2",
                                                          "trip_5.JPG", "trip_5.NEF"}));
   WAIT_FOR(load_finished() && rows().size() == 5);
-  w().on_undo_clicked();
+  undo();
   EXPECT_EQ(names_in(dir.str()), (std::set<std::string>{"z_phone.HEIC", "y_export.WebP", "x_scan.Tif",
                                                          "w_raw_only.CR2", "v_pair.JPG", "v_pair.NEF"}));
 }

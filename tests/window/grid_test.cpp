@@ -288,7 +288,7 @@ TEST_F(GridTest, CheckBoxesOnAndOffTheScreenAreWhatTheUserLeft) {
   w().on_cell_toggled("0");
   EXPECT_TRUE(checked(icon));
   const std::string first = row(0).filename, last = row(off).filename;
-  w().on_rename_execute();
+  apply();
   WAIT_FOR(load_finished());
   std::vector<std::string> renamed;
   for (const auto& r : rows())

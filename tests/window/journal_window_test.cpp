@@ -33,10 +33,10 @@ TEST_F(JournalWindowTest, BatchesAreUndoneInAWindowOpenedLater) {
   const auto before = contents(dir);
   p().sort_combo.set_active(1);
   load(dir.str());
-  w().on_rename_execute();
+  apply();
   WAIT_FOR(load_finished());
   p().pattern_entry.set_text("trip_#");
-  w().on_rename_execute();
+  apply();
   WAIT_FOR(load_finished());
   EXPECT_EQ(names_in(dir.str()), (std::set<std::string>{"trip_1.jpg", "trip_2.jpg", "trip_3.png"}));
   window = std::make_unique<RenamerWindow>();  // closed, and started again
@@ -44,10 +44,10 @@ TEST_F(JournalWindowTest, BatchesAreUndoneInAWindowOpenedLater) {
   load(dir.str());
   EXPECT_TRUE(p().undo_button.get_sensitive());
   EXPECT_EQ(status_text(), "3 photos");
-  w().on_undo_clicked();
+  undo();
   WAIT_FOR(load_finished());
   EXPECT_EQ(names_in(dir.str()), (std::set<std::string>{"image_001.jpg", "image_002.jpg", "image_003.png"}));
-  w().on_undo_clicked();
+  undo();
   WAIT_FOR(load_finished());
   EXPECT_EQ(contents(dir), before);
   EXPECT_EQ(status_text(), "Undo Finished.");
@@ -75,7 +75,7 @@ TEST_F(JournalWindowTest, ABatchCutShortIsReportedWhenTheFolderOpensAndUndone) {
   EXPECT_EQ(status_text(),
             "A batch in this folder was interrupted: 3 of 5 images were renamed. Undo brings them back.");
   EXPECT_TRUE(p().undo_button.get_sensitive());
-  w().on_undo_clicked();
+  undo();
   WAIT_FOR(load_finished());
   EXPECT_EQ(contents(dir), before);
   EXPECT_EQ(status_text(), "Undo Finished.");
@@ -90,13 +90,13 @@ TEST_F(JournalWindowTest, AJournalThatCannotBeWrittenIsReportedAndTheBatchRuns) 
   load(dir.str());
   // Said when the folder opens, before any batch.
   EXPECT_EQ(status_text().rfind("The way back cannot be kept for this folder (", 0), 0u) << status_text();
-  w().on_rename_execute();
+  apply();
   setenv("XDG_STATE_HOME", saved.c_str(), 1);
   EXPECT_EQ(names_in(dir.str()), (std::set<std::string>{"image_001.jpg"}));
   EXPECT_EQ(status_text().rfind("Rename Finished. This batch cannot be undone after the window closes: ", 0), 0u)
       << status_text();
   WAIT_FOR(load_finished());
-  w().on_undo_clicked();  // while the window lives, it can
+  undo();  // while the window lives, it can
   WAIT_FOR(load_finished());
   EXPECT_EQ(names_in(dir.str()), (std::set<std::string>{"a.jpg"}));
 }
@@ -113,7 +113,7 @@ TEST_F(JournalWindowTest, TheCamerasNamesOutliveBatchesAndComeBackInOneStep) {
   load(dir.str());
   for (const char* pattern : {"a_###", "b_###", "{date}_{camnum}"}) {
     p().pattern_entry.set_text(pattern);
-    w().on_rename_execute();
+    apply();
     WAIT_FOR(load_finished());
   }
   EXPECT_EQ(names_in(dir.str()), (std::set<std::string>{"2024-07-04_0042.JPG", "2024-07-04_0042.CR2",
@@ -127,14 +127,14 @@ TEST_F(JournalWindowTest, TheCamerasNamesOutliveBatchesAndComeBackInOneStep) {
   const std::size_t steps = p().undo_stack.size();
   p().name_menu_entries();
   EXPECT_EQ(p().restore_names_item.get_label(), "Restore the Camera Names of 2 Checked Photos");
-  w().on_restore_camera_names();
+  restore_names();
   WAIT_FOR(load_finished());
   EXPECT_EQ(contents(dir), before);
   EXPECT_EQ(p().undo_stack.size(), steps + 1);
   p().name_menu_entries();
   EXPECT_FALSE(p().restore_names_item.get_sensitive());  // nothing left to restore
   // Undo puts the third batch's names back, and they still know their camera's.
-  w().on_undo_clicked();
+  undo();
   WAIT_FOR(load_finished());
   EXPECT_EQ(names_in(dir.str()), (std::set<std::string>{"2024-07-04_0042.JPG", "2024-07-04_0042.CR2",
                                                          "2024-07-04_0107.JPG"}));

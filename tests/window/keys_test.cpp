@@ -33,13 +33,16 @@ TEST_F(KeysTest, ReturnInThePatternFieldRenames) {
   p().pattern_entry.signal_activate().connect([&] { activated = true; });
   EXPECT_TRUE(press(w(), GDK_KEY_Return));
   EXPECT_FALSE(activated);  // the field never got the key
+  wait_for_work();
   EXPECT_EQ(status_text(), "Rename Finished.");
   EXPECT_TRUE(std::filesystem::exists(dir / "image_001.jpg"));
   WAIT_FOR(load_finished());
   EXPECT_TRUE(press(w(), GDK_KEY_z, GDK_CONTROL_MASK));
+  wait_for_work();
   EXPECT_TRUE(std::filesystem::exists(dir / "a.jpg"));
   WAIT_FOR(load_finished());
   EXPECT_TRUE(press(w(), GDK_KEY_Return, GDK_CONTROL_MASK));  // Control+Return renames too
+  wait_for_work();
   EXPECT_TRUE(std::filesystem::exists(dir / "image_001.jpg"));
   WAIT_FOR(load_finished());
 }

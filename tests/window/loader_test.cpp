@@ -407,7 +407,7 @@ TEST_F(LoaderTest, AFolderOpenedSaysWhatItShowsAndWhatItLeavesOut) {
   load(dir.str());
   EXPECT_FALSE(p().placeholder_label.get_visible());
   EXPECT_EQ(status_text(), "2 photos (1 companion file with them); 4 other files not shown");
-  w().on_rename_execute();
+  apply();
   WAIT_FOR(load_finished());
   drain_main_loop();
   EXPECT_EQ(status_text(), "Rename Finished.");  // a reload keeps the batch's message
@@ -446,7 +446,7 @@ TEST_F(LoaderTest, ThumbnailsFarFromTheScreenAreLetGoAndComeBack) {
   // A reload keeps what it knew of every file, thumbnails or not.
   w().on_selection_change(false);
   w().on_cell_toggled("199");
-  w().on_rename_execute();
+  apply();
   WAIT_FOR(load_finished() && rows().size() == 200u && row(0).filename == "image_001.jpg");
   WAIT_FOR(row(0).thumb_width == 600);  // the row shown, after the batch, under Name
   EXPECT_LE(with_thumbnails().size(), capacity);

@@ -31,7 +31,7 @@ TEST_F(PatternFieldsWindowTest, LabelsAndRenamedFilesAgreeOnRealExif) {
   p().pattern_entry.set_text("{date:%Y%m%d_%H%M%S}_{camera}_x");
   p().pattern_entry.set_text("{date:%Y%m%d_%H%M%S}_{camera}");
   EXPECT_EQ(status_text(), "1 photo shares a second with another: it gets _1");
-  w().on_rename_execute();
+  apply();
   EXPECT_EQ(names_in(dir.str()),
             (std::set<std::string>{"20240703_094640_.png", "20240704_153005_NIKON Z 6-II.jpg",
                                    "20240704_153005_NIKON Z 6-II_1.jpg", "20240705_075958_.jpg"}));
@@ -101,10 +101,10 @@ TEST_F(PatternFieldsWindowTest, ARegularExpressionRenamesByItsGroupsAndABadOneCh
   p().find_entry.set_text(R"(PXL_(\d{8})_(\d{6}\d*)");
   EXPECT_NE(p().find_message.get_text().raw().find("cannot be used"), std::string::npos);
   EXPECT_EQ(label_name(row(0).markup), "20240101-012612.jpg");
-  w().on_rename_execute();
+  apply();
   EXPECT_EQ(names_in(dir.str()), (std::set<std::string>{"PXL_20240101_012612345.jpg", "PXL_20240101_013000001.jpg"}));
   p().find_entry.set_text(R"(PXL_(\d{8})_(\d{6})\d*)");
   EXPECT_EQ(p().find_message.get_text(), "");
-  w().on_rename_execute();
+  apply();
   EXPECT_EQ(names_in(dir.str()), (std::set<std::string>{"20240101-012612.jpg", "20240101-013000.jpg"}));
 }

@@ -115,7 +115,7 @@ TEST_F(PresetsWindowTest, KeptBesideTheSettingsRenamedDeletedAndTheRecentPattern
   ASSERT_EQ(kept.size(), 1u) << note;
   EXPECT_EQ(kept[0].name, "B");
   EXPECT_EQ(kept[0].naming.pattern, "first_#");
-  w().on_rename_execute();
+  apply();
   WAIT_FOR(load_finished());
   w().delete_preset(0);
   EXPECT_TRUE(read_presets(config / "presets.ini", note).empty());

@@ -16,7 +16,7 @@ std::set<std::string> files_in(const TempDir& dir) { return names_in(dir.str());
 using RenameWindowTest = WindowTest;
 
 TEST_F(RenameWindowTest, ApplyWithoutAFolderDoesNothing) {
-  w().on_rename_execute();
+  apply();
   EXPECT_TRUE(p().undo_stack.empty());
   EXPECT_FALSE(p().undo_button.get_sensitive());
   EXPECT_EQ(status_text(), "");
@@ -33,7 +33,7 @@ TEST_F(RenameWindowTest, FilesGetTheNamesTheirLabelsShowed) {
   p().start_number_spin.set_value(9);
   EXPECT_NE(row(0).markup.find(">trip_09.png<"), std::string::npos);
   EXPECT_NE(row(2).markup.find(">trip_10.jpg<"), std::string::npos);
-  w().on_rename_execute();
+  apply();
   EXPECT_EQ(files_in(dir), (std::set<std::string>{"trip_09.png", "b.jpeg", "trip_10.jpg"}));
   EXPECT_EQ(status_text(), "Rename Finished.");
   EXPECT_TRUE(p().undo_button.get_sensitive());
@@ -45,7 +45,7 @@ TEST_F(RenameWindowTest, FilesGetTheNamesTheirLabelsShowed) {
   EXPECT_EQ(filenames(), (std::vector<std::string>{"b.jpeg", "trip_09.png", "trip_10.jpg"}));
   EXPECT_EQ(row(0).selected, false);
   EXPECT_EQ(row(1).selected, true);
-  w().on_rename_execute();  // same names again: an empty step, still pushed
+  apply();  // same names again: an empty step, still pushed
   EXPECT_EQ(p().undo_stack.size(), 2u);
   EXPECT_TRUE(p().undo_stack.top().actions.empty());
 }
@@ -61,7 +61,7 @@ TEST_F(RenameWindowTest, ABatchRightAfterASortOfManyRowsNumbersThemInTheSortsOrd
   p().pattern_entry.set_text("trip_#");
   p().preview.apart_from = 0;  // sorted and labelled apart, as many thousands are
   p().sort_combo.set_active(1);
-  w().on_rename_execute();  // before the sorted rows came back
+  apply();  // before the sorted rows came back
   EXPECT_EQ(files_in(dir), (std::set<std::string>{"trip_1.png", "trip_2.jpeg", "trip_3.jpg"}));
 }
 
@@ -70,13 +70,13 @@ TEST_F(RenameWindowTest, TheStatusSpeaksOfThePresent) {
   for (const char* n : {"a.jpg", "b.jpg"}) write_image(dir / n);
   load(dir.str());
   EXPECT_EQ(status_text(), "2 photos");
-  w().on_rename_execute();
+  apply();
   WAIT_FOR(load_finished());
   EXPECT_EQ(status_text(), "Rename Finished.");  // the reload leaves the report
   // A new pattern is previewed: the report was of the last one.
   p().pattern_entry.set_text("trip_#");
   EXPECT_EQ(status_text(), "2 photos");
-  w().on_undo_clicked();
+  undo();
   WAIT_FOR(load_finished());
   EXPECT_NE(status_text(), "2 photos");
   w().on_cell_toggled("0");
@@ -98,24 +98,24 @@ TEST_F(RenameWindowTest, TwoBatchesThenTwoUndos) {
   load(dir.str());
   const std::string x = read_file(dir / "x.jpg"), y = read_file(dir / "y.jpg");
   p().pattern_entry.set_text("one_#");
-  w().on_rename_execute();
+  apply();
   WAIT_FOR(load_finished());
   p().pattern_entry.set_text("two_#");
-  w().on_rename_execute();
+  apply();
   WAIT_FOR(load_finished());
   EXPECT_EQ(p().undo_stack.size(), 2u);
-  w().on_undo_clicked();
+  undo();
   WAIT_FOR(load_finished());
   EXPECT_TRUE(p().undo_button.get_sensitive());
   EXPECT_TRUE(files_in(dir).count("one_1.jpg"));
-  w().on_undo_clicked();
+  undo();
   WAIT_FOR(load_finished());
   EXPECT_FALSE(p().undo_button.get_sensitive());
   EXPECT_EQ(read_file(dir / "x.jpg"), x);
   EXPECT_EQ(read_file(dir / "y.jpg"), y);
   EXPECT_EQ(status_text(), "Undo Finished.");  // no older message stays behind
   const auto before = files_in(dir);
-  w().on_undo_clicked();  // nothing left: nothing happens
+  undo();  // nothing left: nothing happens
   EXPECT_EQ(files_in(dir), before);
 }
 
@@ -124,10 +124,10 @@ TEST_F(RenameWindowTest, UndoAfterAnotherFolderWasOpened) {
   write_image(first / "a.jpg");
   write_image(second / "b.jpg");
   load(first.str());
-  w().on_rename_execute();
+  apply();
   WAIT_FOR(load_finished());
   load(second.str());
-  w().on_undo_clicked();
+  undo();
   WAIT_FOR(load_finished());
   EXPECT_EQ(files_in(first), (std::set<std::string>{"a.jpg"}));
   EXPECT_EQ(filenames(), (std::vector<std::string>{"b.jpg"}));  // the open folder reloaded
@@ -138,10 +138,10 @@ TEST_F(RenameWindowTest, UndoKeepsWhatCannotGoBack) {
   for (const char* n : {"a.jpg", "b.jpg"}) write_image(dir / n);
   p().sort_combo.set_active(1);
   load(dir.str());
-  w().on_rename_execute();
+  apply();
   WAIT_FOR(load_finished());
   write_file(dir / "a.jpg", "outsider");
-  w().on_undo_clicked();
+  undo();
   WAIT_FOR(load_finished());
   EXPECT_EQ(read_file(dir / "a.jpg"), "outsider");
   EXPECT_TRUE(files_in(dir).count("image_001.jpg"));
@@ -150,7 +150,7 @@ TEST_F(RenameWindowTest, UndoKeepsWhatCannotGoBack) {
   ASSERT_EQ(p().undo_stack.size(), 1u);
   EXPECT_TRUE(p().undo_button.get_sensitive());
   fs::remove(dir / "a.jpg");
-  w().on_undo_clicked();
+  undo();
   WAIT_FOR(load_finished());
   EXPECT_EQ(files_in(dir), (std::set<std::string>{"a.jpg", "b.jpg"}));
   EXPECT_FALSE(p().undo_button.get_sensitive());
@@ -163,7 +163,7 @@ TEST_F(RenameWindowTest, FailureInTheMiddleKeepsTheWayBack) {
   load(dir.str());
   Immutable stuck(dir / "b.jpg");
   if (!stuck.ok) GTEST_SKIP() << "chattr +i is not available on this file system";
-  w().on_rename_execute();
+  apply();
   EXPECT_EQ(files_in(dir), (std::set<std::string>{"image_001.jpg", "b.jpg", "image_003.jpg"}));
   EXPECT_NE(status_text().find("1 image could not be renamed"), std::string::npos) << status_text();
   EXPECT_NE(status_text().find("b.jpg"), std::string::npos);
@@ -171,7 +171,7 @@ TEST_F(RenameWindowTest, FailureInTheMiddleKeepsTheWayBack) {
   EXPECT_EQ(p().undo_stack.top().actions.size(), 2u);
   WAIT_FOR(load_finished());
   EXPECT_EQ(rows().size(), 3u);  // reloaded
-  w().on_undo_clicked();
+  undo();
   WAIT_FOR(load_finished());
   EXPECT_EQ(files_in(dir), (std::set<std::string>{"a.jpg", "b.jpg", "c.jpg"}));
 }
@@ -186,7 +186,7 @@ TEST_F(RenameWindowTest, NamesThatAreNotNamesAreMarkedAndLeftAlone) {
   p().pattern_entry.set_text("../up_#");
   EXPECT_NE(row(0).markup.find(">NOT A NAME: ../up_1.jpg<"), std::string::npos) << row(0).markup;
   EXPECT_EQ(status_text(), "2 new names are not file names; those images keep theirs");
-  w().on_rename_execute();
+  apply();
   EXPECT_EQ(names_in(sub), (std::set<std::string>{"a.jpg", "b.jpg"}));
   EXPECT_EQ(names_in(dir.str()), (std::set<std::string>{"sub"}));
   EXPECT_EQ(status_text(),
@@ -197,7 +197,7 @@ TEST_F(RenameWindowTest, NamesThatAreNotNamesAreMarkedAndLeftAlone) {
   p().find_entry.set_text(".jpg");
   p().replace_entry.set_text(".txt");
   EXPECT_NE(row(0).markup.find(">NOT LISTED NEXT TIME: a.txt<"), std::string::npos) << row(0).markup;
-  w().on_rename_execute();
+  apply();
   EXPECT_EQ(names_in(sub), (std::set<std::string>{"a.txt", "b.txt"}));
   EXPECT_EQ(status_text(), "Rename Finished.");
 }
@@ -208,13 +208,13 @@ TEST_F(RenameWindowTest, ApplyWaitsUntilTheWholeFolderIsIn) {
   const auto before = files_in(dir);
   w().start_loading_folder(dir.str());
   EXPECT_FALSE(p().apply_button.get_sensitive());
-  w().on_rename_execute();  // Return pressed before the load is over
+  apply();  // Return pressed before the load is over
   EXPECT_EQ(files_in(dir), before);
   EXPECT_EQ(status_text(), "The folder is still loading: renaming can start when every image is in.");
   EXPECT_TRUE(p().undo_stack.empty());
   WAIT_FOR(load_finished());
   EXPECT_TRUE(p().apply_button.get_sensitive());
-  w().on_rename_execute();
+  apply();
   EXPECT_EQ(status_text(), "Rename Finished.");
   EXPECT_EQ(files_in(dir).count("image_060.jpg"), 1u);
 }
@@ -228,10 +228,10 @@ TEST_F(RenameWindowTest, CachedThumbnailsFollowABatchAndItsUndo) {
   // The load made the desktop's thumbnails of its size.
   for (const char* n : {"a.jpg", "b.jpg"}) EXPECT_TRUE(fs::exists(entry(n))) << n;
   p().pattern_entry.set_text("trip_#");
-  w().on_rename_execute();
+  apply();
   WAIT_FOR(load_finished() && fs::exists(entry("trip_2.jpg")));
   EXPECT_FALSE(fs::exists(entry("a.jpg")));
-  w().on_undo_clicked();
+  undo();
   WAIT_FOR(load_finished() && fs::exists(entry("a.jpg")) && fs::exists(entry("b.jpg")));
   EXPECT_FALSE(fs::exists(entry("trip_1.jpg")));
 }
@@ -248,7 +248,7 @@ TEST_F(RenameWindowTest, FilesSwappedBehindTheWindowKeepTheirNamesAndAreNamed) {
   fs::rename(dir / "b.jpg", dir / "a.jpg");
   fs::rename(dir / "t.jpg", dir / "b.jpg");
   const std::string a = read_file(dir / "a.jpg"), b = read_file(dir / "b.jpg"), c = read_file(dir / "c.jpg");
-  w().on_rename_execute();
+  apply();
   EXPECT_EQ(status_text(), "2 images could not be renamed. \u201ca.jpg\u201d changed on the disk since it was shown: "
                            "it keeps its name.")
       << status_text();

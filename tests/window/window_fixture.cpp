@@ -88,6 +88,28 @@ bool WindowTest::load_finished() {
   return p().loader.queue_empty();
 }
 
+void WindowTest::wait_for_work() { WAIT_FOR(!p().working()); }
+
+void WindowTest::apply() {
+  w().on_rename_execute();
+  wait_for_work();
+}
+
+void WindowTest::undo() {
+  w().on_undo_clicked();
+  wait_for_work();
+}
+
+void WindowTest::restore_names() {
+  w().on_restore_camera_names();
+  wait_for_work();
+}
+
+void WindowTest::trash() {
+  w().on_delete_selected();
+  wait_for_work();
+}
+
 void WindowTest::load(const std::string& folder) {
   w().start_loading_folder(folder);
   // Over when the user sees every row labelled: the last labels come

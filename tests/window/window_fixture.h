@@ -52,6 +52,15 @@ protected:
   void load(const std::string& folder);
   bool load_finished();
 
+  // What a click on Apply, Undo, Restore Camera Names or (after its
+  // question) Move to Trash leads to: the handler, then the main loop
+  // until the work it started on its worker has ended.
+  void apply();
+  void undo();
+  void restore_names();
+  void trash();
+  void wait_for_work();
+
   std::string status_text();
   // The new name a label's markup shows (its bold first line), without
   // markup or a "CONFLICT: " or "TAKEN: " mark.
