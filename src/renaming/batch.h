@@ -28,7 +28,7 @@ struct BatchOutcome {
   UndoStep step;  // every rename made, in order; the way back
   int failures = 0;
   std::string first_failure;  // plain words, for the status bar
-  std::vector<std::string> failure_texts;  // every failure, in the rows' order
+  std::vector<std::string> failure_texts;  // every failure, each in plain words
   int renamed = 0;            // photos wholly under their new names
   int to_rename = 0;          // photos the batch set out to rename
   bool stopped = false;       // asked to stop before its end

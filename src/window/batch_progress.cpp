@@ -23,6 +23,8 @@ void RenamerWindow::show_batch_running(bool running) {
     w->set_sensitive(!running);
   if (clocks_dialog) clocks_dialog->set_sensitive(!running);
   if (running) {
+    // The bar counts this work from nothing, whatever a load left in it.
+    progress_bar.set_fraction(0);
     undo_button.set_sensitive(false);
     report_details.clear();
     details_button.hide();
