@@ -101,6 +101,13 @@ class App:
         self.process = None
         self.app = None
 
+    def slow_renames(self, rule):
+        """Renames of paths holding the rule's part take its milliseconds,
+        through the tests' fault shim built beside the program."""
+        shim = os.path.join(os.path.dirname(self.binary), "tests", "libquillmark_fault_shim.so")
+        assert os.path.exists(shim), f"no fault shim at {shim}"
+        self.env.update(LD_PRELOAD=shim, FAULT_SHIM_SLOW_RENAMES=rule)
+
     # ---- life cycle
     def start(self, *args):
         # What a screen reader does when it starts: tell the desktop that

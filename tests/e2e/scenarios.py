@@ -218,6 +218,81 @@ def scenario_killed_mid_batch(app):
     assert hashes() == before, "names or contents differ after the undo"
 
 
+def scenario_slow_card_batch(app):
+    """A card whose renames take 25 ms each: the batch shows its progress,
+    stops on Escape after a photo, asks before the window closes, and Undo
+    brings every file back."""
+    count, raws = 200, 60
+    before = {}
+    for i in range(count):
+        name = f"DSC_{i:04d}.JPG"
+        make_image(os.path.join(app.folder, name), 16, 12, seed=i)
+        if i < raws:
+            with open(os.path.join(app.folder, f"DSC_{i:04d}.ARW"), "w") as f:
+                f.write(f"raw {i}")
+    for name in os.listdir(app.folder):
+        with open(os.path.join(app.folder, name), "rb") as f:
+            before[name] = hashlib.sha256(f.read()).hexdigest()
+
+    def groups_whole():
+        now = set(os.listdir(app.folder))
+        moved = 0
+        for i in range(count):
+            new = f"image_{i + 1:03d}"
+            at_new = new + ".JPG" in now
+            assert at_new != (f"DSC_{i:04d}.JPG" in now), i
+            if i < raws:
+                assert (new if at_new else f"DSC_{i:04d}") + ".ARW" in now, f"photo {i} lost its RAW"
+            moved += at_new
+        assert not [n for n in now if n.startswith(".quillmark-")], now
+        return moved
+
+    app.open_folder(app.folder)
+    app.wait_loaded(count)
+    step("apply: the progress bar counts the photos, with Cancel beside it")
+    app.click(app.find("push button", "Apply New Names"))
+    bar = wait_for(lambda: app.progress_visible() and app.find_any("progress bar"), "the batch's progress bar")
+    app.find("push button", "Cancel")
+    values = []
+    wait_for(lambda: values.append(bar.queryValue().currentValue) or values[-1] >= 0.3 * bar.queryValue().maximumValue,
+             "the batch at 30 %", timeout=60)
+    assert values == sorted(values), values
+    assert "Moving \u201cDSC_" in app.status_text(), app.status_text()
+    step("Escape stops it after the photo in flight")
+    app.key("Escape")
+    wait_for(lambda: "Cancelled: " in app.status_text(), "'Cancelled: ' in the status bar", timeout=30)
+    moved = groups_whole()
+    assert f"Cancelled: {moved} of {count} renamed." in app.status_text(), (moved, app.status_text())
+    assert 0 < moved < count, moved
+    app.wait_loaded(count)
+    step("Undo brings those back")
+    app.click(app.grid())
+    app.key("ctrl+z")
+    wait_for(lambda: "Undo Finished." in app.status_text(), "'Undo Finished.'", timeout=60)
+    app.wait_loaded(count)
+    step("closing the window mid-batch asks; Stop After This Photo leaves it whole and closes")
+    app.click(app.find("push button", "Apply New Names"))
+    wait_for(lambda: app.progress_visible(), "the batch's progress bar")
+    app.key("alt+F4")
+    question = app.find("alert", None, timeout=10) or app.find("dialog", "Stop renaming?")
+    app.click(app.find("push button", "Stop After This Photo", root=question))
+    wait_for(lambda: app.process.poll() is not None, "the program to close", timeout=30)
+    moved = groups_whole()
+    assert 0 < moved < count, moved
+    step("the next start offers Undo of what was done, and it brings every file back")
+    app.restart()
+    app.open_folder(app.folder)
+    app.wait_loaded(count)
+    app.click(app.grid())
+    app.key("ctrl+z")
+    wait_for(lambda: "Undo Finished." in app.status_text(), "'Undo Finished.'", timeout=60)
+    hashes = {}
+    for name in os.listdir(app.folder):
+        with open(os.path.join(app.folder, name), "rb") as f:
+            hashes[name] = hashlib.sha256(f.read()).hexdigest()
+    assert hashes == before, "names or contents differ after the undo"
+
+
 def scenario_drag_under_name(app):
     for n in ["b.jpg", "a.jpg", "c.jpg"]:
         make_image(os.path.join(app.folder, n), 200, 150)
@@ -618,6 +693,8 @@ SCENARIOS = {
     "terminal": scenario_terminal,
     "single_instance": scenario_single_instance,
     "killed_mid_batch": scenario_killed_mid_batch,
+    "slow_card_batch": scenario_slow_card_batch,
+    "slow_card_batch_without_assistive_technology": scenario_slow_card_batch,
     "drag_under_name": scenario_drag_under_name,
     "screen_without_assistive_technology": scenario_screen_without_assistive_technology,
     "german": scenario_german,
@@ -630,9 +707,13 @@ SCENARIOS = {
 
 LANGUAGES = {"german": "de_DE"}
 
+# Run with the tests' fault shim preloaded, and the rule it is given.
+SLOW_RENAMES = {"slow_card_batch": "/DSC_:25", "slow_card_batch_without_assistive_technology": "/DSC_:25"}
+
 # Run with assistive technology off; the others run with it on, as a screen
 # reader has it.
-WITHOUT_ASSISTIVE = {"screen_without_assistive_technology", "camera_clocks_without_assistive_technology"}
+WITHOUT_ASSISTIVE = {"screen_without_assistive_technology", "camera_clocks_without_assistive_technology",
+                     "slow_card_batch_without_assistive_technology"}
 
 
 def main():
@@ -643,6 +724,8 @@ def main():
     for name in chosen:
         print(f"scenario {name}", flush=True)
         app = App(binary, artifacts, name, assistive=name not in WITHOUT_ASSISTIVE, language=LANGUAGES.get(name))
+        if name in SLOW_RENAMES:
+            app.slow_renames(SLOW_RENAMES[name])
         try:
             app.start()
             SCENARIOS[name](app)

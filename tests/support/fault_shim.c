@@ -11,6 +11,7 @@
 #include <stdarg.h>
 #include <stdatomic.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -91,6 +92,18 @@ void fault_clear(void) {
   atomic_fetch_add(&generation, 1);
 }
 long fault_hits(void) { return atomic_load(&hits); }
+
+// A program started with the shim (the end-to-end scenarios) gets its slow
+// renames from FAULT_SHIM_SLOW_RENAMES=part:ms.
+__attribute__((constructor)) static void rules_from_environment(void) {
+  const char* slow = getenv("FAULT_SHIM_SLOW_RENAMES");
+  const char* colon = slow ? strrchr(slow, ':') : NULL;
+  if (!colon || colon == slow || (size_t)(colon - slow) >= sizeof rules[0].from_part) return;
+  char part[sizeof rules[0].from_part];
+  memcpy(part, slow, (size_t)(colon - slow));
+  part[colon - slow] = 0;
+  fault_rename_slow(part, atoi(colon + 1));
+}
 int fault_hanging(void) { return atomic_load(&hanging); }
 
 #define REAL(name)                      \
