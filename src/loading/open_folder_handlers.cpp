@@ -27,7 +27,10 @@ void RenamerWindow::on_open_folder_clicked() {
   start_loading_folder(dialog.get_filename());
 }
 
-void RenamerWindow::start_loading_folder(std::string folder) {
+void RenamerWindow::start_loading_folder(std::string folder) { load_folder(std::move(folder)); }
+
+void RenamerWindow::load_folder(std::string folder,
+                                std::optional<std::unordered_map<std::string, RenameJournal::CameraName>> camera_names) {
   const int size = static_cast<int>(zoom_scale.get_value());
   const int box = size * std::max(1, get_scale_factor());
   // What the folder shown before held goes with the loader's thread, which
@@ -58,7 +61,7 @@ void RenamerWindow::start_loading_folder(std::string folder) {
   remember_later();  // the folder the chooser starts in next time
   placeholder_label.hide();
   if (folder != session.journal_folder) open_journal(folder);
-  session.camera_names = session.journal.camera_names(folder);
+  session.camera_names = camera_names ? std::move(*camera_names) : session.journal.camera_names(folder);
   update_preview();  // no labels, no clashes
   leftovers->scan = std::move(session.scan);
   leftovers->pending = std::move(session.pending);

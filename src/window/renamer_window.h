@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -30,6 +31,7 @@
 #include "renaming/batch_runner.h"
 #include "renaming/undo_renames.h"
 #include "renaming/naming_rule.h"
+#include "renaming/row_places.h"
 #include "renaming/undo_step.h"
 #include "settings/presets.h"
 #include "settings/remembered.h"
@@ -301,6 +303,9 @@ private:
   void retire_report();
 
   // ---- Loading (src/loading/, src/window/load_drain.cpp)
+  // Opens folder, its camera names read from the journal unless given.
+  void load_folder(std::string folder,
+                   std::optional<std::unordered_map<std::string, RenameJournal::CameraName>> camera_names = {});
   void run_loader(std::vector<std::filesystem::path> files, int thumbnail_size, bool refresh,
                   std::string folder_to_list = {}, std::shared_ptr<KnownFiles> known = {},
                   std::shared_ptr<void> leftovers = {});
@@ -325,16 +330,21 @@ private:
   // A preview was shown: the status bar counts its clashes.
   void on_preview_shown(const LabelCounts& counts);
   void show_clash_summary(const std::string& text);
-  // Keeps the rows' places and check boxes across the reload after a batch
-  // or an undo (undone: the step's moves ran backwards).
-  void remember_rows(const UndoStep& step, bool undone);
+  // What a batch's worker makes ready for the reload after it, so that
+  // the window does not walk every row or read the journal itself.
+  struct AfterWork {
+    std::unordered_map<std::string, std::pair<int, bool>> places;  // the rows' places and boxes, by new path
+    std::unordered_map<std::string, RenameJournal::CameraName> camera_names;
+  };
+  RowsShown rows_shown() const;
+  void reload_after(AfterWork& after);
   // The batch of the checked rows by settings, as Apply runs it.
   void rename_with(const NamingSettings& settings);
   void restore_row_order();
   // What follows each kind of work once its worker is done.
-  void batch_finished(BatchOutcome& outcome, const NamingSettings& settings);
-  void undo_finished(const UndoStep& step, UndoOutcome& outcome);
-  void restore_finished(const UndoStep& step, RestoreOutcome& outcome);
+  void batch_finished(BatchOutcome& outcome, const NamingSettings& settings, AfterWork& after);
+  void undo_finished(const UndoStep& step, UndoOutcome& outcome, AfterWork& after);
+  void restore_finished(const UndoStep& step, RestoreOutcome& outcome, AfterWork& after);
   void trash_finished(long long journal_step, TrashOutcome& outcome);
   // While work runs, what would change its plan cannot be reached
   // (src/window/batch_progress.cpp).
