@@ -201,3 +201,16 @@ TEST_F(SlowDisk, EveryFailedPhotoIsNamedUnderDetailsAndARenameTheDiskOnlyClaimed
   undo();
   EXPECT_EQ(names_in(dir.str()), before);
 }
+
+TEST_F(SlowDisk, AnUndoRightAfterABatchWaitsForNoThumbnailStillMoving) {
+  load(dir.str());
+  // Every read of a cached thumbnail blocks, as on a disk that stopped
+  // answering: the thumbnails of the batch cannot move.
+  faults().hang_open(".png");
+  apply();
+  EXPECT_EQ(status_text(), "Rename Finished.");
+  WAIT_FOR(faults().hanging() > 0);
+  undo();
+  EXPECT_EQ(status_text(), "Undo Finished.");
+  EXPECT_EQ(names_in(dir.str()), before);
+}

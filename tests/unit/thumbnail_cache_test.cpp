@@ -11,6 +11,7 @@
 
 #include "loading/load_item.h"
 #include "thumbnails/thumbnail_cache.h"
+#include "thumbnails/thumbnail_mover.h"
 #include "support/image_fixtures.h"
 #include "support/temp_dir.h"
 
@@ -182,4 +183,37 @@ TEST(ThumbnailCache, AClassFolderThatIsALinkHandsNoModeToItsTarget) {
   ASSERT_EQ(::stat(elsewhere.str().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0755u);
   fs::remove(folder);
+}
+
+TEST(ThumbnailMoves, LaterBatchesJoinOrCancelTheMovesStillWaiting) {
+  using Renames = std::vector<std::pair<std::string, std::string>>;
+  struct Case {
+    const char* what;
+    std::vector<Renames> batches;
+    Renames taken;
+  };
+  const Case cases[] = {
+      {"a rename, then its next", {{{"a", "b"}}, {{"b", "c"}}}, {{"a", "c"}}},
+      {"forth and back", {{{"a", "b"}}, {{"b", "a"}}}, {}},
+      {"a swap in one batch", {{{"a", "b"}, {"b", "a"}}}, {{"a", "b"}, {"b", "a"}}},
+      {"a swap, then undone", {{{"a", "b"}, {"b", "a"}}, {{"b", "a"}, {"a", "b"}}}, {}},
+      {"a batch, then its undo, then again", {{{"a", "x"}, {"b", "y"}}, {{"x", "a"}, {"y", "b"}}, {{"a", "x"}}},
+       {{"a", "x"}}},
+      {"unrelated renames keep their order", {{{"a", "b"}}, {{"c", "d"}}, {{"b", "e"}}}, {{"a", "e"}, {"c", "d"}}},
+  };
+  for (const Case& c : cases) {
+    ThumbnailMoves moves;
+    for (const Renames& batch : c.batches) moves.add(batch);
+    Renames taken;
+    while (auto next = moves.take()) taken.push_back(*next);
+    EXPECT_EQ(taken, c.taken) << c.what;
+    EXPECT_EQ(moves.size(), 0u) << c.what;
+  }
+  // A move already taken is not joined: the next one follows it.
+  ThumbnailMoves moves;
+  moves.add({{"a", "b"}});
+  EXPECT_EQ(moves.take(), (std::pair<std::string, std::string>{"a", "b"}));
+  moves.add({{"b", "a"}});
+  EXPECT_EQ(moves.take(), (std::pair<std::string, std::string>{"b", "a"}));
+  EXPECT_FALSE(moves.take());
 }
