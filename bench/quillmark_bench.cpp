@@ -21,6 +21,7 @@
 
 #include "batch_bench.h"
 #include "stalls_bench.h"
+#include "card_bench.h"
 #include "bench_util.h"
 #include "formats_bench.h"
 #include "model/row_order.h"
@@ -335,7 +336,8 @@ int main(int argc, char** argv) {
     return child_interactive(argv[2], parse_list(argv[3]), std::atoi(argv[4]));
 
   Options o;
-  std::string only = "thumbs,formats,keys,load,memory,batch,groups,cores,interactive,clocks,regex,stalls";
+  std::string only = "thumbs,formats,keys,load,memory,batch,groups,cores,interactive,clocks,regex,stalls,card";
+  int card_photos = 200;
   std::vector<int> stall_sizes{2000, 20000};
   std::vector<int> interactive_sizes{200, 2000, 10000, 20000};
   int core_photos = 300;
@@ -355,6 +357,7 @@ int main(int argc, char** argv) {
     else if (key == "--core-photos") core_photos = std::atoi(value);
     else if (key == "--interactive-rows") interactive_sizes = parse_list(value);
     else if (key == "--stall-rows") stall_sizes = parse_list(value);
+    else if (key == "--card-photos") card_photos = std::atoi(value);
     else if (key == "--only") only = value;
     else {
       std::fprintf(stderr, "unknown option %s\n", key.c_str());
@@ -382,5 +385,6 @@ int main(int argc, char** argv) {
   if (only.find("clocks") != std::string::npos) bench_clocks(20000, o.runs);
   if (only.find("regex") != std::string::npos) bench_runaway_regex(2000, o.runs);
   if (only.find("stalls") != std::string::npos) bench_batch_stalls(o.work, stall_sizes, o.runs);
+  if (only.find("card") != std::string::npos) bench_card(o.work, card_photos, o.runs);
   return 0;
 }

@@ -287,6 +287,7 @@ MoveRun run_groups(const std::vector<MoveGroup>& groups, bool suffixes, BatchLog
                    const std::function<void(const std::string&)>& before_rename, RunWatch* watch) {
   MoveRun run;
   GroupMover mover(run, suffixes, log, before_rename);
+  forget_disk_abilities();
   if (watch) watch->start(groups.size());
   std::unordered_set<std::string> waiting;  // sources not moved yet
   for (const MoveGroup& group : groups)

@@ -9,7 +9,9 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <optional>
+#include <unordered_map>
 
 #include <glib.h>
 
@@ -82,15 +84,52 @@ bool folder_lists(const std::string& folder, const std::string& name) {
   return found;
 }
 
+// What a folder's disk refused, as found by the first rename there since
+// the batch began: FUSE and network disks answer each refused call with a
+// round trip, a millisecond or two a file on a card. Only refusals are
+// kept, so a stale entry costs speed, never safety.
+struct Refused {
+  bool noreplace = false, links = false;
+};
+std::mutex refused_lock;
+std::unordered_map<std::string, Refused> refused_by_folder;
+
+Refused refused_in(const std::string& folder) {
+  std::lock_guard<std::mutex> guard(refused_lock);
+  const auto it = refused_by_folder.find(folder);
+  return it == refused_by_folder.end() ? Refused{} : it->second;
+}
+
+void note_refused(const std::string& folder, bool noreplace, bool links) {
+  std::lock_guard<std::mutex> guard(refused_lock);
+  Refused& r = refused_by_folder[folder];
+  r.noreplace = r.noreplace || noreplace;
+  r.links = r.links || links;
+}
+
 }  // namespace
 
+void forget_disk_abilities() {
+  std::lock_guard<std::mutex> guard(refused_lock);
+  refused_by_folder.clear();
+}
+
 int rename_no_replace(const std::string& from, const std::string& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-  int e = errno;
-  if (!flag_refused(e)) return e;
-  e = rename_by_link(from, to);
-  if (e == EPERM || flag_refused(e) || e == EMLINK) e = rename_over_placeholder(from, to);
-  return e;
+  const std::string folder = parent_of(to);
+  const Refused refused = refused_in(folder);
+  if (!refused.noreplace) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    const int e = errno;
+    if (!flag_refused(e)) return e;
+    note_refused(folder, true, false);
+  }
+  if (!refused.links) {
+    const int e = rename_by_link(from, to);
+    if (e != EPERM && !flag_refused(e) && e != EMLINK) return e;
+    // Too many links is this file's, not the disk's.
+    if (e != EMLINK) note_refused(folder, true, true);
+  }
+  return rename_over_placeholder(from, to);
 }
 
 bool is_case_alias(const std::string& folder, const std::string& wanted, const std::string& current) {

@@ -11,6 +11,10 @@
 // links too, to claiming the name with an exclusive create first.
 int rename_no_replace(const std::string& from, const std::string& to);
 
+// A batch starts by asking each disk afresh what it can do: rename_no_replace
+// remembers per folder the calls its disk refused, until this is called.
+void forget_disk_abilities();
+
 // Whether wanted, in folder, is only current under another letter case on a
 // file system that ignores case: the folder lists no entry named exactly
 // wanted, and the only one matching it regardless of case is current.

@@ -1,0 +1,94 @@
+#include "card_bench.h"
+
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench_util.h"
+#include "journal/rename_journal.h"
+#include "renaming/batch.h"
+#include "renaming/undo_renames.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+
+class FatCard {
+public:
+  explicit FatCard(const fs::path& root) : image(root / "card.img"), mnt(root / "card") {
+    fs::create_directories(mnt);
+    mounted = run("truncate -s 64M '" + image.string() + "'") && run("mkfs.vfat '" + image.string() + "'") &&
+              run("fusefat -o rw+,hard_remove '" + image.string() + "' '" + mnt.string() + "'");
+  }
+  ~FatCard() {
+    if (mounted) run("umount '" + mnt.string() + "' || umount -l '" + mnt.string() + "'");
+    fs::remove(image);
+  }
+  fs::path image, mnt;
+  bool mounted = false;
+};
+
+std::vector<BatchRow> fill(const fs::path& dir, int photos) {
+  for (const auto& e : fs::directory_iterator(dir)) fs::remove(e.path());
+  std::vector<BatchRow> rows;
+  char name[32];
+  for (int i = 0; i < photos; ++i) {
+    std::snprintf(name, sizeof name, "DSC_%04d.JPG", i);
+    std::ofstream(dir / name) << "photo " << i;
+    rows.push_back({(dir / name).string(), name, true});
+  }
+  return rows;
+}
+
+// What a user would type instead: one mv -n a file, the names of the batch.
+double mv_loop(const fs::path& dir, const char* from, const char* to) {
+  const auto start = Clock::now();
+  run("cd '" + dir.string() + "' && i=1 && for f in " + from + "*; do mv -n \"$f\" \"$(printf '" + to +
+      "%04d.JPG' $i)\"; i=$((i+1)); done");
+  return ms_since(start);
+}
+
+}  // namespace
+
+void bench_card(const std::string& work, int photos, int runs) {
+  std::printf("\nA FAT card image through FUSE (fusefat), %d photos: Quillmark against a shell loop of mv -n\n", photos);
+  FatCard card(fs::path(work) / "fat");
+  if (!card.mounted) {
+    std::printf("(skipped: fusefat could not mount a FAT image here)\n");
+    return;
+  }
+  setenv("XDG_STATE_HOME", (fs::path(work) / "state").c_str(), 1);
+  std::vector<double> ours, ours_undo, mv, mv_back;
+  NamingSettings settings;
+  settings.pattern = "trip_####";
+  for (int r = 0; r < runs; ++r) {
+    fill(card.mnt, photos);
+    mv.push_back(mv_loop(card.mnt, "DSC_", "trip_"));
+    mv_back.push_back(mv_loop(card.mnt, "trip_", "DSC_"));
+    std::vector<BatchRow> rows = fill(card.mnt, photos);
+    RenameJournal journal;
+    journal.open(card.mnt.string());
+    auto start = Clock::now();
+    BatchOutcome out = rename_batch(rows, settings, &journal);
+    ours.push_back(ms_since(start));
+    if (out.failures != 0) std::fprintf(stderr, "card bench: %d failures: %s\n", out.failures, out.first_failure.c_str());
+    start = Clock::now();
+    const UndoOutcome back = undo_renames(out.step, &journal);
+    ours_undo.push_back(ms_since(start));
+    if (back.moved != photos)
+      std::fprintf(stderr, "card bench: the undo moved %d of %d back: %s\n", back.moved, photos,
+                   undo_text(back).c_str());
+  }
+  print_row("card " + std::to_string(photos) + ": mv -n loop", median(mv), "ms", "", 0);
+  print_row("card " + std::to_string(photos) + ": Quillmark's batch", median(ours), "ms", "the mv -n loop",
+            median(ours) / median(mv));
+  print_row("card " + std::to_string(photos) + ": mv -n loop back", median(mv_back), "ms", "", 0);
+  print_row("card " + std::to_string(photos) + ": Quillmark's undo", median(ours_undo), "ms", "the mv -n loop back",
+            median(ours_undo) / median(mv_back));
+}
