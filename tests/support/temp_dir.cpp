@@ -38,3 +38,17 @@ std::set<std::string> names_in(const std::string& folder) {
   for (const auto& e : std::filesystem::directory_iterator(folder)) names.insert(e.path().filename().string());
   return names;
 }
+
+StateHome::StateHome() {
+  const char* old = getenv("XDG_STATE_HOME");
+  saved = old ? old : "";
+  had = old != nullptr;
+  setenv("XDG_STATE_HOME", state.str().c_str(), 1);
+}
+
+StateHome::~StateHome() {
+  if (had)
+    setenv("XDG_STATE_HOME", saved.c_str(), 1);
+  else
+    unsetenv("XDG_STATE_HOME");
+}

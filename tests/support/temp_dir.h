@@ -21,6 +21,21 @@ private:
   std::filesystem::path root;
 };
 
+// XDG_STATE_HOME points at a fresh folder while it lives, so that a test's
+// journals are its own; the variable is put back after.
+class StateHome {
+public:
+  StateHome();
+  ~StateHome();
+  StateHome(const StateHome&) = delete;
+  StateHome& operator=(const StateHome&) = delete;
+  TempDir state;
+
+private:
+  std::string saved;
+  bool had = false;
+};
+
 // Writes a file with the given bytes.
 void write_file(const std::string& path, const std::string& bytes);
 std::string read_file(const std::string& path);

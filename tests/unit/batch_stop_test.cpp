@@ -4,8 +4,6 @@
 // what moved, and Undo brings every file back.
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <map>
 #include <set>
@@ -40,18 +38,6 @@ void PrintTo(const Shape& shape, std::ostream* out) { *out << shape.name; }
 // Every row has a JPEG; rows 0 and 2 also a RAW that goes with it.
 class BatchStop : public ::testing::TestWithParam<Shape> {
 protected:
-  void SetUp() override {
-    const char* old = getenv("XDG_STATE_HOME");
-    saved = old ? old : "";
-    had = old != nullptr;
-    setenv("XDG_STATE_HOME", state.str().c_str(), 1);
-  }
-  void TearDown() override {
-    if (had)
-      setenv("XDG_STATE_HOME", saved.c_str(), 1);
-    else
-      unsetenv("XDG_STATE_HOME");
-  }
 
   std::vector<BatchRow> make_rows(const std::string& dir) {
     std::vector<BatchRow> rows;
@@ -67,9 +53,7 @@ protected:
     return rows;
   }
 
-  TempDir state;
-  std::string saved;
-  bool had = false;
+  StateHome home;  // the journals of each test are its own
 };
 
 }  // namespace

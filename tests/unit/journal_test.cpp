@@ -31,18 +31,6 @@ namespace {
 // Each test keeps its journals in a state folder of its own.
 class JournalTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    const char* old = getenv("XDG_STATE_HOME");
-    saved = old ? old : "";
-    had = old != nullptr;
-    setenv("XDG_STATE_HOME", state.str().c_str(), 1);
-  }
-  void TearDown() override {
-    if (had)
-      setenv("XDG_STATE_HOME", saved.c_str(), 1);
-    else
-      unsetenv("XDG_STATE_HOME");
-  }
 
   std::vector<BatchRow> rows(const std::string& dir) {
     std::vector<BatchRow> out;
@@ -80,9 +68,8 @@ protected:
     return {};
   }
 
-  TempDir state;
-  std::string saved;
-  bool had = false;
+  StateHome home;
+  TempDir& state = home.state;
 };
 
 struct CutShort : std::runtime_error {
