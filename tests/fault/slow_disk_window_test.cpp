@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 
+#include "journal/rename_journal.h"
 #include "support/fault_control.h"
 #include "window/window_fixture.h"
 
@@ -44,7 +45,9 @@ protected:
       const std::string fresh = "trip_" + std::string(i + 1 < 10 ? "0" : "") + std::to_string(i + 1);
       const bool at_new = now.count(fresh + ".jpg") > 0;
       EXPECT_TRUE(at_new != (now.count(old + ".jpg") > 0)) << old;
-      if (i % 3 == 0) EXPECT_TRUE(now.count((at_new ? fresh : old) + ".CR2")) << old << " lost its RAW";
+      if (i % 3 == 0) {
+        EXPECT_TRUE(now.count((at_new ? fresh : old) + ".CR2")) << old << " lost its RAW";
+      }
       moved += at_new;
     }
     EXPECT_EQ(moved, renamed);
@@ -189,10 +192,20 @@ TEST_F(SlowDisk, EveryFailedPhotoIsNamedUnderDetailsAndARenameTheDiskOnlyClaimed
   for (const char* kept : {"photo_04.jpg", "photo_09.jpg", "photo_09.CR2", "photo_17.jpg"})
     EXPECT_TRUE(now.count(kept)) << kept;
   EXPECT_EQ(now.count("trip_01.jpg") + now.count("trip_30.jpg"), 2u);
-  // Undo claims nothing of the photo that did not move.
+  // Neither Undo nor the journal claims the photo that did not move.
   ASSERT_EQ(p().undo_stack.size(), 1u);
   for (const RenameAction& a : p().undo_stack.top().actions)
     EXPECT_NE(fs::path(a.old_path).filename(), "photo_09.jpg");
+  RenameJournal journal;
+  journal.open(dir.str());
+  int claimed = 0;
+  for (const RenameAction& a : journal.load_step(dir.str(), p().undo_stack.top().journal_id).actions) {
+    if (a.new_path == a.old_path) continue;
+    ++claimed;
+    EXPECT_NE(fs::path(a.old_path).filename(), "photo_09.jpg");
+    EXPECT_NE(fs::path(a.old_path).filename(), "photo_09.CR2");
+  }
+  EXPECT_EQ(claimed, 27 + 9);  // the 27 photos renamed and their 9 RAWs
   faults().clear();
   WAIT_FOR(load_finished());
   EXPECT_TRUE(p().details_button.get_visible()) << "the report and its details stay after the reload";
@@ -212,5 +225,31 @@ TEST_F(SlowDisk, AnUndoRightAfterABatchWaitsForNoThumbnailStillMoving) {
   WAIT_FOR(faults().hanging() > 0);
   undo();
   EXPECT_EQ(status_text(), "Undo Finished.");
+  EXPECT_EQ(names_in(dir.str()), before);
+}
+
+TEST_F(SlowDisk, ALongTrashShowsItsProgressStopsOnCancelAndUndoBringsBackWhatWent) {
+  load(dir.str());
+  w().show();
+  WAIT_FOR(w().get_mapped());
+  faults().rename_slow("/photo_", 40);
+  {
+    DialogResponder yes([](GtkWidget* d) { gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_YES); });
+    w().on_delete_selected();
+  }
+  WAIT_FOR(p().cancel_button.get_visible() && p().progress_bar.get_fraction() >= 0.2);
+  p().cancel_button.clicked();
+  wait_for_work();
+  int went = -1;
+  ASSERT_EQ(std::sscanf(status_text().c_str(), "Cancelled: Moved %d images to the trash.", &went), 1) << status_text();
+  EXPECT_GT(went, 0);
+  EXPECT_LT(went, 30);
+  EXPECT_EQ(rows().size(), 30u - static_cast<std::size_t>(went));
+  int jpegs = 0;
+  for (const std::string& n : names_in(dir.str())) jpegs += n.size() > 4 && n.substr(n.size() - 4) == ".jpg";
+  EXPECT_EQ(jpegs, 30 - went);
+  faults().clear();
+  undo();
+  EXPECT_EQ(status_text().rfind("Brought back ", 0), 0u) << status_text();
   EXPECT_EQ(names_in(dir.str()), before);
 }
