@@ -1,6 +1,7 @@
 #include "window/renamer_window.h"
 
 void RenamerWindow::on_grid_drag_begin() {
+  if (runner.running()) return;  // the drop is refused: the order stays the batch's
   // A sorted store takes no drop: the order becomes the manual one, with
   // every row where it is, and the row the user drags then moves.
   if (sort_combo.get_active_row_number() != 0) sort_combo.set_active(0);

@@ -72,6 +72,8 @@ TEST_F(SlowDisk, TheWindowAnswersDuringABatchAndEscapeStopsItAfterAPhoto) {
   load(dir.str());
   w().show();
   WAIT_FOR(w().get_mapped());
+  p().sort_combo.set_active(1);  // by name: the same order
+  drain_main_loop();
   faults().rename_slow("/photo_", 60);
   w().on_rename_execute();
   EXPECT_TRUE(p().working());
@@ -82,6 +84,8 @@ TEST_F(SlowDisk, TheWindowAnswersDuringABatchAndEscapeStopsItAfterAPhoto) {
   EXPECT_TRUE(p().zoom_scale.is_sensitive());
   w().on_cell_toggled("0");
   EXPECT_TRUE(row(0).selected) << "a check box changed under a running batch";
+  w().on_grid_drag_begin();
+  EXPECT_EQ(p().sort_combo.get_active_row_number(), 1) << "a drag changed the order under a running batch";
   // Progress shows, named and counted, and only goes forward.
   WAIT_FOR(p().progress_bar.get_visible() && p().cancel_button.get_visible());
   double last = 0;
