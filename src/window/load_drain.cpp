@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "loading/heap_trim.h"
 #include "loading/info_line.h"
 #include "names/file_identity.h"
 #include "renaming/pattern_fields.h"
@@ -155,6 +156,8 @@ void RenamerWindow::finish_progress() {
     restore_row_order();
     announce_folder();
     show_cameras_again();
+    // What the load's decodes left free goes back to the system.
+    trim_heap_later();
   }
   resume_pending_load();
   apply_button.set_sensitive(!load_running());
