@@ -336,7 +336,7 @@ int main(int argc, char** argv) {
     return child_interactive(argv[2], parse_list(argv[3]), std::atoi(argv[4]));
 
   Options o;
-  std::string only = "thumbs,formats,keys,load,memory,batch,groups,cores,interactive,clocks,regex,stalls,card";
+  std::string only = "thumbs,formats,keys,load,memory,batch,groups,cores,interactive,clocks,regex,stalls,card,cycles";
   int card_photos = 200;
   std::vector<int> stall_sizes{2000, 20000};
   std::vector<int> interactive_sizes{200, 2000, 10000, 20000};
@@ -386,5 +386,6 @@ int main(int argc, char** argv) {
   if (only.find("regex") != std::string::npos) bench_runaway_regex(2000, o.runs);
   if (only.find("stalls") != std::string::npos) bench_batch_stalls(o.work, stall_sizes, o.runs);
   if (only.find("card") != std::string::npos) bench_card(o.work, card_photos, o.runs);
+  if (only.find("cycles") != std::string::npos) bench_batch_cycles(o.work, 20000, 8);
   return 0;
 }

@@ -1,6 +1,10 @@
 #include "stalls_bench.h"
 
+#include <malloc.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -44,6 +48,24 @@ private:
   double worst = 0;
 };
 
+// n tiny JPEGs, DSC_000000.JPG on, each its own content.
+void make_small_photos(const fs::path& folder, int n) {
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  write_jpeg((folder / "first.jpg").string(), {16, 12});
+  std::string bytes;
+  {
+    std::ifstream in(folder / "first.jpg", std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  fs::remove(folder / "first.jpg");
+  char name[32];
+  for (int i = 0; i < n; ++i) {
+    std::snprintf(name, sizeof name, "DSC_%06d.JPG", i);
+    std::ofstream(folder / name, std::ios::binary) << bytes << i;
+  }
+}
+
 struct Figures {
   std::vector<double> work, stall, reload_stall;
 };
@@ -70,20 +92,7 @@ void bench_batch_stalls(const std::string& work, const std::vector<int>& sizes, 
               "what follows it) through the reload\n");
   for (int n : sizes) {
     const fs::path folder = fs::path(work) / ("stalls" + std::to_string(n));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    write_jpeg((folder / "first.jpg").string(), {16, 12});
-    std::string bytes;
-    {
-      std::ifstream in(folder / "first.jpg", std::ios::binary);
-      bytes.assign(std::istreambuf_iterator<char>(in), {});
-    }
-    fs::remove(folder / "first.jpg");
-    char name[32];
-    for (int i = 0; i < n; ++i) {
-      std::snprintf(name, sizeof name, "DSC_%06d.JPG", i);
-      std::ofstream(folder / name, std::ios::binary) << bytes << i;  // each its own content
-    }
+    make_small_photos(folder, n);
     Figures apply, undo;
     {
       RenamerWindow w;
@@ -108,4 +117,83 @@ void bench_batch_stalls(const std::string& work, const std::vector<int>& sizes, 
     row("Undo", undo);
     fs::remove_all(folder);
   }
+}
+
+namespace {
+
+double status_mib(const char* key) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(key, 0) == 0) return std::atof(line.c_str() + std::strlen(key)) / 1024.0;
+  return 0;
+}
+
+// Every arena's: what it took from the system, and what of it is free.
+struct Heap {
+  double system = 0, free = 0;
+};
+
+double xml_size(const std::string& xml, const std::string& tag) {
+  const std::size_t at = xml.rfind(tag);
+  if (at == std::string::npos) return 0;
+  const std::size_t size = xml.find("size=\"", at);
+  return size == std::string::npos ? 0 : std::atof(xml.c_str() + size + 6);
+}
+
+Heap heap_now() {
+  char* buffer = nullptr;
+  std::size_t length = 0;
+  FILE* out = open_memstream(&buffer, &length);
+  malloc_info(0, out);
+  std::fclose(out);
+  const std::string xml(buffer, length);
+  std::free(buffer);
+  // The totals over all arenas close the report.
+  Heap h;
+  h.system = xml_size(xml, "<system type=\"current\"") / 1048576.0;
+  h.free = (xml_size(xml, "<total type=\"fast\"") + xml_size(xml, "<total type=\"rest\"")) / 1048576.0;
+  return h;
+}
+
+}  // namespace
+
+void bench_batch_cycles(const std::string& work, int n, int cycles) {
+  std::printf("\nMemory over Apply and Undo cycles at %d photos: resident, then after malloc_trim(0), and what\n"
+              "the allocator's arenas hold in use and free (malloc_info, all arenas), in MiB\n", n);
+  const fs::path folder = fs::path(work) / ("cycles" + std::to_string(n));
+  make_small_photos(folder, n);
+  RenamerWindow w;
+  WindowProbe p(w);
+  show_window(w);
+  timed_load(w, folder.string());
+  p.pattern_entry.set_text("trip_######");
+  until_idle();
+  // As a user would look at the folder for a moment before the next action.
+  const auto settle = [&] {
+    bool over = false;
+    Glib::signal_timeout().connect_once([&] { over = true; }, 1500);
+    iterate_until([&] { return over; });
+  };
+  settle();
+  const auto report = [&](const std::string& when) {
+    const double rss = status_mib("VmRSS:");
+    const Heap heap = heap_now();
+    malloc_trim(0);
+    const double trimmed = status_mib("VmRSS:");
+    std::printf("| %-24s | RSS %8.1f | trimmed %8.1f | heap in use %8.1f | heap free %8.1f |\n", when.c_str(), rss,
+                trimmed, heap.system - heap.free, heap.free);
+    std::fflush(stdout);
+  };
+  report("loaded");
+  for (int c = 1; c <= cycles; ++c) {
+    w.on_rename_execute();
+    iterate_until([&] { return load_over(w); });
+    w.on_undo_clicked();
+    iterate_until([&] { return load_over(w); });
+    until_idle();
+    settle();
+    report("after cycle " + std::to_string(c));
+  }
+  fs::remove_all(folder);
 }
