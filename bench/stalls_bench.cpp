@@ -66,6 +66,14 @@ void make_small_photos(const fs::path& folder, int n) {
   }
 }
 
+// The window shown with the folder loaded and a pattern typed, as before Apply.
+void ready_to_apply(RenamerWindow& w, const fs::path& folder) {
+  show_window(w);
+  timed_load(w, folder.string());
+  WindowProbe(w).pattern_entry.set_text("trip_######");
+  until_idle();
+}
+
 struct Figures {
   std::vector<double> work, stall, reload_stall;
 };
@@ -96,11 +104,7 @@ void bench_batch_stalls(const std::string& work, const std::vector<int>& sizes, 
     Figures apply, undo;
     {
       RenamerWindow w;
-      WindowProbe p(w);
-      show_window(w);
-      timed_load(w, folder.string());
-      p.pattern_entry.set_text("trip_######");
-      until_idle();
+      ready_to_apply(w, folder);
       for (int r = 0; r < runs; ++r) {
         measure(w, [&] { w.on_rename_execute(); }, apply);
         measure(w, [&] { w.on_undo_clicked(); }, undo);
@@ -164,11 +168,7 @@ void bench_batch_cycles(const std::string& work, int n, int cycles) {
   const fs::path folder = fs::path(work) / ("cycles" + std::to_string(n));
   make_small_photos(folder, n);
   RenamerWindow w;
-  WindowProbe p(w);
-  show_window(w);
-  timed_load(w, folder.string());
-  p.pattern_entry.set_text("trip_######");
-  until_idle();
+  ready_to_apply(w, folder);
   // As a user would look at the folder for a moment before the next action.
   const auto settle = [&] {
     bool over = false;
