@@ -10,7 +10,7 @@
 
 namespace {
 
-// 0, or why the file stays, in the words GIO gives.
+// Empty, or why the file stays, in the words GIO gives.
 std::string trash_one(const std::string& path) {
   GFile* file = g_file_new_for_path(path.c_str());
   GError* error = nullptr;

@@ -63,11 +63,6 @@ void ThumbnailMover::move(std::vector<std::pair<std::string, std::string>> renam
   wake.notify_one();
 }
 
-bool ThumbnailMover::idle() {
-  std::lock_guard<std::mutex> guard(lock);
-  return !busy && queue.size() == 0;
-}
-
 void ThumbnailMover::run() {
   // Rewriting thousands of small files yields the disk and the processor to
   // everything else.
@@ -81,12 +76,10 @@ void ThumbnailMover::run() {
     if (stopping) return;
     std::optional<std::pair<std::string, std::string>> next = queue.take();
     if (!next) continue;
-    busy = true;
     guard.unlock();
     struct stat st {};
     if (::lstat(next->second.c_str(), &st) == 0 && ::lstat(next->first.c_str(), &st) != 0)
       move_cached_thumbnails({*next});
     guard.lock();
-    busy = false;
   }
 }

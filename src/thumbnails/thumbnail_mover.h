@@ -42,8 +42,6 @@ public:
   // (from, to) of each rename; only files under their new names when their
   // turn comes take their thumbnails along. Never waits.
   void move(std::vector<std::pair<std::string, std::string>> renames);
-  // Nothing queued and nothing in flight.
-  bool idle();
 
 private:
   void run();
@@ -51,6 +49,6 @@ private:
   std::mutex lock;
   std::condition_variable wake;
   ThumbnailMoves queue;
-  bool stopping = false, busy = false;
+  bool stopping = false;
   std::thread worker;
 };

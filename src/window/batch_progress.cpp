@@ -46,20 +46,25 @@ void RenamerWindow::on_batch_progress(const RunWatch::Progress& now, bool shown)
   progress_bar.set_show_text(true);
   progress_bar.show();
   cancel_button.show();
+  show_work_line(now.name);
+}
+
+void RenamerWindow::show_work_line(const std::string& moving) {
   status_bar.remove_all_messages(progress_context);
   if (runner.stopping())
     status_bar.push(_("Stopping after this photo…"), progress_context);
-  else if (!now.name.empty())
-    status_bar.push(fill(_("Moving \u201c%1\u201d…"), {display_text(now.name)}), progress_context);
+  else if (!moving.empty())
+    status_bar.push(fill(_("Moving \u201c%1\u201d…"), {display_text(moving)}), progress_context);
 }
 
-void RenamerWindow::on_cancel_clicked() {
+void RenamerWindow::stop_work(bool then_close) {
   if (!runner.running()) return;
-  runner.stop();
+  runner.stop(then_close);
   cancel_button.set_sensitive(false);
-  status_bar.remove_all_messages(progress_context);
-  status_bar.push(_("Stopping after this photo…"), progress_context);
+  show_work_line({});
 }
+
+void RenamerWindow::on_cancel_clicked() { stop_work(false); }
 
 void RenamerWindow::show_report(const std::string& text, std::vector<std::string> details) {
   show_status(text);
@@ -106,11 +111,7 @@ bool RenamerWindow::on_delete_event(GdkEventAny* event) {
     stop_question->set_default_response(Gtk::RESPONSE_CANCEL);
     stop_question->signal_response().connect([this](int response) {
       stop_question->hide();
-      if (response != Gtk::RESPONSE_ACCEPT || !runner.running()) return;
-      runner.stop(true);
-      cancel_button.set_sensitive(false);
-      status_bar.remove_all_messages(progress_context);
-      status_bar.push(_("Stopping after this photo…"), progress_context);
+      if (response == Gtk::RESPONSE_ACCEPT) stop_work(true);
     });
   }
   stop_question->present();

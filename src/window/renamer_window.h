@@ -352,6 +352,11 @@ private:
   // The work is over: the controls come back. Whether a close waits on it.
   bool work_ended();
   void on_batch_progress(const RunWatch::Progress& now, bool shown);
+  // The status bar's line for the work: the file being moved, or that it
+  // stops after it.
+  void show_work_line(const std::string& moving);
+  // Asks the work to stop after the photo in flight (then_close: to close).
+  void stop_work(bool then_close);
   bool on_delete_event(GdkEventAny* event) override;
   // The desktop's cached thumbnails follow the files a batch or an undo moved.
   void move_thumbnails_after(const UndoStep& step, bool undone);
