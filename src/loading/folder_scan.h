@@ -22,8 +22,13 @@ struct FolderScan {
   bool inodes_last = true;     // the disk keeps a file's inode number from mount to mount
   // By image name: the RAWs and sidecars found beside it in this listing.
   std::unordered_map<std::string, Companions> companions;
+  // By name: why a still and a movie of one stem are not a Live Photo,
+  // for the end of each one's information line.
+  std::unordered_map<std::string, std::string> unpaired_notes;
   std::string error;                         // plain words; empty when listed
 };
 
-// The folder's image files, not recursively, without testing entry types.
+// The folder's image and video files, not recursively, without testing
+// entry types. A Live Photo's movie is its still's companion, not a file of
+// its own: its content identifier, and its still's, are read here.
 FolderScan scan_folder(const std::string& folder);

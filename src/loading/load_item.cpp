@@ -11,6 +11,7 @@
 #include "decode/image_formats.h"
 #include "decode/raw_preview.h"
 #include "decode/thumbnail.h"
+#include "decode/video_file.h"
 #include "thumbnails/thumbnail_cache.h"
 #include "metadata/exif_reader.h"
 #include "metadata/photo_facts.h"
@@ -76,6 +77,69 @@ struct Recycled {
   }
 };
 
+// A clip's thumbnail, details and stand-ins. Any file whose first bytes are
+// a clip's is an item, whether or not a frame or its facts can be had: only
+// a file that is no clip at all is given up.
+void load_video(LoadedItem& item, const struct stat& st, const std::atomic<bool>& stop) {
+  const std::string& path = item.file_path;
+  const long long mtime = st.st_mtim.tv_sec;
+  std::optional<ImageFile> head = read_image_file(path, 64 * 1024);
+  if (!head) return;
+  const auto container = video_container(head->bytes.data(), head->bytes.size());
+  recycle_image_bytes(std::move(head->bytes));
+  if (!container) return;
+  const int box = item.box;
+  const int cache_class = thumbnail_class_for(box);
+  Glib::RefPtr<Gdk::Pixbuf> frame = read_cached_thumbnail(path, mtime, box);
+  const bool cached = bool(frame);
+  const bool tried_before = !cached && thumbnail_failed_before(path, mtime);
+  std::optional<VideoFile> video;
+  if (!cached && !tried_before) {
+    // The decoder's reference frames: sixteen of 4K at most, bounded by
+    // the decode budget like a photo's pixels.
+    const BudgetShare share(std::uint64_t{256} << 20, stop);
+    if (!share.held) return;
+    video = read_video(path, *container, std::max(box, cache_class), true);
+    if (video && video->frame) {
+      frame = video->frame;
+      if (cache_class > 0 && std::max(frame->get_width(), frame->get_height()) >= cache_class)
+        write_cached_thumbnail(path, mtime, static_cast<unsigned long long>(st.st_size), frame, cache_class);
+    } else if (!video || !video->out_of_time) {
+      record_thumbnail_failure(path, mtime);
+    }
+  } else if (!item.is_refresh) {
+    video = read_video(path, *container, box, false);
+  }
+  if (frame) {
+    const ThumbnailSize shown = thumbnail_size(frame->get_width(), frame->get_height(), box);
+    if (shown.width > 0 && shown.height > 0 && (shown.width != frame->get_width() || shown.height != frame->get_height()))
+      frame = frame->scale_simple(shown.width, shown.height, Gdk::INTERP_BILINEAR);
+    item.thumbnail = with_film_mark(frame);
+  } else {
+    item.thumbnail = film_icon(box);
+  }
+  item.given_up = false;
+  if (item.is_refresh) return;
+  ExifFacts facts;
+  if (video) {
+    facts.date_original = video->date;
+    facts.offset_time = video->zone;
+    facts.make = video->make;
+    facts.model = video->model;
+    item.width = video->width;
+    item.height = video->height;
+  }
+  item.video_seconds = video ? video->seconds : 0;
+  item.file_size = static_cast<std::uintmax_t>(st.st_size);
+  item.key = identity_from(st);
+  PhotoFacts read = photo_facts(facts, st.st_mtim);
+  item.date_key = read.capture_key;
+  item.date_text = std::move(read.date_text);
+  item.camera = std::move(read.camera);
+  item.make = std::move(read.make);
+  item.zone = std::move(read.zone);
+}
+
 }  // namespace
 
 void KnownFiles::index() {
@@ -97,6 +161,7 @@ void KnownFiles::index() {
     item.height = photo.height;
     item.file_size = photo.file_size;
     item.raw_preview = photo.raw_preview;
+    item.video_seconds = photo.video_seconds;
     item.key = photo.identity;
     items.emplace(item.key, std::move(item));
   }
@@ -116,6 +181,7 @@ LoadedItem load_item(const std::string& path, int box, bool refresh, const Known
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return item;
   const long long mtime = st.st_mtim.tv_sec;
+  const bool video_name = is_video_name(item.filename);
   if (known && !refresh) {
     const auto it = known->items.find(identity_from(st));
     if (it != known->items.end()) {
@@ -131,6 +197,11 @@ LoadedItem load_item(const std::string& path, int box, bool refresh, const Known
     }
   }
   try {
+    if (video_name) {
+      load_video(item, st, stop);
+      if (item.given_up) item.thumbnail.reset();
+      return item;
+    }
     if (!refresh && thumbnail_failed_before(path, mtime)) return item;
     if (Glib::RefPtr<Gdk::Pixbuf> cached = read_cached_thumbnail(path, mtime, box)) {
       // The thumbnail is known: of the file only the start is read, for

@@ -23,6 +23,7 @@ struct LoadedItem {
   int height = 0;
   std::uintmax_t file_size = 0;
   bool raw_preview = false;  // the thumbnail is the preview a camera embedded in its RAW
+  double video_seconds = -1;  // a clip's duration; negative for a photo
   FileIdentity key;  // of the file that was read: the same file again, whatever its name
   bool is_refresh = false;
   // Which loader run made the item: the hand-off drops other runs' items.

@@ -73,6 +73,7 @@ public:
   int width = 0, height = 0;
   std::uintmax_t file_size = 0;
   bool raw_preview = false;
+  double video_seconds = -1;  // a clip's duration; negative for a photo
   FileIdentity identity;
 
   // Whether the folder lists the name: remembered until either changes,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <string_view>
 #include <unordered_set>
 
@@ -40,6 +41,9 @@ bool starts_with(const std::string& text, const std::string& start) {
 
 // What follows the image's stem, as the note shows it: "CR2", "JPG.XMP".
 std::string tail_of(const std::string& image, const std::string& companion) {
+  // A still's movie is renamed to the still's stem, whatever it was called.
+  if (is_live_movie_extension(extension_word(companion)) && !is_video_extension(extension_word(image)))
+    return upper(extension_word(companion));
   const std::string stem = stem_of(image);
   std::string tail = starts_with(companion, stem) ? companion.substr(stem.size()) : companion;
   if (!tail.empty() && tail.front() == '.') tail.erase(0, 1);
@@ -59,6 +63,37 @@ bool is_sidecar_extension(const std::string& extension) {
   static constexpr std::array<std::string_view, 6> sidecars = {"xmp", "pp3", "dop", "on1", "thm", "aae"};
   return listed(sidecars, extension);
 }
+
+bool is_video_extension(const std::string& extension) {
+  static constexpr std::array<std::string_view, 9> videos = {"mov", "mp4", "m4v", "3gp", "mts",
+                                                             "m2ts", "avi", "mkv", "webm"};
+  return listed(videos, extension);
+}
+
+bool is_live_movie_extension(const std::string& extension) {
+  static constexpr std::array<std::string_view, 2> movies = {"mov", "mp4"};
+  return listed(movies, extension);
+}
+
+bool is_live_still_extension(const std::string& extension) {
+  static constexpr std::array<std::string_view, 4> stills = {"heic", "heif", "jpg", "jpeg"};
+  return listed(stills, extension);
+}
+
+namespace {
+
+// "C0001" of "C0001M01.XML": the stem of the clip a camera wrote it for.
+std::string clip_of_xml(const std::string& file) {
+  const std::string stem = stem_of(file);
+  if (lower(extension_word(file)) != "xml" || stem.size() < 4) return {};
+  const std::size_t m = stem.size() - 3;
+  if ((stem[m] != 'M' && stem[m] != 'm') || !std::isdigit(static_cast<unsigned char>(stem[m + 1])) ||
+      !std::isdigit(static_cast<unsigned char>(stem[m + 2])))
+    return {};
+  return stem.substr(0, m);
+}
+
+}  // namespace
 
 std::unordered_map<std::string, Companions> find_companions(const std::vector<std::string>& images,
                                                             const std::vector<std::string>& regular_files) {
@@ -85,6 +120,10 @@ std::unordered_map<std::string, Companions> find_companions(const std::vector<st
       if (auto it = image_names.find(base); it != image_names.end()) claimers.push_back(&*it);
       // The sidecar of a RAW goes with the image that RAW goes with.
       if (is_raw_extension(extension_word(base)) && files.count(base)) add_stem(stem_of(base), claimers);
+    } else if (const std::string clip = clip_of_xml(file); !clip.empty()) {
+      if (auto it = by_stem.find(clip); it != by_stem.end())
+        for (const std::string& image : it->second)
+          if (is_video_extension(extension_word(image))) claimers.push_back(&image);
     }
     std::sort(claimers.begin(), claimers.end(), [](const auto* a, const auto* b) { return *a < *b; });
     claimers.erase(std::unique(claimers.begin(), claimers.end(), [](const auto* a, const auto* b) { return *a == *b; }),
@@ -109,6 +148,14 @@ std::unordered_map<std::string, Companions> find_companions(const std::vector<st
 void companion_new_name(const std::string& old_image, const std::string& new_image, const std::string& companion,
                         std::string& out, ExtensionCase letter_case) {
   const std::size_t n = old_image.size();
+  if (is_live_movie_extension(extension_word(companion)) && !is_video_extension(extension_word(old_image)) &&
+      !is_raw_extension(extension_word(companion))) {
+    const std::size_t new_stem = extension_start(new_image), own = extension_start(companion);
+    out.assign(new_image, 0, new_stem);
+    out.append(companion, own, std::string::npos);
+    recase_from(out, new_stem, letter_case);
+    return;
+  }
   if (companion.size() > n && companion[n] == '.' && companion.compare(0, n, old_image) == 0) {
     out.assign(new_image);
     out.append(companion, n, std::string::npos);
@@ -116,8 +163,8 @@ void companion_new_name(const std::string& old_image, const std::string& new_ima
     return;
   }
   // The stems without copies: up to the last dot, or all of a name without one.
-  const std::size_t old_stem = std::min(old_image.rfind('.'), n);
-  const std::size_t new_stem = std::min(new_image.rfind('.'), new_image.size());
+  const std::size_t old_stem = extension_start(old_image);
+  const std::size_t new_stem = extension_start(new_image);
   out.assign(new_image, 0, new_stem);
   if (companion.compare(0, old_stem, old_image, 0, old_stem) == 0) {
     out.append(companion, std::min(old_stem, companion.size()), std::string::npos);

@@ -45,7 +45,12 @@ std::string_view file_name_of(const std::filesystem::path& path) {
 bool is_image_name(std::string_view name) {
   if (has_picture_extension(name)) return true;
   const std::string extension = lowered_extension(name);
-  return extension.size() > 1 && is_raw_extension(extension.substr(1));
+  return extension.size() > 1 && (is_raw_extension(extension.substr(1)) || is_video_extension(extension.substr(1)));
+}
+
+bool is_video_name(std::string_view name) {
+  const std::string extension = lowered_extension(name);
+  return extension.size() > 1 && is_video_extension(extension.substr(1));
 }
 
 bool has_image_extension(const std::filesystem::path& path) { return is_image_name(file_name_of(path)); }

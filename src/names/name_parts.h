@@ -4,8 +4,12 @@
 #include <string_view>
 
 // The last '.' of a name and everything after it, as written; empty when the
-// name has no '.'.
+// name has no '.'. A motion photo's ".MP.jpg" is one extension: the phone's
+// gallery tells it by the ".MP", and its RAW is named by the stem before.
 std::string extension_of(const std::string& name);
+
+// Where extension_of(name) begins: name.size() without one.
+std::size_t extension_start(std::string_view name);
 
 // The name without extension_of(name).
 std::string stem_of(const std::string& name);

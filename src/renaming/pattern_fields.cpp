@@ -9,6 +9,7 @@
 #include <ctime>
 
 #include "metadata/capture_time.h"
+#include "names/name_parts.h"
 #include "renaming/naming_rule.h"
 
 namespace {
@@ -120,8 +121,7 @@ ParsedPattern parse_pattern(const std::string& pattern) {
 }
 
 std::string_view camera_number_view(std::string_view name) {
-  const std::size_t dot = name.rfind('.');
-  std::string_view stem = dot == std::string_view::npos ? name : name.substr(0, dot);
+  std::string_view stem = name.substr(0, extension_start(name));
   std::size_t from = stem.size();
   while (from > 0 && std::isdigit(static_cast<unsigned char>(stem[from - 1]))) --from;
   return stem.substr(from);

@@ -76,7 +76,10 @@ void RenamerWindow::apply_loaded_item(LoadedItem& item, std::vector<Photo>& made
   Photo photo;
   const auto kept = session.rows_to_restore.find(item.file_path);
   photo.selected = kept == session.rows_to_restore.end() || kept->second.second;
-  photo.info = info_line(item.date_text, item.width, item.height, item.file_size, item.raw_preview);
+  photo.info = info_line(item.date_text, item.width, item.height, item.file_size, item.raw_preview, item.video_seconds);
+  if (session.scan)
+    if (const auto note = session.scan->unpaired_notes.find(item.filename); note != session.scan->unpaired_notes.end())
+      photo.info += note->second;
   if (const auto c = session.companions.find(item.filename); c != session.companions.end())
     photo.companions_note = c->second.note;
   photo.key.name_key = item.name_key.empty() ? name_sort_key(item.filename) : std::move(item.name_key);
@@ -104,6 +107,7 @@ void RenamerWindow::apply_loaded_item(LoadedItem& item, std::vector<Photo>& made
   photo.height = item.height;
   photo.file_size = item.file_size;
   photo.raw_preview = item.raw_preview;
+  photo.video_seconds = item.video_seconds;
   photo.identity = item.key;
   made.push_back(std::move(photo));
 }
