@@ -10,6 +10,7 @@
 #include <exiv2/exiv2.hpp>
 
 #include "support/temp_dir.h"
+#include "support/video_fixtures.h"
 
 namespace {
 
@@ -20,6 +21,7 @@ void fill_exif(Exiv2::ExifData& exif, const ImageSpec& image) {
   if (image.camera) exif["Exif.Image.Model"] = *image.camera;
   if (image.make) exif["Exif.Image.Make"] = *image.make;
   if (image.orientation) exif["Exif.Image.Orientation"] = static_cast<uint16_t>(*image.orientation);
+  if (image.content_id) exif["Exif.Photo.MakerNote"] = apple_maker_note(*image.content_id);
 }
 
 void check(heif_error e, const char* what) {
@@ -30,10 +32,6 @@ Glib::RefPtr<Gdk::Pixbuf> pixels_of(const ImageSpec& image, int width, int heigh
   if (!image.pixels) return test_pattern(width, height, false);
   if (image.pixels->get_width() == width && image.pixels->get_height() == height) return image.pixels;
   return image.pixels->scale_simple(width, height, Gdk::INTERP_BILINEAR);
-}
-
-void write_bytes(const std::string& path, const std::vector<unsigned char>& bytes) {
-  write_file(path, std::string(bytes.begin(), bytes.end()));
 }
 
 // A little-endian TIFF written front to back: data first, directories after.

@@ -14,6 +14,7 @@
 #include <gdkmm/pixbuf.h>
 
 #include "metadata/exif_reader.h"
+#include "support/video_fixtures.h"
 
 Glib::RefPtr<Gdk::Pixbuf> test_pattern(int width, int height, bool alpha) {
   auto pixbuf = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, alpha, 8, width, height);
@@ -45,7 +46,9 @@ void add_exif(const std::string& path, const ImageSpec& image) {
       {"Exif.Image.Make", &image.make},
       {"Exif.Photo.BodySerialNumber", &image.serial},
       {"Exif.Photo.OffsetTimeOriginal", &image.zone}};
-  bool any = image.orientation.has_value();
+  const std::optional<std::string> note =
+      image.content_id ? std::optional<std::string>(apple_maker_note(*image.content_id)) : std::nullopt;
+  bool any = image.orientation.has_value() || image.content_id.has_value();
   for (const auto& [key, value] : tags) any = any || value->has_value();
   if (!any) return;
   auto file = Exiv2::ImageFactory::open(path);
@@ -53,6 +56,7 @@ void add_exif(const std::string& path, const ImageSpec& image) {
   for (const auto& [key, value] : tags)
     if (*value) file->exifData()[key] = **value;
   if (image.orientation) file->exifData()["Exif.Image.Orientation"] = static_cast<uint16_t>(*image.orientation);
+  if (note) file->exifData()["Exif.Photo.MakerNote"] = *note;
   file->writeMetadata();
 }
 

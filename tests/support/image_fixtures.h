@@ -19,6 +19,7 @@ struct ImageSpec {
   std::optional<std::string> camera, make;  // Exif.Image.Model and Make
   std::optional<std::string> serial;        // Exif.Photo.BodySerialNumber
   std::optional<std::string> zone;          // Exif.Photo.OffsetTimeOriginal
+  std::optional<std::string> content_id;    // a Live Photo's, in an Apple maker note
   std::optional<std::time_t> mtime;      // modification time, seconds
   bool progressive = false;              // JPEG only
   std::optional<int> orientation;        // Exif.Image.Orientation, 1 to 8

@@ -11,6 +11,8 @@
 
 #include "loading/folder_scan.h"
 #include "names/companions.h"
+#include "names/live_photos.h"
+#include "names/name_parts.h"
 #include "renaming/batch.h"
 #include "renaming/name_plan.h"
 #include "renaming/undo_renames.h"
@@ -238,4 +240,95 @@ TEST(GroupBatch, AGroupThatCannotWaitStaysAndTheOneAfterItsNamesMovesOn) {
   UndoOutcome back = undo_renames(out.step);
   EXPECT_EQ(back.failures, 0) << back.first_failure;
   EXPECT_EQ(names_in(dir.str()), (std::set<std::string>{"p_1.jpg", "p_1.CR2", "p_2.jpg", "p_2.CR2"}));
+}
+
+TEST(LivePhotos, PairedByStemByHevcAndByIdentifierAndRefusedWhenTheyDiffer) {
+  using Ids = std::map<std::string, std::string>;
+  struct Case {
+    const char* what;
+    std::vector<std::string> stills, movies;
+    Ids ids;
+    std::map<std::string, std::string> pairs;
+    std::set<std::string> refused;
+  } cases[] = {
+      {"one stem", {"IMG_1.HEIC"}, {"IMG_1.MOV"}, {}, {{"IMG_1.HEIC", "IMG_1.MOV"}}, {}},
+      {"the stem plus _HEVC", {"IMG_1.HEIC"}, {"IMG_1_HEVC.MOV"}, {}, {{"IMG_1.HEIC", "IMG_1_HEVC.MOV"}}, {}},
+      {"one identifier, other names",
+       {"IMG_1.HEIC", "IMG_2.JPG"},
+       {"MOVIE_9.MOV"},
+       {{"IMG_2.JPG", "X"}, {"MOVIE_9.MOV", "X"}},
+       {{"IMG_2.JPG", "MOVIE_9.MOV"}},
+       {}},
+      {"one stem, identifiers that differ",
+       {"IMG_1.HEIC"},
+       {"IMG_1.MOV"},
+       {{"IMG_1.HEIC", "A"}, {"IMG_1.MOV", "B"}},
+       {},
+       {"IMG_1.HEIC", "IMG_1.MOV"}},
+      {"the own stem first, the _HEVC one stays",
+       {"IMG_1.HEIC"},
+       {"IMG_1_HEVC.MOV", "IMG_1.MOV"},
+       {},
+       {{"IMG_1.HEIC", "IMG_1.MOV"}},
+       {}},
+      {"a copy's suffix is not taken off", {"IMG_1.HEIC"}, {"IMG_1 (2).MOV"}, {}, {}, {}},
+      {"two stills of one stem, told apart by the identifier",
+       {"IMG_1.HEIC", "IMG_1.JPG"},
+       {"IMG_1.MOV"},
+       {{"IMG_1.JPG", "J"}, {"IMG_1.MOV", "J"}},
+       {{"IMG_1.JPG", "IMG_1.MOV"}},
+       {}},
+      {"two stills of one stem and no identifier: neither", {"IMG_1.HEIC", "IMG_1.JPG"}, {"IMG_1.MOV"}, {}, {}, {}},
+      {"one identifier on two stills: neither",
+       {"A.HEIC", "B.HEIC"},
+       {"M.MOV"},
+       {{"A.HEIC", "X"}, {"B.HEIC", "X"}, {"M.MOV", "X"}},
+       {},
+       {}},
+  };
+  for (const Case& c : cases) {
+    const LivePairs pairs = pair_live_photos(c.stills, c.movies, [&](const std::string& name) {
+      const auto it = c.ids.find(name);
+      return it == c.ids.end() ? std::string() : it->second;
+    });
+    const std::map<std::string, std::string> paired(pairs.movie_of.begin(), pairs.movie_of.end());
+    EXPECT_EQ(paired, c.pairs) << c.what;
+    std::set<std::string> refused;
+    for (const auto& [name, other] : pairs.refused) refused.insert(name);
+    EXPECT_EQ(refused, c.refused) << c.what;
+  }
+}
+
+TEST(LivePhotos, NamesOfMoviesMotionPhotosAndClipSidecars) {
+  struct Case {
+    const char *image, *new_image, *companion, *expected;
+  } cases[] = {
+      {"IMG_1.HEIC", "img_001.HEIC", "IMG_1.MOV", "img_001.MOV"},
+      {"IMG_1.HEIC", "img_001.HEIC", "IMG_1_HEVC.MOV", "img_001.MOV"},
+      {"IMG_1.HEIC", "img_001.HEIC", "MOVIE_9.mov", "img_001.mov"},
+      {"IMG_1.HEIC", "img_001.HEIC", "IMG_1.AAE", "img_001.AAE"},
+      {"IMG_1.HEIC", "img_001.HEIC", "IMG_1.HEIC.xmp", "img_001.HEIC.xmp"},
+      {"PXL_1.MP.jpg", "img_001.MP.jpg", "PXL_1.dng", "img_001.dng"},
+      {"C0001.MP4", "img_001.MP4", "C0001M01.XML", "img_001M01.XML"},
+      {"C0001.MP4", "img_001.MP4", "C0001.XMP", "img_001.XMP"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(companion_new_name(c.image, c.new_image, c.companion), c.expected) << c.companion;
+  EXPECT_EQ(stem_of("PXL_20240101_012612027.MP.jpg"), "PXL_20240101_012612027");
+  EXPECT_EQ(extension_of("PXL_1.mp.JPEG"), ".mp.JPEG");
+  EXPECT_EQ(extension_of("MP.jpg"), ".jpg");
+  EXPECT_EQ(extension_of("clip.MP.mov"), ".mov");
+  EXPECT_EQ(companions_note("IMG_1.HEIC", {{"IMG_1_HEVC.MOV", "IMG_1.AAE"}, {}}), " | +MOV +AAE");
+}
+
+TEST(LivePhotos, FoundInTheListingWithTheirSidecars) {
+  using V = std::vector<std::string>;
+  const ListingCase cases[] = {
+      {"a Live Photo with its edits", {"IMG_1.HEIC", "IMG_1.MOV", "IMG_1.AAE", "IMG_1.HEIC.xmp"},
+       {{"IMG_1.HEIC", {V{"IMG_1.MOV", "IMG_1.AAE", "IMG_1.HEIC.xmp"}, V{}}}}},
+      {"a motion photo and its RAW", {"PXL_1.MP.jpg", "PXL_1.dng"}, {{"PXL_1.MP.jpg", {V{"PXL_1.dng"}, V{}}}}},
+      {"a camera's clip and its XML", {"C0001.MP4", "C0001M01.XML", "C0001.XMP"},
+       {{"C0001.MP4", {V{"C0001.XMP", "C0001M01.XML"}, V{}}}}},
+      {"a RAW goes with its picture, never with a clip", {"DSC_1.MOV", "DSC_1.NEF"}, {}},
+  };
+  for (const ListingCase& c : cases) EXPECT_EQ(groups_of(c.entries), c.groups) << c.what;
 }
