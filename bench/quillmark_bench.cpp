@@ -24,6 +24,7 @@
 #include "card_bench.h"
 #include "bench_util.h"
 #include "formats_bench.h"
+#include "video_bench.h"
 #include "model/row_order.h"
 #include "support/window_probe.h"
 #include "cores_bench.h"
@@ -336,7 +337,7 @@ int main(int argc, char** argv) {
     return child_interactive(argv[2], parse_list(argv[3]), std::atoi(argv[4]));
 
   Options o;
-  std::string only = "thumbs,formats,keys,load,memory,batch,groups,cores,interactive,clocks,regex,stalls,card,cycles";
+  std::string only = "thumbs,formats,keys,load,memory,batch,groups,cores,interactive,clocks,regex,stalls,card,cycles,video";
   int card_photos = 200;
   std::vector<int> stall_sizes{2000, 20000};
   std::vector<int> interactive_sizes{200, 2000, 10000, 20000};
@@ -387,5 +388,6 @@ int main(int argc, char** argv) {
   if (only.find("stalls") != std::string::npos) bench_batch_stalls(o.work, stall_sizes, o.runs);
   if (only.find("card") != std::string::npos) bench_card(o.work, card_photos, o.runs);
   if (only.find("cycles") != std::string::npos) bench_batch_cycles(o.work, 20000, 8);
+  if (only.find("video") != std::string::npos) bench_video(o.work, 100, o.runs);
   return 0;
 }

@@ -218,6 +218,94 @@ def scenario_killed_mid_batch(app):
     assert hashes() == before, "names or contents differ after the undo"
 
 
+def make_clip(path, seconds=1, creation_time=None):
+    command = ["ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+               f"testsrc=size=160x120:rate=10:duration={seconds}", "-c:v", "mpeg4"]
+    if creation_time:
+        command += ["-metadata", f"creation_time={creation_time}"]
+    subprocess.run(command + [path], check=True)
+
+
+def scenario_phone_and_camera_clips(app):
+    """A phone's Live Photos and a motion photo beside a camera's clips:
+    every pair renamed under one stem, clips numbered in the shoot, Undo;
+    a batch killed halfway leaves no file under a temporary name, and Undo
+    after a restart brings every pair back."""
+    folder = app.folder
+    make_image(os.path.join(folder, "IMG_0001.JPG"), 64, 48, seed=1, mtime=1720080000)
+    make_clip(os.path.join(folder, "IMG_0001.MOV"))
+    make_image(os.path.join(folder, "IMG_0002.JPG"), 64, 48, seed=2, mtime=1720080100)
+    make_clip(os.path.join(folder, "IMG_0002_HEVC.MOV"))
+    make_image(os.path.join(folder, "PXL_20240704_081000000.MP.jpg"), 64, 48, seed=3, mtime=1720080600)
+    with open(os.path.join(folder, "PXL_20240704_081000000.dng"), "w") as f:
+        f.write("raw")
+    make_clip(os.path.join(folder, "C0001.MP4"), creation_time="2024-07-04T08:05:00Z")
+    with open(os.path.join(folder, "C0001M01.XML"), "w") as f:
+        f.write("<xml/>")
+    before = file_states(folder)
+    app.open_folder(folder)
+    app.wait_loaded(4)
+    step("a Live Photo's movie is on its still's line; a clip says it is one")
+    labels = app.labels()
+    assert any("+MOV" in label for label in labels), labels
+    assert any("| Video | 0:01 | 160x120 |" in label and "+M01.XML" in label for label in labels), labels
+    step("apply img_### oldest first: every pair shares its new stem")
+    app.choose(app.combo("Sort"), "Oldest (EXIF/File)")
+    app.replace_text(app.find("text", "Pattern"), "img_###")
+    app.click(app.find("push button", "Apply New Names"))
+    expected = ["img_001.JPG", "img_001.MOV", "img_002.JPG", "img_002.MOV", "img_003.MP4", "img_003M01.XML",
+                "img_004.MP.jpg", "img_004.dng"]
+    try:
+        wait_for(lambda: files(folder) == expected, "the new names", timeout=30)
+    except StepFailed:
+        raise StepFailed(f"the folder holds {files(folder)}")
+    step("Undo gives back every name and byte")
+    app.wait_loaded(4)
+    app.click(app.find("push button", "Undo"))
+    wait_for(lambda: file_states(folder) == before, "the first names", timeout=30)
+
+    step("many Live Photos, the program killed mid-batch: no file under a temporary name")
+    for name in list(os.listdir(folder)):
+        os.remove(os.path.join(folder, name))
+    count = 2500
+    still, movie = os.path.join(app.root, "still.jpg"), os.path.join(app.root, "movie.mov")
+    make_image(still, 32, 24)
+    make_clip(movie)
+    with open(still, "rb") as f:
+        still_bytes = f.read()
+    with open(movie, "rb") as f:
+        movie_bytes = f.read()
+    for i in range(count):
+        for ext, data in ((".JPG", still_bytes), (".MOV", movie_bytes)):
+            with open(os.path.join(folder, f"IMG_{i:04d}{ext}"), "wb") as f:
+                f.write(data + f"{i}".encode())
+    before = file_states(folder)
+    app.quit()
+    app.restart()
+    app.open_folder(folder)
+    wait_for(lambda: app.grid().childCount == count and not app.progress_visible(), f"{count} pairs loaded",
+             timeout=240)
+    app.click(app.find("push button", "Apply New Names"))
+    wait_for(lambda: any(n.startswith("img_") for n in os.listdir(folder)), "the batch to start", timeout=60)
+    app.kill()
+    now = files(folder)
+    print(f"  killed with {sum(n.startswith('img_') for n in now)} of {2 * count} files renamed", flush=True)
+    assert len(now) == 2 * count, len(now)
+    import re
+    stray = [n for n in now if not re.fullmatch(r"(IMG_\d{4}|img_\d{3,4})\.(JPG|MOV)", n)]
+    assert not stray, stray  # no file under a temporary name
+    step("start again: Undo brings every pair back, the one in flight too")
+    app.restart()
+    app.open_folder(folder)
+    # The pair in flight may show as two items until the undo.
+    wait_for(lambda: app.grid().childCount in (count, count + 1) and not app.progress_visible(),
+             f"{count} pairs again", timeout=240)
+    wait_for(lambda: "A batch in this folder was interrupted" in app.status_text(), "the interrupted batch reported")
+    app.click(app.grid())
+    app.key("ctrl+z")
+    wait_for(lambda: file_states(folder) == before, "every pair's first names", timeout=120)
+
+
 def scenario_slow_card_batch(app):
     """A card whose renames take 25 ms each: the batch shows its progress,
     stops on Escape after a photo, asks before the window closes, and Undo
@@ -694,6 +782,8 @@ SCENARIOS = {
     "single_instance": scenario_single_instance,
     "killed_mid_batch": scenario_killed_mid_batch,
     "slow_card_batch": scenario_slow_card_batch,
+    "phone_and_camera_clips": scenario_phone_and_camera_clips,
+    "phone_and_camera_clips_without_assistive_technology": scenario_phone_and_camera_clips,
     "slow_card_batch_without_assistive_technology": scenario_slow_card_batch,
     "drag_under_name": scenario_drag_under_name,
     "screen_without_assistive_technology": scenario_screen_without_assistive_technology,
@@ -713,6 +803,7 @@ SLOW_RENAMES = {"slow_card_batch": "/DSC_:25", "slow_card_batch_without_assistiv
 # Run with assistive technology off; the others run with it on, as a screen
 # reader has it.
 WITHOUT_ASSISTIVE = {"screen_without_assistive_technology", "camera_clocks_without_assistive_technology",
+                     "phone_and_camera_clips_without_assistive_technology",
                      "slow_card_batch_without_assistive_technology"}
 
 
