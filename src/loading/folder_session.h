@@ -33,6 +33,7 @@ struct FolderSession {
   std::unordered_map<std::string, ImageCompanions> companions;
   int other_files = 0;      // listed, and not shown
   int companion_files = 0;  // shown with their photos
+  std::vector<std::string> without_preview;  // photos shown with a stand-in, by name
   bool windows_names = false;  // its disk refuses what Windows refuses (FAT, exFAT, shares)
 
   // The load: its listing, the paths that have not come back yet (so that

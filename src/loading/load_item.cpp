@@ -54,6 +54,19 @@ bool fill_details(LoadedItem& item, const ImageFile& file, const ImageHeader& he
   return !exif.date_original.empty() || !exif.date_digitized.empty();
 }
 
+// A photo whose picture cannot be had: a stand-in, and its date and camera
+// wherever its metadata can be read.
+void stand_in(LoadedItem& item, const ImageFile& file, const std::optional<ImageHeader>& header) {
+  ImageHeader raw;
+  raw.kind = ImageKind::Raw;
+  raw.width = raw.height = 0;
+  fill_details(item, file, header ? *header : raw);
+  item.raw_preview = false;
+  item.no_preview = true;
+  item.thumbnail = no_preview_picture(item.box);
+  item.given_up = false;
+}
+
 // Holds a share of the decode budget for the scope.
 class BudgetShare {
 public:
@@ -95,9 +108,9 @@ void load_video(LoadedItem& item, const struct stat& st, const std::atomic<bool>
   const bool tried_before = !cached && thumbnail_failed_before(path, mtime);
   std::optional<VideoFile> video;
   if (!cached && !tried_before) {
-    // The decoder's reference frames: sixteen of 4K at most, bounded by
-    // the decode budget like a photo's pixels.
-    const BudgetShare share(std::uint64_t{256} << 20, stop);
+    // A 4K HEVC decoder's reference frames and packets, about what one
+    // thread holds; bounded by the decode budget like a photo's pixels.
+    const BudgetShare share(std::uint64_t{64} << 20, stop);
     if (!share.held) return;
     video = read_video(path, *container, std::max(box, cache_class), true);
     if (video && video->frame) {
@@ -162,6 +175,7 @@ void KnownFiles::index() {
     item.file_size = photo.file_size;
     item.raw_preview = photo.raw_preview;
     item.video_seconds = photo.video_seconds;
+    item.no_preview = photo.no_preview;
     item.key = photo.identity;
     items.emplace(item.key, std::move(item));
   }
@@ -202,7 +216,14 @@ LoadedItem load_item(const std::string& path, int box, bool refresh, const Known
       if (item.given_up) item.thumbnail.reset();
       return item;
     }
-    if (!refresh && thumbnail_failed_before(path, mtime)) return item;
+    if (!refresh && thumbnail_failed_before(path, mtime)) {
+      if (raw_name) {
+        std::optional<ImageFile> file = read_image_file(path, raw_header_bytes);
+        const Recycled recycled{file};
+        if (file && has_raw_signature(file->bytes)) stand_in(item, *file, read_image_header(file->bytes, true));
+      }
+      return item;
+    }
     if (Glib::RefPtr<Gdk::Pixbuf> cached = read_cached_thumbnail(path, mtime, box)) {
       // The thumbnail is known: of the file only the start is read, for
       // its header and EXIF (a PNG's EXIF may come anywhere in it).
@@ -244,38 +265,46 @@ LoadedItem load_item(const std::string& path, int box, bool refresh, const Known
     const Recycled recycled{file};
     std::optional<ImageHeader> header;
     if (file) header = read_image_header(file->bytes, raw_name);
-    if (!header) return item;
-    const int cache_class = thumbnail_class_for(box);
-    // A RAW shows the preview its camera embedded: that is what decodes.
-    const std::vector<unsigned char>* pixels = &file->bytes;
-    ImageHeader shown = *header;
-    int orientation = 0;
-    std::optional<RawPreview> preview;
-    if (header->kind == ImageKind::Raw) {
-      preview = raw_preview(file->bytes, std::max(box, cache_class));
-      if (!preview) {
-        record_thumbnail_failure(path, mtime);
-        return item;
-      }
-      pixels = &preview->bytes;
-      shown = preview->header;
-      orientation = preview->orientation;
+    if (!header) {
+      // A RAW no reader here takes apart (an X3F) is still a photo.
+      if (raw_name && file && has_raw_signature(file->bytes)) stand_in(item, *file, header);
+      return item;
     }
+    const int cache_class = thumbnail_class_for(box);
+    std::optional<Thumbnail> thumbnail;
+    bool decoded = false, to_cache = false;
     // Decoded at the cache's size when the image has it, so that the cache
     // gets a thumbnail of its class; shown at the box's.
-    const bool to_cache = cache_class > 0 && std::max(shown.width, shown.height) >= cache_class;
-    const int decode_box = to_cache ? cache_class : box;
-    std::optional<Thumbnail> thumbnail;
-    bool decoded = false;
-    {
+    const auto decode = [&](const std::vector<unsigned char>& pixels, const ImageHeader& shown, int orientation,
+                            std::size_t preview_bytes) {
+      to_cache = cache_class > 0 && std::max(shown.width, shown.height) >= cache_class;
+      const int decode_box = to_cache ? cache_class : box;
       // The bytes read count as well: they are held until the decode ends.
-      const std::uint64_t held = file->bytes.size() + (preview ? preview->bytes.size() : 0);
+      const std::uint64_t held = file->bytes.size() + preview_bytes;
       const BudgetShare share(std::min<std::uint64_t>(decode_peak_bytes(shown, decode_box) + held, decode_memory_limit),
                               stop);
-      if (share.held) {
-        thumbnail = make_thumbnail(*pixels, shown, decode_box, orientation);
-        decoded = true;
+      if (!share.held) return false;
+      decoded = true;
+      thumbnail = make_thumbnail(pixels, shown, decode_box, orientation);
+      return thumbnail.has_value();
+    };
+    if (header->kind == ImageKind::Raw) {
+      // A RAW shows the preview its camera embedded: that is what decodes.
+      const auto preview = raw_preview(file->bytes, std::max(box, cache_class), [&](const RawPreview& p) {
+        return decode(p.bytes, p.header, p.orientation, p.bytes.size()) || !decoded;
+      });
+      if (!thumbnail && decoded) {
+        record_thumbnail_failure(path, mtime);
+        if (!refresh) stand_in(item, *file, header);
+        return item;
       }
+      if (!preview) {
+        record_thumbnail_failure(path, mtime);
+        if (!refresh) stand_in(item, *file, header);
+        return item;
+      }
+    } else {
+      decode(file->bytes, *header, 0, 0);
     }
     if (decoded && !thumbnail) record_thumbnail_failure(path, mtime);
     if (!thumbnail) return item;

@@ -24,6 +24,7 @@ struct LoadedItem {
   std::uintmax_t file_size = 0;
   bool raw_preview = false;  // the thumbnail is the preview a camera embedded in its RAW
   double video_seconds = -1;  // a clip's duration; negative for a photo
+  bool no_preview = false;    // a photo shown with a stand-in: no picture of it could be had
   FileIdentity key;  // of the file that was read: the same file again, whatever its name
   bool is_refresh = false;
   // Which loader run made the item: the hand-off drops other runs' items.

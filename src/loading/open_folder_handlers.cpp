@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "loading/folder_scan.h"
+#include "names/display_text.h"
 #include "names/i18n.h"
 #include "window/renamer_window.h"
 
@@ -100,6 +101,7 @@ void RenamerWindow::apply_scan(const std::shared_ptr<FolderScan>& listing) {
   for (const auto& [image, files] : scan.companions)
     session.companions.emplace(image, ImageCompanions{files, companions_note(image, files)});
   session.other_files = scan.other_files;
+  session.without_preview.clear();
   session.companion_files = scan.companion_files;
   session.windows_names = scan.windows_names;
   session.camera_names_by_inode = scan.inodes_last;
@@ -119,6 +121,13 @@ void RenamerWindow::announce_folder() {
   session.announce_pending = false;
   folder_error.clear();
   show_folder_status(folder_text());
+  // The photos without a preview, by name, where the count of them is read.
+  std::sort(session.without_preview.begin(), session.without_preview.end());
+  std::string names;
+  for (std::size_t i = 0; i < session.without_preview.size() && i < 40; ++i)
+    names += (names.empty() ? "" : "\n") + display_text(session.without_preview[i]);
+  if (session.without_preview.size() > 40) names += "\n\u2026";
+  status_bar.set_tooltip_text(names);
   focus_given_file();
   offer_preset();
 }
@@ -129,6 +138,9 @@ std::string RenamerWindow::folder_text() const {
   if (session.companion_files > 0)
     text += " " + counted("(%1 companion file with them)", "(%1 companion files with them)",
                           static_cast<unsigned long>(session.companion_files));
+  if (!session.without_preview.empty())
+    text += "; " + counted("%1 photo without a preview", "%1 photos without a preview",
+                           static_cast<unsigned long>(session.without_preview.size()));
   if (session.other_files > 0)
     text += "; " + counted("%1 other file not shown", "%1 other files not shown",
                            static_cast<unsigned long>(session.other_files));

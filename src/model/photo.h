@@ -74,6 +74,7 @@ public:
   std::uintmax_t file_size = 0;
   bool raw_preview = false;
   double video_seconds = -1;  // a clip's duration; negative for a photo
+  bool no_preview = false;    // shown with a stand-in
   FileIdentity identity;
 
   // Whether the folder lists the name: remembered until either changes,

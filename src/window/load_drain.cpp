@@ -5,6 +5,7 @@
 #include "names/file_identity.h"
 #include "renaming/pattern_fields.h"
 #include "thumbnails/thumbnail_keep.h"
+#include "names/i18n.h"
 #include "window/renamer_window.h"
 
 void RenamerWindow::on_worker_notification() { pacer.drain_now(FramePacer::drain_time); }
@@ -77,6 +78,10 @@ void RenamerWindow::apply_loaded_item(LoadedItem& item, std::vector<Photo>& made
   const auto kept = session.rows_to_restore.find(item.file_path);
   photo.selected = kept == session.rows_to_restore.end() || kept->second.second;
   photo.info = info_line(item.date_text, item.width, item.height, item.file_size, item.raw_preview, item.video_seconds);
+  if (item.no_preview) {
+    photo.info += std::string(" | ") + _("no preview");
+    session.without_preview.push_back(item.filename);
+  }
   if (session.scan)
     if (const auto note = session.scan->unpaired_notes.find(item.filename); note != session.scan->unpaired_notes.end())
       photo.info += note->second;
@@ -108,6 +113,7 @@ void RenamerWindow::apply_loaded_item(LoadedItem& item, std::vector<Photo>& made
   photo.file_size = item.file_size;
   photo.raw_preview = item.raw_preview;
   photo.video_seconds = item.video_seconds;
+  photo.no_preview = item.no_preview;
   photo.identity = item.key;
   made.push_back(std::move(photo));
 }

@@ -277,16 +277,37 @@ TEST(Formats, HostileFilesAreGivenUpOnAndTheProgramLives) {
       {"pages.tif", tiff_of(5000, 1)},
       {"strips.tif", tiff_of(1, 1000000)},
       {"truncated.tif", cut(tiff, 0.3)},
-      {"preview_outside.dng", dng_bytes({.width = 4000, .height = 3000}, {.preview_offset_shift = 1 << 20})},
-      {"truncated.cr2", cut(dng_bytes({.width = 4000, .height = 3000}), 0.1)},
       {"garbage.heic", std::vector<unsigned char>(5000, 0x5a)},
-      {"tiff_named_raw.dng", tiff},  // a TIFF without a camera's preview
+      {"garbage.cr2", std::vector<unsigned char>(5000, 0x5a)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     put_bytes(dir / c.name, c.bytes);
     EXPECT_TRUE(load(dir / c.name).given_up);
   }
+  // A RAW whose picture cannot be had is still a photo, with a stand-in
+  // and what its metadata says.
+  const ImageSpec dated{.width = 4000, .height = 3000, .exif_original = "2024:05:06 07:08:09"};
+  const std::pair<const char*, std::vector<unsigned char>> stand_ins[] = {
+      {"preview_outside.dng", dng_bytes(dated, {.preview_offset_shift = 1 << 20})},
+      {"truncated.cr2", cut(dng_bytes(dated), 0.1)},
+      {"tiff_named_raw.dng", tiff},  // a TIFF without a camera's preview
+      {"sigma.x3f", [] {
+         std::vector<unsigned char> x3f{'F', 'O', 'V', 'b', 0, 0, 2, 0};
+         x3f.resize(4096, 0x11);
+         return x3f;
+       }()},
+  };
+  for (const auto& [name, bytes] : stand_ins) {
+    SCOPED_TRACE(name);
+    put_bytes(dir / name, bytes);
+    const LoadedItem item = load(dir / name);
+    EXPECT_FALSE(item.given_up);
+    EXPECT_TRUE(item.no_preview);
+    ASSERT_TRUE(item.thumbnail);
+  }
+  EXPECT_EQ(load(dir / "preview_outside.dng").date_text, "6 May 2024 07:08");
+  EXPECT_TRUE(load(dir / "sigma.x3f").no_preview) << "the second load, after the failure was recorded";
   EXPECT_EQ(heif_item_count(heif_of_tiles(5000)), 5000);
   EXPECT_FALSE(read_image_header(heif_of_tiles(5000)));
   EXPECT_TRUE(read_image_header(tiff_of(max_tiff_pages, 1)));
