@@ -27,6 +27,18 @@ constexpr std::size_t header_bytes = 512 * 1024;
 // is most of the file; makernotes can make them long.
 constexpr std::size_t raw_header_bytes = 2 * 1024 * 1024;
 
+// What the sort and the fields read, into the item.
+void take_facts(LoadedItem& item, PhotoFacts facts) {
+  item.date_key = facts.capture_key;
+  item.date_text = std::move(facts.date_text);
+  item.subsec = std::move(facts.subsec);
+  item.camera = std::move(facts.camera);
+  item.make = std::move(facts.make);
+  item.serial = std::move(facts.serial);
+  item.zone = std::move(facts.zone);
+  item.shot_settings = std::move(facts.shot_settings);
+}
+
 // Fills what a full load reads from the file besides the thumbnail; false
 // when the bytes held no EXIF date.
 bool fill_details(LoadedItem& item, const ImageFile& file, const ImageHeader& header) {
@@ -42,15 +54,7 @@ bool fill_details(LoadedItem& item, const ImageFile& file, const ImageHeader& he
   item.raw_preview = header.kind == ImageKind::Raw;
   item.file_size = file.size;
   item.key = file.id;
-  PhotoFacts facts = photo_facts(exif, file.mtime);
-  item.date_key = facts.capture_key;
-  item.date_text = std::move(facts.date_text);
-  item.subsec = std::move(facts.subsec);
-  item.camera = std::move(facts.camera);
-  item.make = std::move(facts.make);
-  item.serial = std::move(facts.serial);
-  item.zone = std::move(facts.zone);
-  item.shot_settings = std::move(facts.shot_settings);
+  take_facts(item, photo_facts(exif, file.mtime));
   return !exif.date_original.empty() || !exif.date_digitized.empty();
 }
 
@@ -145,12 +149,7 @@ void load_video(LoadedItem& item, const struct stat& st, const std::atomic<bool>
   item.video_seconds = video ? video->seconds : 0;
   item.file_size = static_cast<std::uintmax_t>(st.st_size);
   item.key = identity_from(st);
-  PhotoFacts read = photo_facts(facts, st.st_mtim);
-  item.date_key = read.capture_key;
-  item.date_text = std::move(read.date_text);
-  item.camera = std::move(read.camera);
-  item.make = std::move(read.make);
-  item.zone = std::move(read.zone);
+  take_facts(item, photo_facts(facts, st.st_mtim));
 }
 
 }  // namespace
