@@ -186,7 +186,7 @@ std::unique_ptr<AVFrame, FrameFree> decode_frame(AVFormatContext& format, int in
       av_frame_unref(frame.get());
       if (at == AV_NOPTS_VALUE || at >= target) return best;
     }
-    if (flushing && !best) return best;
+    if (flushing) return best;  // drained: nothing more will come
   }
   return best;
 }

@@ -32,11 +32,11 @@ std::string extension_word_of(const std::string& name) {
 // A file's Live Photo identifier: a movie's from its QuickTime tags, a
 // still's from Apple's maker note; empty when it has none or is neither.
 std::string content_identifier_of(const std::string& path) {
-  constexpr std::size_t head = 512 * 1024;  // a phone's EXIF comes well before its picture
-  std::optional<ImageFile> file = read_image_file(path, head);
+  const bool movie = is_live_movie_extension(extension_word_of(std::filesystem::path(path).filename().string()));
+  // A clip's container is told by its first bytes; a phone's EXIF comes well before its picture.
+  std::optional<ImageFile> file = read_image_file(path, movie ? 4096 : 512 * 1024);
   if (!file) return {};
-  const std::string name = std::filesystem::path(path).filename().string();
-  if (is_live_movie_extension(extension_word_of(name))) {
+  if (movie) {
     const auto container = video_container(file->bytes.data(), file->bytes.size());
     if (!container) return {};
     const auto video = read_video(path, *container, 0, false, std::chrono::milliseconds(1000));
@@ -75,8 +75,6 @@ StillsAndMovies pictures_and_movies(const std::vector<Listed>& pictures) {
 // stem with one read on a few threads: a phone's folder holds thousands.
 LivePairs live_photos(const std::string& folder, const StillsAndMovies& files) {
   if (files.movies.empty() || files.stills.empty()) return {};
-  std::unordered_set<std::string> still_stems;
-  for (const std::string& still : files.stills) still_stems.insert(stem_of(still));
   std::vector<std::string> wanted;
   std::unordered_set<std::string> movie_stems;
   for (const std::string& movie : files.movies) {
@@ -130,7 +128,7 @@ FolderScan scan_folder(const std::string& folder) {
     std::error_code type_error;  // the listing's types: no stat but for links
     if (has_image_extension(it->path())) {
       pictures.push_back({it->path(), has_raw_extension(it->path()), it->is_regular_file(type_error),
-                          it->is_symlink(type_error), is_video_extension(extension_word_of(name))});
+                          it->is_symlink(type_error), is_video_name(name)});
     } else if (it->is_regular_file(type_error)) {
       ++scan.other_files;
       // A link is not the photo's file: renaming it would leave the file behind.

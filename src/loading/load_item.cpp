@@ -289,14 +289,10 @@ LoadedItem load_item(const std::string& path, int box, bool refresh, const Known
     };
     if (header->kind == ImageKind::Raw) {
       // A RAW shows the preview its camera embedded: that is what decodes.
+      // Each preview until one decodes; a stop ends the search.
       const auto preview = raw_preview(file->bytes, std::max(box, cache_class), [&](const RawPreview& p) {
-        return decode(p.bytes, p.header, p.orientation, p.bytes.size()) || !decoded;
+        return decode(p.bytes, p.header, p.orientation, p.bytes.size()) || stop;
       });
-      if (!thumbnail && decoded) {
-        record_thumbnail_failure(path, mtime);
-        if (!refresh) stand_in(item, *file, header);
-        return item;
-      }
       if (!preview) {
         record_thumbnail_failure(path, mtime);
         if (!refresh) stand_in(item, *file, header);

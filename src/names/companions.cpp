@@ -39,11 +39,14 @@ bool starts_with(const std::string& text, const std::string& start) {
   return text.size() >= start.size() && text.compare(0, start.size(), start) == 0;
 }
 
+// A still's Live Photo movie: renamed to the still's stem, whatever it was called.
+bool is_still_movie(const std::string& image, const std::string& companion) {
+  return is_live_movie_extension(extension_word(companion)) && !is_video_extension(extension_word(image));
+}
+
 // What follows the image's stem, as the note shows it: "CR2", "JPG.XMP".
 std::string tail_of(const std::string& image, const std::string& companion) {
-  // A still's movie is renamed to the still's stem, whatever it was called.
-  if (is_live_movie_extension(extension_word(companion)) && !is_video_extension(extension_word(image)))
-    return upper(extension_word(companion));
+  if (is_still_movie(image, companion)) return upper(extension_word(companion));
   const std::string stem = stem_of(image);
   std::string tail = starts_with(companion, stem) ? companion.substr(stem.size()) : companion;
   if (!tail.empty() && tail.front() == '.') tail.erase(0, 1);
@@ -148,8 +151,7 @@ std::unordered_map<std::string, Companions> find_companions(const std::vector<st
 void companion_new_name(const std::string& old_image, const std::string& new_image, const std::string& companion,
                         std::string& out, ExtensionCase letter_case) {
   const std::size_t n = old_image.size();
-  if (is_live_movie_extension(extension_word(companion)) && !is_video_extension(extension_word(old_image)) &&
-      !is_raw_extension(extension_word(companion))) {
+  if (is_still_movie(old_image, companion)) {
     const std::size_t new_stem = extension_start(new_image), own = extension_start(companion);
     out.assign(new_image, 0, new_stem);
     out.append(companion, own, std::string::npos);
