@@ -173,6 +173,24 @@ std::vector<unsigned char> dng_bytes(const ImageSpec& image, const DngSpec& dng)
                                               W::shorts(259, 1), W::shorts(262, 32803), W::longs(273, sensor_at),
                                               W::shorts(277, 1), W::longs(278, std::uint32_t(image.height)),
                                               W::longs(279, std::uint32_t(dng.sensor_bytes))});
+  std::vector<std::uint32_t> sub_ifds{sensor_ifd};
+  if (dng.large_preview_width > 0) {
+    const auto large = pixels_of(image, dng.large_preview_width, dng.large_preview_height);
+    gchar* data = nullptr;
+    gsize size = 0;
+    large->save_to_buffer(data, size, "jpeg");
+    std::vector<unsigned char> bytes(data, data + static_cast<std::size_t>(static_cast<double>(size) * dng.large_preview_kept));
+    g_free(data);
+    const std::uint32_t at = w.add(bytes);
+    sub_ifds.push_back(w.add_ifd({W::longs(254, 1), W::longs(256, std::uint32_t(dng.large_preview_width)),
+                                  W::longs(257, std::uint32_t(dng.large_preview_height)), W::shorts(259, 7),
+                                  W::shorts(262, 6), W::longs(273, at), {258, 3, 3, {8, 0, 8, 0, 8, 0}},
+                                  W::shorts(277, 3), W::longs(278, std::uint32_t(dng.large_preview_height)),
+                                  W::longs(279, std::uint32_t(bytes.size()))}));
+  }
+  W::Entry sub_ifd_entry{330, 4, static_cast<std::uint32_t>(sub_ifds.size()), {}};
+  for (std::uint32_t offset : sub_ifds)
+    for (int b = 0; b < 4; ++b) sub_ifd_entry.data.push_back(static_cast<unsigned char>(offset >> (8 * b)));
   const std::uint32_t shown_at = static_cast<std::uint32_t>(preview_at + dng.preview_offset_shift);
   std::vector<W::Entry> first = {W::longs(254, 1),
                                  W::longs(256, std::uint32_t(dng.preview_width)),
@@ -184,7 +202,7 @@ std::vector<unsigned char> dng_bytes(const ImageSpec& image, const DngSpec& dng)
                                  W::shorts(277, 3),
                                  W::longs(278, std::uint32_t(dng.preview_height)),
                                  W::longs(279, std::uint32_t(preview.size())),
-                                 W::longs(330, sensor_ifd),
+                                 sub_ifd_entry,
                                  {50706, 1, 4, {1, 4, 0, 0}}};
   if (image.make) first.push_back(W::ascii(271, *image.make));
   if (image.camera) first.push_back(W::ascii(272, *image.camera));

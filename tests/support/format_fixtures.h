@@ -19,6 +19,10 @@ struct DngSpec {
   long preview_offset_shift = 0;  // added to the preview's offset: a lie past the end
   std::size_t sensor_bytes = 256;  // of the sensor's data (never read)
   bool rgb_preview = false;        // uncompressed RGB, as in a CR2's third directory, instead of a JPEG
+  // A second, larger JPEG preview in a sub-directory beside the sensor's,
+  // with only this share of its bytes kept (less than 1: cut short).
+  int large_preview_width = 0, large_preview_height = 0;
+  double large_preview_kept = 1.0;
 };
 std::vector<unsigned char> dng_bytes(const ImageSpec& image, const DngSpec& dng = {});
 void write_dng(const std::string& path, const ImageSpec& image, const DngSpec& dng = {});

@@ -308,6 +308,12 @@ TEST(Formats, HostileFilesAreGivenUpOnAndTheProgramLives) {
   }
   EXPECT_EQ(load(dir / "preview_outside.dng").date_text, "6 May 2024 07:08");
   EXPECT_TRUE(load(dir / "sigma.x3f").no_preview) << "the second load, after the failure was recorded";
+  // A large preview cut short, a small one whole: the small one shows.
+  const DngSpec two{.large_preview_width = 1024, .large_preview_height = 768, .large_preview_kept = 0.3};
+  put_bytes(dir / "two_previews.dng", dng_bytes(dated, two));
+  const LoadedItem small = load(dir / "two_previews.dng", 256);
+  EXPECT_FALSE(small.no_preview) << "the cut large preview was the last one tried";
+  EXPECT_TRUE(small.thumbnail);
   EXPECT_EQ(heif_item_count(heif_of_tiles(5000)), 5000);
   EXPECT_FALSE(read_image_header(heif_of_tiles(5000)));
   EXPECT_TRUE(read_image_header(tiff_of(max_tiff_pages, 1)));
