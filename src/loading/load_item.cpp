@@ -14,6 +14,7 @@
 #include "decode/video_file.h"
 #include "thumbnails/thumbnail_cache.h"
 #include "metadata/exif_reader.h"
+#include "metadata/exiftool_reader.h"
 #include "metadata/photo_facts.h"
 #include "names/image_names.h"
 #include "names/name_order.h"
@@ -40,14 +41,18 @@ void take_facts(LoadedItem& item, PhotoFacts facts) {
 }
 
 // Fills what a full load reads from the file besides the thumbnail; false
-// when the bytes held no EXIF date.
-bool fill_details(LoadedItem& item, const ImageFile& file, const ImageHeader& header) {
+// when the bytes held no EXIF date. A foreign format's file, which Exiv2
+// cannot open, is asked of ExifTool when Exiv2 found nothing in it.
+bool fill_details(LoadedItem& item, const ImageFile& file, const ImageHeader& header, bool foreign = false) {
   ExifFacts exif = read_exif_facts(file.bytes.data(), file.bytes.size());
   if (header.kind == ImageKind::Heif && exif.date_original.empty() && exif.date_digitized.empty()) {
     // The EXIF block as the HEIF decoder finds it, for what Exiv2 cannot read.
     const std::vector<unsigned char> block = heif_exif_block(file.bytes);
     if (!block.empty()) exif = read_exif_block_facts(block.data(), block.size());
   }
+  if (foreign && exif.date_original.empty() && exif.date_digitized.empty() && exif.make.empty() &&
+      exif.model.empty())
+    exif = read_with_exiftool(item.file_path);
   // A RAW's size is the sensor's picture, from its metadata, not its preview's.
   item.width = header.width > 0 ? header.width : exif.pixel_width;
   item.height = header.height > 0 ? header.height : exif.pixel_height;
@@ -64,7 +69,7 @@ void stand_in(LoadedItem& item, const ImageFile& file, const std::optional<Image
   ImageHeader raw;
   raw.kind = ImageKind::Raw;
   raw.width = raw.height = 0;
-  fill_details(item, file, header ? *header : raw);
+  fill_details(item, file, header ? *header : raw, true);
   item.raw_preview = false;
   item.no_preview = true;
   item.thumbnail = no_preview_picture(item.box);

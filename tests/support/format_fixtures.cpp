@@ -4,6 +4,7 @@
 #include <webp/encode.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 
@@ -215,4 +216,42 @@ std::vector<unsigned char> dng_bytes(const ImageSpec& image, const DngSpec& dng)
 void write_dng(const std::string& path, const ImageSpec& image, const DngSpec& dng) {
   write_bytes(path, dng_bytes(image, dng));
   if (image.mtime) set_mtime(path, *image.mtime);
+}
+
+std::vector<unsigned char> x3f_bytes(const std::vector<std::pair<std::string, std::string>>& properties) {
+  std::vector<unsigned char> b;
+  const auto u32 = [&](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<unsigned char>(v >> (8 * i)));
+  };
+  const auto tag = [&](const char* four) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<unsigned char>(four[i]));
+  };
+  tag("FOVb");
+  u32(0x00020000);             // version 2.0
+  b.resize(b.size() + 16, 7);  // the camera's unique id
+  u32(0);                      // mark bits
+  u32(2640), u32(1760), u32(0);  // columns, rows, rotation
+  // The property list: pairs of offsets into one array of UTF-16 characters.
+  std::vector<std::uint16_t> chars;
+  std::vector<std::uint32_t> offsets;
+  for (const auto& [name, value] : properties)
+    for (const std::string* text : {&name, &value}) {
+      offsets.push_back(static_cast<std::uint32_t>(chars.size()));
+      for (const char c : *text) chars.push_back(static_cast<unsigned char>(c));
+      chars.push_back(0);
+    }
+  const auto section = static_cast<std::uint32_t>(b.size());
+  tag("SECp");
+  u32(0x00020000), u32(static_cast<std::uint32_t>(properties.size())), u32(0), u32(0);
+  u32(static_cast<std::uint32_t>(chars.size()));
+  for (const std::uint32_t offset : offsets) u32(offset);
+  for (const std::uint16_t c : chars) b.push_back(c & 0xff), b.push_back(static_cast<unsigned char>(c >> 8));
+  const auto section_size = static_cast<std::uint32_t>(b.size()) - section;
+  const auto directory = static_cast<std::uint32_t>(b.size());
+  tag("SECd");
+  u32(0x00020000), u32(1);
+  u32(section), u32(section_size);
+  tag("PROP");
+  u32(directory);
+  return b;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/image_fixtures.h"
@@ -26,6 +27,11 @@ struct DngSpec {
 };
 std::vector<unsigned char> dng_bytes(const ImageSpec& image, const DngSpec& dng = {});
 void write_dng(const std::string& path, const ImageSpec& image, const DngSpec& dng = {});
+
+// A Sigma X3F of its header and one property list, each a name and value
+// ("TIME": the camera's wall clock in seconds since 1970 as if UTC,
+// "CAMMANUF", "CAMMODEL"): what ExifTool reads and Exiv2 cannot open.
+std::vector<unsigned char> x3f_bytes(const std::vector<std::pair<std::string, std::string>>& properties);
 
 // The EXIF block (TIFF header on) of the ImageSpec's tags.
 std::vector<unsigned char> exif_block(const ImageSpec& image);

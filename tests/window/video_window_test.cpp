@@ -114,20 +114,22 @@ TEST_F(VideoWindowTest, RawsWithoutAPictureAreStillPhotosAndCountedApart) {
   write_jpeg(dir / "DSC_0001.JPG", {.exif_original = "2024:05:06 07:08:01"});
   // Its preview's offset points past its end: no picture, but its date.
   write_dng(dir / "DSC_0002.DNG", {.exif_original = "2024:05:06 07:08:02"}, {.preview_offset_shift = 1 << 20});
-  std::vector<unsigned char> x3f{'F', 'O', 'V', 'b', 0, 0, 2, 0};
-  x3f.resize(4096, 0x11);
-  write_bytes(dir / "SDIM0003.X3F", x3f);
-  set_mtime(dir / "SDIM0003.X3F", 1715000000);  // after the others
+  // Shot first, by its own clock (07:08:00), which ExifTool reads; its
+  // file's time is later than the others'.
+  write_bytes(dir / "SDIM0003.X3F",
+              x3f_bytes({{"TIME", "1714979280"}, {"CAMMANUF", "SIGMA"}, {"CAMMODEL", "SIGMA SD14"}}));
+  set_mtime(dir / "SDIM0003.X3F", 1715000000);
   write_file(dir / "notes.txt", "notes");
   p().sort_combo.set_active(2);  // Oldest
   p().pattern_entry.set_text("{date}_###");
   load(dir.str());
-  ASSERT_EQ(filenames(), (std::vector<std::string>{"DSC_0001.JPG", "DSC_0002.DNG", "SDIM0003.X3F"}));
-  EXPECT_NE(row(1).markup.find("| no preview"), std::string::npos) << row(1).markup;
+  ASSERT_EQ(filenames(), (std::vector<std::string>{"SDIM0003.X3F", "DSC_0001.JPG", "DSC_0002.DNG"}));
+  EXPECT_NE(row(2).markup.find("| no preview"), std::string::npos) << row(2).markup;
+  EXPECT_NE(row(0).markup.find("6 May 2024 07:08"), std::string::npos) << row(0).markup;
   EXPECT_EQ(status_text(), "3 photos; 2 photos without a preview; 1 other file not shown");
   EXPECT_EQ(p().status_bar.get_tooltip_text(), "DSC_0002.DNG\nSDIM0003.X3F");
   apply();
-  EXPECT_EQ(names_in(dir.str()), (Names{"2024-05-06_001.JPG", "2024-05-06_002.DNG", "2024-05-06_003.X3F", "notes.txt"}));
+  EXPECT_EQ(names_in(dir.str()), (Names{"2024-05-06_001.X3F", "2024-05-06_002.JPG", "2024-05-06_003.DNG", "notes.txt"}));
   WAIT_FOR(load_finished());
   undo();
   EXPECT_EQ(names_in(dir.str()), (Names{"DSC_0001.JPG", "DSC_0002.DNG", "SDIM0003.X3F", "notes.txt"}));
