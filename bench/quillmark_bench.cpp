@@ -337,7 +337,7 @@ int main(int argc, char** argv) {
     return child_interactive(argv[2], parse_list(argv[3]), std::atoi(argv[4]));
 
   Options o;
-  std::string only = "thumbs,formats,keys,load,memory,batch,groups,cores,interactive,clocks,regex,stalls,card,cycles,video";
+  std::string only = "thumbs,formats,keys,load,memory,batch,groups,cores,interactive,clocks,regex,stalls,card,cycles,video,live";
   int card_photos = 200;
   std::vector<int> stall_sizes{2000, 20000};
   std::vector<int> interactive_sizes{200, 2000, 10000, 20000};
@@ -389,5 +389,6 @@ int main(int argc, char** argv) {
   if (only.find("card") != std::string::npos) bench_card(o.work, card_photos, o.runs);
   if (only.find("cycles") != std::string::npos) bench_batch_cycles(o.work, 20000, 8);
   if (only.find("video") != std::string::npos) bench_video(o.work, 100, o.runs);
+  if (only.find("live") != std::string::npos) bench_live_photos(o.work, 2000, o.runs);
   return 0;
 }

@@ -1,7 +1,10 @@
 #include "video_bench.h"
 
+#include <fcntl.h>
 #include <sched.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +12,8 @@
 
 #include "bench_util.h"
 #include "decode/video_file.h"
+#include "loading/folder_scan.h"
+#include "support/format_fixtures.h"
 #include "support/video_fixtures.h"
 #include "support/window_probe.h"
 
@@ -77,4 +82,80 @@ void bench_video(const std::string& work, int clips, int runs) {
   print_row("  ffmpegthumbnailer -s 256, one core", median(thumbnailer), "ms", "ours / it", mine / median(thumbnailer));
   print_row("  ffmpeg -ss (a tenth in) -frames:v 1, one core", median(ffmpeg), "ms", "ours / it", mine / median(ffmpeg));
   print_row("  ffmpeg -version (the start of a process)", median(startup), "ms", "", 0);
+}
+
+namespace {
+
+// Copies of one file, each with its own identifier in place of model's (of
+// the same length, so the file stays whole).
+void copy_with_id(const std::vector<unsigned char>& model, const std::string& id, const std::string& new_id,
+                  const fs::path& to) {
+  std::vector<unsigned char> bytes = model;
+  for (auto at = bytes.begin(); (at = std::search(at, bytes.end(), id.begin(), id.end())) != bytes.end();)
+    at = std::copy(new_id.begin(), new_id.end(), at);
+  write_bytes(to.string(), bytes);
+}
+
+// Drops the folder's files from the page cache, as after a card is put in.
+void forget_pages(const fs::path& dir) {
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const int fd = open(entry.path().c_str(), O_RDONLY);
+    if (fd < 0) continue;
+    posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    close(fd);
+  }
+}
+
+}  // namespace
+
+void bench_live_photos(const std::string& work, int pairs, int runs) {
+  std::printf("\nLive Photos: the folder's scan, which reads the identifiers of stills and movies\n");
+  const fs::path root = fs::path(work) / ("live-" + std::to_string(pairs));
+  const std::string id = "A0000000-0000-0000-0000-000000000000";
+  const auto id_of = [&](int i) {
+    char text[40];
+    std::snprintf(text, sizeof text, "A%07d-0000-0000-0000-000000000000", i);
+    return std::string(text);
+  };
+  const char* kinds[] = {"stills", "same-stems", "apart"};
+  if (!fs::exists(root / "apart" / ("MOVIE_" + std::to_string(pairs) + ".MOV"))) {
+    fs::remove_all(root);
+    for (const char* kind : kinds) fs::create_directories(root / kind);
+    const std::string heic = (root / "model.HEIC").string(), mov = (root / "model.MOV").string();
+    write_heif(heic, {.width = 512, .height = 384, .exif_original = "2024:07:04 10:00:00", .content_id = id});
+    write_clip(mov, {.seconds = 2, .content_id = id});
+    const std::vector<unsigned char> still = file_bytes(heic), movie = file_bytes(mov);
+    for (int i = 1; i <= pairs; ++i) {
+      const std::string stem = "IMG_" + std::to_string(1000 + i);
+      for (const char* kind : kinds) copy_with_id(still, id, id_of(i), root / kind / (stem + ".HEIC"));
+      copy_with_id(movie, id, id_of(i), root / "same-stems" / (stem + ".MOV"));
+      copy_with_id(movie, id, id_of(i), root / "apart" / ("MOVIE_" + std::to_string(i) + ".MOV"));
+    }
+  }
+  const auto timed_scan = [&](const fs::path& dir, bool cold) {
+    if (cold) forget_pages(dir);
+    const auto t = Clock::now();
+    const FolderScan scan = scan_folder(dir.string());
+    const double ms = ms_since(t);
+    std::size_t with_movie = 0;
+    for (const auto& [name, companions] : scan.companions) with_movie += !companions.own.empty();
+    if (scan.paths.size() != static_cast<std::size_t>(pairs)) std::abort();
+    if (dir.filename() != "stills" && with_movie != static_cast<std::size_t>(pairs)) std::abort();
+    return ms;
+  };
+  const std::string n = std::to_string(pairs);
+  for (const bool cold : {false, true}) {
+    std::vector<double> stills, same, apart;
+    for (int r = 0; r < runs; ++r) {
+      stills.push_back(timed_scan(root / "stills", cold));
+      same.push_back(timed_scan(root / "same-stems", cold));
+      apart.push_back(timed_scan(root / "apart", cold));
+    }
+    const std::string when = cold ? " (pages dropped)" : " (in the page cache)";
+    const double base = median(stills);
+    print_row("scan of " + n + " HEICs alone" + when, base, "ms", "", 0);
+    print_row("  " + n + " HEIC + MOV of one stem each", median(same), "ms", "/ alone", median(same) / base);
+    print_row("  " + n + " HEIC + MOV named apart, paired by identifier", median(apart), "ms", "/ alone",
+              median(apart) / base);
+  }
 }

@@ -83,8 +83,18 @@ LivePairs live_photos(const std::string& folder, const StillsAndMovies& files) {
     movie_stems.insert(stem);
     if (stem.size() > 5) movie_stems.insert(stem.substr(0, stem.size() - 5));
   }
+  // A movie with no still of its stem is paired by identifier alone, and
+  // then every still's is asked: those too are read here, on the threads.
+  std::unordered_set<std::string> still_stems;
+  for (const std::string& still : files.stills) still_stems.insert(stem_of(still));
+  bool by_identifier = false;
+  for (const std::string& movie : files.movies) {
+    const std::string stem = stem_of(movie);
+    by_identifier = by_identifier || (!still_stems.count(stem) &&
+                                      (stem.size() <= 5 || !still_stems.count(stem.substr(0, stem.size() - 5))));
+  }
   for (const std::string& still : files.stills)
-    if (movie_stems.count(stem_of(still))) wanted.push_back(still);
+    if (by_identifier || movie_stems.count(stem_of(still))) wanted.push_back(still);
   const auto path_of = [&](const std::string& name) { return (std::filesystem::path(folder) / name).string(); };
   std::vector<std::string> ids(wanted.size());
   std::atomic<std::size_t> next{0};
