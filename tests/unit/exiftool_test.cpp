@@ -73,15 +73,30 @@ TEST(ExifTool, WhatItCannotReadGivesNoFactsAndTheNextFileIsRead) {
   EXPECT_EQ(read_with_exiftool(dir / "good.X3F").model, "SIGMA SD14");
 }
 
-TEST(ExifTool, AnX3FIsAPhotoWithItsDateAndCamera) {
+// Kyocera's Contax N Digital writes its strings backwards at fixed places.
+std::vector<unsigned char> kyocera_raw(const std::string& model, const std::string& date) {
+  std::vector<unsigned char> b(1024, 0);
+  const auto put = [&](std::size_t at, const std::string& text) { std::copy(text.rbegin(), text.rend(), b.begin() + at); };
+  put(0x0c, model);
+  put(0x19, "KYOCERA");
+  put(0x21, date);
+  return b;
+}
+
+TEST(ExifTool, PhotosExiv2CannotOpenAreDatedByIt) {
   const TempDir dir;
   write_bytes(dir / "SDIM0001.X3F", x3f_bytes(sd14));
+  write_bytes(dir / "CNX00001.RAW", kyocera_raw("N DIGITAL", "2024:05:06 07:08:00"));
   static const std::atomic<bool> stop{false};
-  const LoadedItem item = load_item(dir / "SDIM0001.X3F", 128, false, nullptr, stop);
-  EXPECT_TRUE(item.no_preview);
-  EXPECT_FALSE(item.given_up);
-  EXPECT_EQ(item.date_text, "6 May 2024 07:08");
-  EXPECT_EQ(item.camera, "SIGMA SD14");
+  for (const auto& [name, camera] :
+       std::vector<std::pair<std::string, std::string>>{{"SDIM0001.X3F", "SIGMA SD14"}, {"CNX00001.RAW", "N DIGITAL"}}) {
+    SCOPED_TRACE(name);
+    const LoadedItem item = load_item(dir / name, 128, false, nullptr, stop);
+    EXPECT_TRUE(item.no_preview);
+    EXPECT_FALSE(item.given_up);
+    EXPECT_EQ(item.date_text, "6 May 2024 07:08");
+    EXPECT_EQ(item.camera, camera);
+  }
 }
 
 // Each in a process of its own, whose ExifTools are its own.
