@@ -47,10 +47,14 @@ constexpr const char* clocks_schema = R"(
                                           inode INTEGER, size INTEGER, mtime_ns INTEGER) WITHOUT ROWID;
 )";
 
+// The third: what each renamed file holds, which tells it from another of
+// its size and time where inode numbers do not last.
+constexpr const char* fingerprint_schema = "ALTER TABLE files ADD COLUMN fingerprint INTEGER";
+
 // The layout the statements below expect. A journal of an older layout is
 // brought up to it on open; one of a newer layout, written by a newer
 // program, is left as it is.
-constexpr int schema_version = 2;
+constexpr int schema_version = 3;
 
 // Moves are committed in groups: a crash loses at most the last group, and
 // the files are found by their inode numbers all the same.
@@ -133,6 +137,14 @@ int read_version(sqlite3* db) {
   return version.step() == SQLITE_ROW ? static_cast<int>(version.integer(0)) : -1;
 }
 
+// A layout's step that adds a column is taken once, whatever the number said.
+bool has_column(sqlite3* db, const char* table, const char* column) {
+  Statement s(db, "SELECT 1 FROM pragma_table_info(?1) WHERE name = ?2");
+  s.bind_text(1, table);
+  s.bind_text(2, column);
+  return s.step() == SQLITE_ROW;
+}
+
 Layout bring_up_to_date(sqlite3* db) {
   const int version = read_version(db);
   if (version < 0) return Layout::unusable;
@@ -148,6 +160,9 @@ Layout bring_up_to_date(sqlite3* db) {
       [[fallthrough]];
     case 1:
       ok = ok && quiet_exec(db, clocks_schema);
+      [[fallthrough]];
+    case 2:
+      ok = ok && (has_column(db, "files", "fingerprint") || quiet_exec(db, fingerprint_schema));
       [[fallthrough]];
     default:
       break;
@@ -373,7 +388,7 @@ UndoStep RenameJournal::read_step(long long id, const std::string& kind, const s
   UndoStep undo;
   undo.journal_id = id;
   undo.folder = folder;
-  Statement files(db, "SELECT seq, old_name, new_name, device, inode, size, mtime_ns FROM files "
+  Statement files(db, "SELECT seq, old_name, new_name, device, inode, size, mtime_ns, fingerprint FROM files "
                       "WHERE step = ?1 ORDER BY seq");
   Statement moves(db, "SELECT seq, now_name FROM moves WHERE step = ?1 ORDER BY n");
   if (!files || !moves) return undo;
@@ -398,6 +413,7 @@ UndoStep RenameJournal::read_step(long long id, const std::string& kind, const s
     file_id.inode = static_cast<unsigned long long>(files.integer(4));
     file_id.size = files.integer(5);
     file_id.mtime_ns = files.integer(6);
+    file_id.fingerprint = static_cast<std::uint64_t>(files.integer(7));
     if (kind == "trash") {
       undo.trashed.push_back({old_path, file_id.device, file_id.inode, file_id.size, file_id.mtime_ns});
       continue;
@@ -405,8 +421,7 @@ UndoStep RenameJournal::read_step(long long id, const std::string& kind, const s
     auto moved_to = last.find(seq);
     if (state == "running") {
       ++total;
-      std::optional<FileIdentity> there = identity_of(old_path);
-      if (there && still_the_file(file_id, *there, by_inode)) ++at_old_name;
+      if (still_the_file_at(file_id, old_path, by_inode)) ++at_old_name;
     } else if (!cut_short && moved_to == last.end()) {
       continue;  // a move that did not happen
     }
@@ -481,8 +496,9 @@ bool RenameJournal::begin(const std::vector<PlannedMove>& plan) {
     // a small fraction of the batch's time.
     constexpr std::size_t chunk = 64;
     const auto insert_sql = [](std::size_t rows) {
-      std::string sql = "INSERT INTO files(step, seq, old_name, new_name, device, inode, size, mtime_ns) VALUES";
-      for (std::size_t r = 0; r < rows; ++r) sql += r ? ",(?,?,?,?,?,?,?,?)" : "(?,?,?,?,?,?,?,?)";
+      std::string sql =
+          "INSERT INTO files(step, seq, old_name, new_name, device, inode, size, mtime_ns, fingerprint) VALUES";
+      for (std::size_t r = 0; r < rows; ++r) sql += r ? ",(?,?,?,?,?,?,?,?,?)" : "(?,?,?,?,?,?,?,?,?)";
       return sql;
     };
     Statement full(db, insert_sql(chunk).c_str());
@@ -493,7 +509,7 @@ bool RenameJournal::begin(const std::vector<PlannedMove>& plan) {
       Statement& insert = tail ? *tail : full;
       for (std::size_t r = 0; r < rows; ++r) {
         const PlannedMove& p = plan[first + r];
-        const int at = static_cast<int>(r * 8);
+        const int at = static_cast<int>(r * 9);
         insert.bind(at + 1, id);
         insert.bind(at + 2, static_cast<long long>(first + r));
         insert.bind_lasting(at + 3, p.old_name);
@@ -502,6 +518,8 @@ bool RenameJournal::begin(const std::vector<PlannedMove>& plan) {
         insert.bind(at + 6, static_cast<long long>(p.id.inode));
         insert.bind(at + 7, p.id.size);
         insert.bind(at + 8, p.id.mtime_ns);
+        if (p.id.fingerprint != 0) insert.bind(at + 9, static_cast<long long>(p.id.fingerprint));
+        else sqlite3_bind_null(insert.get(), at + 9);
       }
       ok = insert.step() == SQLITE_DONE;
       insert.reset();

@@ -50,14 +50,17 @@ BatchOutcome rename_batch(const std::vector<BatchRow>& rows, const NamingSetting
                                                       disk_refuses_windows_names(folder.empty() ? "." : folder)});
   std::vector<MoveGroup> groups;
   std::vector<PlannedMove> plan;
+  const bool by_inode = inodes_last(folder.empty() ? "." : folder);
   const auto add = [&](MoveGroup& group, const std::string& old_name, const std::string& new_name) {
     if (old_name == new_name) return;
     Move m{(fs::path(folder) / old_name).string(), (fs::path(folder) / new_name).string(), plan.size(), {}};
     if (std::optional<FileIdentity> id = identity_of(m.from)) m.id = *id;
+    // Where inodes do not last, only what a file holds tells it from
+    // another of its size and time after a crash.
+    if (!by_inode && m.id.known()) m.id.fingerprint = content_fingerprint(m.from);
     plan.push_back({old_name, new_name, m.id});
     group.push_back(std::move(m));
   };
-  const bool by_inode = inodes_last(folder.empty() ? "." : folder);
   const auto failed = [&](std::string text) {
     if (outcome.failures++ == 0) outcome.first_failure = text;
     outcome.failure_texts.push_back(std::move(text));

@@ -162,7 +162,12 @@ int checked_rename(const std::string& from, const std::string& to, const FileIde
   struct stat st {};
   if (::lstat(from.c_str(), &st) == 0 || errno != ENOENT) return e;
   const std::optional<FileIdentity> now = identity_of(to);
-  return now && same_inode(*before, *now) ? 0 : e;
+  if (!now) return e;
+  if (same_inode(*before, *now)) return 0;
+  // A disk without lasting inode numbers may number the file anew at its
+  // rename: there it is known by its size and what it holds (or its time).
+  const std::string folder = parent_of(to);
+  return !inodes_last(folder.empty() ? "." : folder) && still_the_file_at(*before, to, false) ? 0 : e;
 }
 
 MoveResult move_file(const std::string& from, const std::string& to, const FileIdentity* known) {

@@ -30,8 +30,7 @@ public:
     }
     const bool inode = inode_holds(a);
     for (const std::string* path : {&a.new_path, &a.old_path})
-      if (std::optional<FileIdentity> now = identity_of(*path); now && still_the_file(a.id, *now, inode))
-        return *path;
+      if (still_the_file_at(a.id, *path, inode)) return *path;
     // Elsewhere: a batch cut short before it recorded the move, or another
     // program renamed it.
     if (inode) {
@@ -39,8 +38,7 @@ public:
       auto it = by_number.find(a.id.inode);
       if (it == by_number.end()) return std::nullopt;
       const std::string path = (fs::path(folder) / it->second).string();
-      std::optional<FileIdentity> there = identity_of(path);
-      if (there && still_the_file(a.id, *there, true)) return path;
+      if (still_the_file_at(a.id, path, true)) return path;
       return std::nullopt;
     }
     // Without lasting inode numbers, only a file waiting under one of our
@@ -49,8 +47,7 @@ public:
     std::optional<std::string> found;
     for (const std::string& name : temporaries) {
       const std::string path = (fs::path(folder) / name).string();
-      std::optional<FileIdentity> there = identity_of(path);
-      if (!there || !still_the_file(a.id, *there, false)) continue;
+      if (!still_the_file_at(a.id, path, false)) continue;
       if (found) return std::nullopt;
       found = path;
     }
@@ -106,7 +103,8 @@ UndoOutcome undo_renames(const UndoStep& step, BatchLog* log, RunWatch* watch) {
     // again), the file is known by what it has now.
     FileIdentity id = it->id;
     if (id.known() && !locator.inode_holds(*it))
-      if (std::optional<FileIdentity> now = identity_of(*source)) id = *now;
+      if (std::optional<FileIdentity> now = identity_of(*source)) id = {now->device, now->inode, now->size,
+                                                                         now->mtime_ns, it->id.fingerprint};
     moves.push_back({*source, it->old_path, it->seq, id});
   }
   if (outcome.left_alone == static_cast<int>(step.actions.size())) {

@@ -184,5 +184,26 @@ TEST_P(OnFatAndExfat, WhatAnotherProgramWritesIntoAClaimedNameStays) {
   EXPECT_EQ(read_file(m.path("n_1_1.jpg")), "content of a.jpg");
 }
 
+// Over a network or FUSE a rename may be done and answered with an error;
+// where inode numbers do not last the file may come out of it numbered
+// anew, and is known by its size and what it holds.
+TEST_P(OnFatAndExfat, ARenameDoneButAnsweredWithAnErrorCountsAsDone) {
+  FuseMount m(GetParam());
+  MOUNT_OR_SKIP(m);
+  auto rows = rows_in(m.dir(), {"a.jpg", "b.jpg", "c.jpg"});
+  const auto before = contents(m.dir());
+  faults().rename("", "/n_2.jpg", EIO, 1);
+  faults().renumbered("/n_2.jpg");
+  BatchOutcome out = rename_batch(rows, pattern_settings("n_#"));
+  EXPECT_GT(faults().hits(), 0);
+  EXPECT_EQ(out.failures, 0) << out.first_failure;
+  EXPECT_EQ(out.step.actions.size(), 3u);
+  EXPECT_EQ(names_in(m.dir()), (std::set<std::string>{"n_1.jpg", "n_2.jpg", "n_3.jpg"}));
+  UndoOutcome back = undo_renames(out.step);
+  faults().clear();
+  EXPECT_EQ(back.failures, 0) << back.first_failure;
+  EXPECT_EQ(contents(m.dir()), before);
+}
+
 INSTANTIATE_TEST_SUITE_P(FileSystems, OnFatAndExfat, ::testing::Values(Kind::Fat, Kind::Exfat),
                          kind_name);

@@ -17,7 +17,10 @@
 #include <time.h>
 #include <unistd.h>
 
-enum { RENAME_FAIL, RENAME_DONE_THEN_FAIL, TAKEN, HANG_OPEN, WRITE_INTO_CREATED, COUNT_OPENS, RENAME_SLOW, RENAME_LIES };
+enum {
+  RENAME_FAIL, RENAME_DONE_THEN_FAIL, TAKEN, HANG_OPEN, WRITE_INTO_CREATED, COUNT_OPENS, RENAME_SLOW, RENAME_LIES,
+  RENUMBERED
+};
 
 struct rule {
   int kind;
@@ -32,6 +35,7 @@ static atomic_long hits;
 static atomic_int hanging;     // calls blocked right now
 static atomic_uint generation;  // bumped by fault_clear: blocked calls return
 static atomic_long opens;       // opens of paths holding a COUNT_OPENS part
+static atomic_int renamed_onto;  // a file was renamed onto a RENUMBERED path
 
 static int matches(const char* path, const char* part) {
   return part[0] == 0 || (path && strstr(path, part));
@@ -83,12 +87,16 @@ void fault_hang_open(const char* part) { add(HANG_OPEN, part, "", 0); }
 // Another program writes into a name the moment it is created exclusively.
 void fault_write_into_created(const char* part) { add(WRITE_INTO_CREATED, "", part, 0); }
 // Counts the opens of paths that hold part, changing nothing.
+// Paths holding part show another inode number once a file was renamed
+// onto one, as a FUSE disk whose numbers do not last may renumber it.
+void fault_renumbered(const char* part) { add(RENUMBERED, "", part, 0); }
 void fault_count_opens(const char* part) { add(COUNT_OPENS, part, "", 0); }
 long fault_opens(void) { return atomic_load(&opens); }
 void fault_clear(void) {
   pthread_mutex_lock(&lock);
   rule_count = 0;
   pthread_mutex_unlock(&lock);
+  atomic_store(&renamed_onto, 0);
   atomic_fetch_add(&generation, 1);
 }
 long fault_hits(void) { return atomic_load(&hits); }
@@ -174,7 +182,11 @@ static int moved(enum move_call call, const char* from, const char* to, unsigned
     nanosleep(&pause, NULL);
   }
   if (find_rule(RENAME_DONE_THEN_FAIL, from, to, &r)) {
-    if (perform(call, from, to, flags) == 0) errno = r.error;
+    if (perform(call, from, to, flags) == 0) {
+      struct rule renumber;
+      if (find_rule(RENUMBERED, "", to, &renumber)) atomic_store(&renamed_onto, 1);
+      errno = r.error;
+    }
     return -1;
   }
   if (call != CALL_LINK && find_rule(RENAME_LIES, from, to, &r)) return 0;
@@ -200,16 +212,22 @@ static int fake_stat(struct stat* st) {
   return 0;
 }
 
+static int renumbered(const char* path, int result, struct stat* st) {
+  struct rule r;
+  if (result == 0 && atomic_load(&renamed_onto) && find_rule(RENUMBERED, "", path, &r)) st->st_ino += 1000003;
+  return result;
+}
+
 int lstat(const char* path, struct stat* st) {
   REAL(lstat);
   if (taken(path)) return fake_stat(st);
-  return real_lstat(path, st);
+  return renumbered(path, real_lstat(path, st), st);
 }
 
 int stat(const char* path, struct stat* st) {
   REAL(stat);
   if (taken(path)) return fake_stat(st);
-  return real_stat(path, st);
+  return renumbered(path, real_stat(path, st), st);
 }
 
 static int open_flags_create(int flags) { return (flags & O_CREAT) && (flags & O_EXCL); }

@@ -12,6 +12,7 @@
 #include <iostream>
 #include <map>
 #include <set>
+#include <optional>
 #include <stdexcept>
 
 #include "actions/trash_restore.h"
@@ -21,6 +22,7 @@
 #include "names/file_identity.h"
 #include "renaming/undo_renames.h"
 #include "support/fuse_mount.h"
+#include "support/image_fixtures.h"
 #include "support/naming_settings.h"
 #include "support/temp_dir.h"
 
@@ -512,7 +514,8 @@ TEST_F(JournalTest, AJournalOfAnotherLayoutIsBroughtUpOrLeftToTheProgramThatWrot
     bool readable;    // its batch is still undone
   };
   for (const Case& c : {Case{"from before layouts were numbered", 0, true},
-                        Case{"from before the clock offsets were kept", 1, true}, Case{"this program's", 2, true},
+                        Case{"from before the clock offsets were kept", 1, true},
+                        Case{"from before what files hold was kept", 2, true}, Case{"this program's", 3, true},
                         Case{"a newer program's", 99, false}}) {
     SCOPED_TRACE(c.what);
     TempDir dir;
@@ -524,7 +527,8 @@ TEST_F(JournalTest, AJournalOfAnotherLayoutIsBroughtUpOrLeftToTheProgramThatWrot
       ASSERT_TRUE(rename_batch(rows(dir.str()), pattern_settings("a_#"), &journal).logged);
       path = journal_file();
     }
-    EXPECT_EQ(journal_version(path), 2) << "a new journal has this program's layout";
+    EXPECT_EQ(journal_version(path), 3) << "a new journal has this program's layout";
+    if (c.version < 3) craft(path, "ALTER TABLE files DROP COLUMN fingerprint");
     journal_version(path, c.version);
     const std::string before = read_file(path);
 
@@ -536,7 +540,7 @@ TEST_F(JournalTest, AJournalOfAnotherLayoutIsBroughtUpOrLeftToTheProgramThatWrot
       // Brought up to date, it keeps the offsets the older layout had no room for.
       EXPECT_TRUE(journal.keep_clock_offsets(dir.str(), {{"Canon\x1f" "EOS R5\x1f" "1234", -4320}}));
       journal.close();
-      EXPECT_EQ(journal_version(path), 2);
+      EXPECT_EQ(journal_version(path), 3);
       EXPECT_EQ(journal.clock_offsets(dir.str()).size(), 1u);
       undo_all(journal, dir.str(), history.steps);
       EXPECT_EQ(names_in(dir.str()), (std::set<std::string>{"photo_100.jpg", "photo_101.jpg", "photo_102.jpg"}));
@@ -604,3 +608,94 @@ TEST_P(JournalOnRemovableDisk, UndoAfterTheCardWasMountedAgain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FileSystems, JournalOnRemovableDisk, ::testing::Values(Kind::Fat, Kind::Exfat), kind_name);
+
+// Photos of one size and one time (a burst of uncompressed RAWs): a batch
+// killed at each of its renames, on a disk with lasting inode numbers and on
+// cards without, with its last moves' records lost or kept, is undone with
+// every photo under its own name and nothing said to be left alone.
+class BatchCutOnEveryDisk : public ::testing::TestWithParam<int> {
+protected:
+  static std::map<std::string, std::string> contents(const std::string& dir) {
+    std::map<std::string, std::string> out;
+    for (const std::string& n : names_in(dir)) out[n] = read_file(dir + "/" + n);
+    return out;
+  }
+  // The one journal there is: each case starts without any.
+  std::string only_journal() {
+    for (const auto& e : fs::directory_iterator(home.state.path() / "quillmark"))
+      if (e.path().extension() == ".sqlite") return e.path().string();
+    return {};
+  }
+  StateHome home;
+};
+
+TEST_P(BatchCutOnEveryDisk, SameSizePhotosGoBackEachToItsOwnName) {
+  std::optional<FuseMount> card;
+  std::optional<TempDir> plain;
+  if (GetParam() == 0) {
+    plain.emplace();
+  } else {
+    card.emplace(GetParam() == 1 ? Kind::Fat : Kind::Exfat);
+    MOUNT_OR_SKIP(*card);
+  }
+  const std::string root = card ? card->dir() : plain->str();
+  struct Shape {
+    const char* what;
+    std::vector<std::string> order;  // the rows, in the order they are numbered
+    const char* pattern;
+    int renames;  // to a photo's new name, in the whole batch
+  };
+  const std::vector<Shape> shapes = {
+      // p_2 → p_1, …, p_8 → p_7, p_1 → p_8: one file waits under a temporary name.
+      {"a cycle of eight", {"p_2.RAW", "p_3.RAW", "p_4.RAW", "p_5.RAW", "p_6.RAW", "p_7.RAW", "p_8.RAW", "p_1.RAW"},
+       "p_#", 8},
+      // a_8 ↔ a_1, a_7 ↔ a_2, …: four swaps.
+      {"four swaps", {"a_8.RAW", "a_7.RAW", "a_6.RAW", "a_5.RAW", "a_4.RAW", "a_3.RAW", "a_2.RAW", "a_1.RAW"},
+       "a_#", 8},
+  };
+  int folder = 0;
+  for (const Shape& shape : shapes)
+    for (int cut = 0; cut < shape.renames; ++cut)
+      for (const bool records_lost : {false, true}) {
+        SCOPED_TRACE(std::string(shape.what) + ", killed before rename " + std::to_string(cut) +
+                     (records_lost ? ", its moves' records lost" : ""));
+        const std::string dir = root + "/shoot_" + std::to_string(folder++);
+        fs::create_directory(dir);
+        std::vector<BatchRow> batch;
+        for (const std::string& n : shape.order) {
+          write_file(dir + "/" + n, "the pixels of " + n);  // one size for all
+          set_mtime(dir + "/" + n, 1700000000);
+          batch.push_back({dir + "/" + n, n, true});
+        }
+        const auto before = contents(dir);
+        fs::remove_all(home.state.path() / "quillmark");
+        std::string path;
+        {
+          RenameJournal journal;
+          journal.open(dir);
+          int renames = 0;
+          EXPECT_THROW(rename_batch(batch, pattern_settings(shape.pattern), &journal,
+                                    [&](const std::string&) {
+                                      if (renames++ == cut) throw CutShort();
+                                    }),
+                       CutShort);
+        }
+        path = only_journal();
+        if (records_lost) craft(path, "DELETE FROM moves");
+        RenameJournal journal;
+        JournalHistory history = journal.open(dir);
+        ASSERT_EQ(history.steps.size(), 1u);
+        const UndoStep step = journal.load_step(dir, history.steps[0].journal_id);
+        journal.begin_undo(dir, step.journal_id);
+        const UndoOutcome back = undo_renames(step, &journal);
+        journal.end_undo(back.kept.actions.empty());
+        EXPECT_EQ(contents(dir), before) << undo_text(back);
+        EXPECT_EQ(back.failures, 0) << undo_text(back);
+        EXPECT_EQ(back.left_alone, 0) << undo_text(back);
+      }
+}
+
+INSTANTIATE_TEST_SUITE_P(Disks, BatchCutOnEveryDisk, ::testing::Values(0, 1, 2),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::string(info.param == 0 ? "Ext4" : info.param == 1 ? "Fat" : "Exfat");
+                         });
