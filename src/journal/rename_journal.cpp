@@ -19,6 +19,7 @@
 #include "names/i18n.h"
 #include "names/name_parts.h"
 #include "names/private_folder.h"
+#include "renaming/undo_renames.h"
 
 namespace fs = std::filesystem;
 
@@ -465,6 +466,8 @@ JournalHistory RenameJournal::read_history() {
     int total = 0, at_old_name = 0;
     UndoStep undo = read_step(id, kind, state, by_inode, total, at_old_name);
     if (at_old_name == total) {
+      // Killed before its first rename: only a name it claimed may be left.
+      remove_placeholders(undo);
       nothing_moved.push_back(id);
       continue;
     }

@@ -37,18 +37,38 @@ bool still_ours(const std::string& path, const struct stat& placeholder) {
          now.st_ino == placeholder.st_ino && now.st_dev == placeholder.st_dev;
 }
 
+// A placeholder is dated 1 January 1980, FAT's first day, which no camera
+// file has: after a crash between the claim and the rename, an empty file so
+// dated at a name of the batch is known to be ours.
+constexpr time_t placeholder_time = 315532800;
+
+bool dated_as_placeholder(const struct stat& st) {
+  // FAT keeps local time: a day either way is every zone.
+  return st.st_mtim.tv_sec >= placeholder_time - 86400 && st.st_mtim.tv_sec <= placeholder_time + 86400;
+}
+
 int rename_over_placeholder(const std::string& from, const std::string& to) {
   const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return errno;
+  const struct timespec times[2] = {{placeholder_time, 0}, {placeholder_time, 0}};
+  ::futimens(fd, times);
   struct stat placeholder {};
   const bool known = ::fstat(fd, &placeholder) == 0;
-  ::close(fd);
   // Another program may have written into the name it saw appear: then the
-  // name is its file now, and replacing it would lose what it wrote.
-  if (!known || !still_ours(to, placeholder)) return EEXIST;
-  if (::rename(from.c_str(), to.c_str()) == 0) return 0;
+  // name is its file now, and replacing it would lose what it wrote. The
+  // placeholder stays open until after the rename, so that nothing but this
+  // check stands between it and the rename.
+  if (!known || !still_ours(to, placeholder)) {
+    ::close(fd);
+    return EEXIST;
+  }
+  if (::rename(from.c_str(), to.c_str()) == 0) {
+    ::close(fd);
+    return 0;
+  }
   const int e = errno;
-  if (known && still_ours(to, placeholder)) ::unlink(to.c_str());
+  if (still_ours(to, placeholder)) ::unlink(to.c_str());
+  ::close(fd);
   return e;
 }
 
@@ -194,3 +214,10 @@ MoveResult move_file(const std::string& from, const std::string& to, const FileI
 }
 
 std::string failure_reason(int error) { return std::strerror(error); }
+
+bool remove_own_placeholder(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0 || !dated_as_placeholder(st))
+    return false;
+  return ::unlink(path.c_str()) == 0;
+}

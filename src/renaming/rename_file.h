@@ -11,6 +11,11 @@
 // links too, to claiming the name with an exclusive create first.
 int rename_no_replace(const std::string& from, const std::string& to);
 
+// Removes the entry at path when it is a placeholder rename_no_replace left
+// there (an empty file so dated), as a crash between its claim and its
+// rename does: the photo then waits under its own or a temporary name.
+bool remove_own_placeholder(const std::string& path);
+
 // A batch starts by asking each disk afresh what it can do: rename_no_replace
 // remembers per folder the calls its disk refused, until this is called.
 void forget_disk_abilities();

@@ -4,11 +4,13 @@
 
 #include <filesystem>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "names/i18n.h"
 #include "renaming/move_engine.h"
+#include "renaming/rename_file.h"
 
 namespace fs = std::filesystem;
 
@@ -80,6 +82,25 @@ private:
 
 }  // namespace
 
+void remove_placeholders(const UndoStep& step) {
+  if (step.actions.empty()) return;
+  const std::string folder = folder_of(step);
+  // Names are claimed by an empty file before the rename only on disks
+  // without links or a no-replace rename, whose inode numbers do not last.
+  if (folder.empty() || inodes_last(folder)) return;
+  for (const RenameAction& a : step.actions) {
+    remove_own_placeholder(a.new_path);
+    remove_own_placeholder(a.old_path);
+  }
+  std::vector<std::string> temporaries;
+  if (DIR* dir = ::opendir(folder.c_str())) {
+    while (const dirent* e = ::readdir(dir))
+      if (std::string_view(e->d_name).rfind(".quillmark-", 0) == 0) temporaries.emplace_back(e->d_name);
+    ::closedir(dir);
+  }
+  for (const std::string& name : temporaries) remove_own_placeholder((fs::path(folder) / name).string());
+}
+
 UndoOutcome undo_renames(const UndoStep& step, BatchLog* log, RunWatch* watch) {
   UndoOutcome outcome;
   if (step.actions.empty()) return outcome;
@@ -90,6 +111,7 @@ UndoOutcome undo_renames(const UndoStep& step, BatchLog* log, RunWatch* watch) {
     outcome.kept = step;
     return outcome;
   }
+  remove_placeholders(step);
   Locator locator(folder);
   std::vector<Move> moves;
   for (auto it = step.actions.rbegin(); it != step.actions.rend(); ++it) {

@@ -31,5 +31,11 @@ struct UndoOutcome {
 // files; what was not moved back stays in kept.
 UndoOutcome undo_renames(const UndoStep& step, BatchLog* log = nullptr, RunWatch* watch = nullptr);
 
+// Removes the empty placeholders a batch killed between a name's claim and
+// its rename left in the step's folder: at the step's names and under
+// temporary names. Where inode numbers last (no placeholders) it does nothing.
+// undo_renames begins with it.
+void remove_placeholders(const UndoStep& step);
+
 // The status bar's words for an undo.
 std::string undo_text(const UndoOutcome& outcome);

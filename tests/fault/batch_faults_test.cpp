@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 
+#include "journal/rename_journal.h"
 #include "renaming/batch.h"
 #include "renaming/free_name.h"
 #include "renaming/undo_renames.h"
@@ -203,6 +204,57 @@ TEST_P(OnFatAndExfat, ARenameDoneButAnsweredWithAnErrorCountsAsDone) {
   faults().clear();
   EXPECT_EQ(back.failures, 0) << back.first_failure;
   EXPECT_EQ(contents(m.dir()), before);
+}
+
+// Killed between a name's claim and the rename, a batch leaves its empty
+// placeholder at the name, and maybe a photo under a temporary name: the
+// undo after the restart removes the placeholder and brings every photo back.
+TEST_P(OnFatAndExfat, KilledBetweenAClaimAndItsRenameNothingStaysHidden) {
+  FuseMount m(GetParam());
+  MOUNT_OR_SKIP(m);
+  const StateHome home;
+  struct Case {
+    const char* what;
+    std::vector<std::string> order;
+    const char* pattern;
+    const char* killed_at;  // the rename onto this name
+  };
+  const std::vector<Case> cases = {
+      {"a plain batch", {"a.jpg", "b.jpg", "c.jpg"}, "n_#", "/n_2.jpg"},
+      {"a plain batch, at its first rename", {"a.jpg", "b.jpg"}, "m_#", "/m_1.jpg"},
+      // p_2 waits under a temporary name while p_1 takes its place.
+      {"a swap", {"p_2.jpg", "p_1.jpg"}, "p_#", "/p_1.jpg"},
+      {"a swap, at the temporary name", {"q_2.jpg", "q_1.jpg"}, "q_#", "/.quillmark-"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string dir = m.dir() + "/shoot_" + std::to_string(n++);
+    fs::create_directory(dir);
+    const std::vector<BatchRow> rows = rows_in(dir, c.order);
+    const auto before = contents(dir);
+    EXPECT_EXIT(
+        {
+          RenameJournal journal;
+          journal.open(dir);
+          faults().exit_at_rename(c.killed_at);
+          rename_batch(rows, pattern_settings(c.pattern), &journal);
+          std::exit(0);
+        },
+        testing::ExitedWithCode(7), "");
+    RenameJournal journal;
+    JournalHistory history = journal.open(dir);
+    // Killed before any file moved, the opening itself puts the folder right.
+    if (!history.steps.empty()) {
+      EXPECT_TRUE(history.interrupted);
+      const UndoStep step = journal.load_step(dir, history.steps[0].journal_id);
+      journal.begin_undo(dir, step.journal_id);
+      const UndoOutcome back = undo_renames(step, &journal);
+      journal.end_undo(back.kept.actions.empty());
+      EXPECT_EQ(undo_text(back), "Undo Finished.");
+    }
+    EXPECT_EQ(contents(dir), before);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(FileSystems, OnFatAndExfat, ::testing::Values(Kind::Fat, Kind::Exfat),

@@ -12,6 +12,7 @@ struct FaultControl {
   void (*hang_open)(const char* part) = nullptr;
   void (*write_into_created)(const char* part) = nullptr;
   void (*renumbered)(const char* part) = nullptr;
+  void (*exit_at_rename)(const char* part) = nullptr;
   void (*count_opens)(const char* part) = nullptr;
   long (*opens)() = nullptr;
   void (*clear)() = nullptr;
@@ -30,6 +31,7 @@ inline const FaultControl& faults() {
     c.hang_open = reinterpret_cast<decltype(c.hang_open)>(dlsym(RTLD_DEFAULT, "fault_hang_open"));
     c.write_into_created =
         reinterpret_cast<decltype(c.write_into_created)>(dlsym(RTLD_DEFAULT, "fault_write_into_created"));
+    c.exit_at_rename = reinterpret_cast<decltype(c.exit_at_rename)>(dlsym(RTLD_DEFAULT, "fault_exit_at_rename"));
     c.renumbered = reinterpret_cast<decltype(c.renumbered)>(dlsym(RTLD_DEFAULT, "fault_renumbered"));
     c.count_opens = reinterpret_cast<decltype(c.count_opens)>(dlsym(RTLD_DEFAULT, "fault_count_opens"));
     c.opens = reinterpret_cast<decltype(c.opens)>(dlsym(RTLD_DEFAULT, "fault_opens"));

@@ -19,7 +19,7 @@
 
 enum {
   RENAME_FAIL, RENAME_DONE_THEN_FAIL, TAKEN, HANG_OPEN, WRITE_INTO_CREATED, COUNT_OPENS, RENAME_SLOW, RENAME_LIES,
-  RENUMBERED
+  RENUMBERED, EXIT_AT_RENAME
 };
 
 struct rule {
@@ -90,6 +90,9 @@ void fault_write_into_created(const char* part) { add(WRITE_INTO_CREATED, "", pa
 // Paths holding part show another inode number once a file was renamed
 // onto one, as a FUSE disk whose numbers do not last may renumber it.
 void fault_renumbered(const char* part) { add(RENUMBERED, "", part, 0); }
+// The process ends at a plain rename onto a path holding part, as a crash
+// between a name's claim and the rename would end it.
+void fault_exit_at_rename(const char* part) { add(EXIT_AT_RENAME, "", part, 0); }
 void fault_count_opens(const char* part) { add(COUNT_OPENS, part, "", 0); }
 long fault_opens(void) { return atomic_load(&opens); }
 void fault_clear(void) {
@@ -177,6 +180,7 @@ static int moved(enum move_call call, const char* from, const char* to, unsigned
     errno = r.error;
     return -1;
   }
+  if (call == CALL_RENAME && find_rule(EXIT_AT_RENAME, from, to, &r)) _exit(7);
   if (find_rule(RENAME_SLOW, from, to, &r)) {
     const struct timespec pause = {r.error / 1000, (long)(r.error % 1000) * 1000 * 1000};
     nanosleep(&pause, NULL);
