@@ -1,10 +1,13 @@
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <utility>
 
 #include "loading/folder_scan.h"
 #include "names/display_text.h"
+#include "names/file_identity.h"
 #include "names/i18n.h"
+#include "renaming/row_places.h"
 #include "window/renamer_window.h"
 
 void RenamerWindow::on_open_folder_clicked() {
@@ -59,6 +62,7 @@ void RenamerWindow::load_folder(std::string folder,
   }
   if (folder != session.folder) keeper.forget_failures();
   session.folder = folder;
+  folder_watch.watch(folder);
   remember_later();  // the folder the chooser starts in next time
   placeholder_label.hide();
   if (folder != session.journal_folder) open_journal(folder);
@@ -79,6 +83,29 @@ void RenamerWindow::load_folder(std::string folder,
   // that never answers cannot hold the window.
   session.scan_pending = true;
   run_loader({}, box, false, folder, std::move(known), std::move(leftovers));
+}
+
+void RenamerWindow::on_folder_changed(std::set<std::string> names) {
+  // The window's own work changes the folder too, and shows it again after;
+  // what others did meanwhile is looked at once that is over.
+  if (runner.running() || load_running() || session.scan_pending) {
+    for (const std::string& name : names) folder_watch.heard(name);
+    return;
+  }
+  bool stale = false;
+  for (auto it = names.begin(); it != names.end() && !stale; ++it) {
+    const std::string path = (std::filesystem::path(session.folder) / *it).string();
+    const std::optional<FileIdentity> now = identity_of(path);
+    if (const std::optional<std::size_t> row = photos.find(path))
+      stale = !now || !still_the_file(photos[*row].identity, *now, session.camera_names_by_inode);
+    else
+      stale = session.names.contains(*it) != now.has_value();
+  }
+  if (!stale) return;
+  // Shown again as a batch leaves it: each row keeps its place and its box.
+  RowsShown shown = rows_shown();
+  session.rows_to_restore = places_after(shown, UndoStep(), false);
+  load_folder(session.folder);
 }
 
 void RenamerWindow::apply_scan(const std::shared_ptr<FolderScan>& listing) {

@@ -18,6 +18,7 @@
 #include "loading/frame_pacer.h"
 #include "loading/load_item.h"
 #include "loading/loaded_item.h"
+#include "loading/folder_watch.h"
 #include "loading/loader.h"
 #include "model/photo_list.h"
 #include "model/row_order.h"
@@ -262,6 +263,8 @@ private:
   FramePacer pacer{pacer_timers, &g_get_monotonic_time,
                    {[this] { return preview.busy(); }, [this](std::chrono::microseconds room) { return drain(room); },
                     [this] { on_drained_preview(); }}};
+  // What other programs do to the folder shown, looked at once it rests.
+  FolderWatch folder_watch{pacer_timers, [this](std::set<std::string> names) { on_folder_changed(std::move(names)); }};
   // Batches, undos and trashes, on a worker of their own. After the
   // session: its journal outlives the work that writes it.
   BatchRunner runner{{[this](const RunWatch::Progress& now, bool shown) { on_batch_progress(now, shown); }}};
@@ -304,6 +307,9 @@ private:
 
   // ---- Loading (src/loading/, src/window/load_drain.cpp)
   // Opens folder, its camera names read from the journal unless given.
+  // Names another program changed in the folder shown: the folder is
+  // shown again when any of them is not as its row or listing has it.
+  void on_folder_changed(std::set<std::string> names);
   void load_folder(std::string folder,
                    std::optional<std::unordered_map<std::string, RenameJournal::CameraName>> camera_names = {});
   void run_loader(std::vector<std::filesystem::path> files, int thumbnail_size, bool refresh,

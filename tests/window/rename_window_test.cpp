@@ -257,3 +257,31 @@ TEST_F(RenameWindowTest, FilesSwappedBehindTheWindowKeepTheirNamesAndAreNamed) {
   EXPECT_EQ(read_file(dir / "b.jpg"), b);
   EXPECT_EQ(read_file(dir / "image_003.jpg"), c);
 }
+
+// Another program changes the folder after the load: once it rests, the
+// window shows it as it is, and a batch renames what is there.
+TEST_F(RenameWindowTest, WhatAnotherProgramDoesToTheFolderShows) {
+  TempDir dir;
+  write_image(dir / "a.jpg");
+  write_jpeg(dir / "b.jpg", {.width = 300, .height = 200});
+  write_image(dir / "c.jpg");
+  p().sort_combo.set_active(1);
+  load(dir.str());
+  ASSERT_EQ(row(0).info.find("300x200"), std::string::npos) << row(0).info;
+  // A file manager swaps a and b, deletes c, and a card reader adds d.
+  fs::rename(dir / "a.jpg", dir / "t.jpg");
+  fs::rename(dir / "b.jpg", dir / "a.jpg");
+  fs::rename(dir / "t.jpg", dir / "b.jpg");
+  fs::remove(dir / "c.jpg");
+  write_image(dir / "d.jpg");
+  WAIT_FOR(filenames() == (std::vector<std::string>{"a.jpg", "b.jpg", "d.jpg"}) &&
+           row(0).info.find("300x200") != std::string::npos);
+  apply();
+  EXPECT_EQ(status_text(), "Rename Finished.");
+  EXPECT_EQ(files_in(dir), (std::set<std::string>{"image_001.jpg", "image_002.jpg", "image_003.jpg"}));
+  // Its own batch changed the folder too: after the watch's pause the rows
+  // are still the batch's.
+  run_until([] { return false; }, std::chrono::seconds(1));
+  EXPECT_EQ(filenames(), (std::vector<std::string>{"image_001.jpg", "image_002.jpg", "image_003.jpg"}));
+  EXPECT_EQ(status_text(), "Rename Finished.");
+}
