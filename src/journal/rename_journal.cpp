@@ -15,6 +15,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "journal/moved_folder.h"
 #include "journal/sql_statement.h"
 #include "names/i18n.h"
 #include "names/name_parts.h"
@@ -280,8 +281,20 @@ RenameJournal::Opened RenameJournal::open_database(const std::string& path) {
       refused = disk_refused(db);
     }
   }
-  if (ok)
+  if (ok && belongs_elsewhere(db, canonical_folder(folder))) {
+    sqlite3_close(db);
+    db = nullptr;
+    return Opened::elsewhere;
+  }
+  if (ok) {
+    // By its device and inode the folder is found again after a move; a
+    // failure here costs only that.
+    const std::string identity = folder_identity(canonical_folder(folder));
+    Statement put(db, "INSERT OR REPLACE INTO about(key, value) VALUES('identity', ?1)");
+    put.bind(1, identity);
+    if (!identity.empty()) put.step();
     sqlite3_prepare_v2(db, "INSERT INTO moves(step, n, seq, now_name) VALUES(?1, ?2, ?3, ?4)", -1, &insert_move, nullptr);
+  }
   if (!ok || !insert_move) {
     if (ok) refused = true;
     sqlite3_close(db);
@@ -334,8 +347,25 @@ bool RenameJournal::use(const std::string& f) {
     std::free(real);
   }
   const std::string path = (dir / journal_name(canonical_folder(folder))).string();
+  // A folder renamed or moved since its last batch: its history comes along.
+  std::error_code none;
+  if (!fs::exists(path, none))
+    if (const std::optional<fs::path> earlier = journal_of_moved_folder(dir, canonical_folder(folder)))
+      if (adopt_journal(*earlier, path, canonical_folder(folder)))
+        opening_note = _("This folder was renamed or moved since its last batch: its history came with it.");
   newer = false;
-  const Opened opened = open_database(path);
+  Opened opened = open_database(path);
+  if (opened == Opened::elsewhere) {
+    // Kept where the folder that moved away finds it when it is opened.
+    std::error_code ec;
+    std::string aside;
+    for (int k = 1; aside.empty() || fs::exists(aside, ec); ++k)
+      aside = path.substr(0, path.size() - 7) + "-moved-" + std::to_string(k) + ".sqlite";
+    for (const char* side : {"-wal", "-shm"})
+      if (fs::exists(path + side, ec)) fs::rename(path + side, aside + side, ec);
+    fs::rename(path, aside, ec);
+    opened = ec ? Opened::cannot : open_database(path);
+  }
   if (opened == Opened::ok) return true;
   if (opened == Opened::newer) {
     // Its history belongs to the program that wrote it: not ours to set aside.

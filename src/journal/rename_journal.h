@@ -103,7 +103,8 @@ private:
   bool fail(const std::string& what);
   // How an open went: a journal that cannot be opened or written for now
   // (a full, read-only or failing disk) is never taken for a damaged one.
-  enum class Opened { ok, cannot, damaged, newer };
+  // elsewhere: the journal at this path is a folder's that moved away.
+  enum class Opened { ok, cannot, damaged, newer, elsewhere };
   Opened open_database(const std::string& path);
   bool open_read_only(const std::string& path);
   // A trash step with these files, in one transaction; its id, or 0.

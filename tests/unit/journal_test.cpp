@@ -699,3 +699,34 @@ INSTANTIATE_TEST_SUITE_P(Disks, BatchCutOnEveryDisk, ::testing::Values(0, 1, 2),
                          [](const ::testing::TestParamInfo<int>& info) {
                            return std::string(info.param == 0 ? "Ext4" : info.param == 1 ? "Fat" : "Exfat");
                          });
+
+// A folder renamed or moved between two runs keeps its history; a copy of
+// it, or a new folder at its old place, has none of it.
+TEST_F(JournalTest, AFolderRenamedBetweenTwoRunsKeepsItsHistory) {
+  TempDir root;
+  const std::string before_move = root / "Wedding 2024", after_move = root / "2024-06 Wedding";
+  fs::create_directory(before_move);
+  fill(before_move, 3);
+  {
+    RenameJournal journal;
+    journal.open(before_move);
+    ASSERT_TRUE(rename_batch(rows(before_move), pattern_settings("w_#"), &journal).logged);
+  }
+  fs::copy(before_move, root / "a copy", fs::copy_options::recursive);
+  fs::rename(before_move, after_move);
+  fs::create_directory(before_move);  // a new folder where the old one was
+
+  {
+    RenameJournal journal;
+    EXPECT_TRUE(journal.open(root / "a copy").steps.empty()) << "a copy's files are other files";
+    EXPECT_TRUE(journal.open(before_move).steps.empty()) << "a new folder at the old place";
+  }
+  RenameJournal journal;
+  JournalHistory history = journal.open(after_move);
+  ASSERT_EQ(history.steps.size(), 1u);
+  EXPECT_EQ(history.note, "This folder was renamed or moved since its last batch: its history came with it.");
+  undo_all(journal, after_move, history.steps);
+  EXPECT_EQ(names_in(after_move), (std::set<std::string>{"photo_100.jpg", "photo_101.jpg", "photo_102.jpg"}));
+  journal.close();
+  EXPECT_TRUE(RenameJournal().open(after_move).note.empty()) << "found once, it is this folder's own";
+}

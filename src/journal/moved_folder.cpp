@@ -1,0 +1,106 @@
+#include "journal/moved_folder.h"
+
+#include <sqlite3.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include "journal/sql_statement.h"
+#include "names/file_identity.h"
+#include "names/name_parts.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string about(sqlite3* db, const char* key) {
+  Statement s(db, "SELECT value FROM about WHERE key = ?1");
+  s.bind_text(1, key);
+  return s.step() == SQLITE_ROW ? s.blob(0) : std::string();
+}
+
+}  // namespace
+
+bool holds_files_of(sqlite3* db, const std::string& folder) {
+  const bool by_inode = inodes_last(folder);
+  Statement files(db,
+                  "SELECT f.old_name, COALESCE((SELECT now_name FROM moves m WHERE m.step = f.step AND m.seq = f.seq "
+                  "ORDER BY m.n DESC LIMIT 1), f.new_name), f.device, f.inode, f.size, f.mtime_ns, f.fingerprint "
+                  "FROM files f WHERE f.step = (SELECT MAX(id) FROM steps WHERE kind = 'rename') LIMIT 50");
+  if (!files) return false;
+  while (files.step() == SQLITE_ROW) {
+    FileIdentity recorded;
+    recorded.device = static_cast<unsigned long long>(files.integer(2));
+    recorded.inode = static_cast<unsigned long long>(files.integer(3));
+    recorded.size = files.integer(4);
+    recorded.mtime_ns = files.integer(5);
+    recorded.fingerprint = static_cast<std::uint64_t>(files.integer(6));
+    if (!recorded.known()) continue;
+    for (const int column : {0, 1}) {
+      const std::string name = files.blob(column);
+      if (is_one_name(name) && still_the_file_at(recorded, (fs::path(folder) / name).string(), by_inode)) return true;
+    }
+  }
+  return false;
+}
+
+bool belongs_elsewhere(sqlite3* db, const std::string& folder) {
+  const std::string recorded = about(db, "identity");
+  if (recorded.empty() || recorded == folder_identity(folder)) return false;
+  Statement batches(db, "SELECT 1 FROM steps WHERE kind = 'rename' LIMIT 1");
+  return batches.step() == SQLITE_ROW && !holds_files_of(db, folder);
+}
+
+std::string folder_identity(const std::string& folder) {
+  struct statx st {};
+  if (::statx(AT_FDCWD, folder.c_str(), 0, STATX_TYPE | STATX_INO | STATX_BTIME, &st) != 0 || !S_ISDIR(st.stx_mode))
+    return {};
+  std::string identity = std::to_string(makedev(st.stx_dev_major, st.stx_dev_minor)) + ":" + std::to_string(st.stx_ino);
+  // A folder made where another was deleted may get its inode number, but
+  // not its birth, where the disk keeps one.
+  if (st.stx_mask & STATX_BTIME)
+    identity += ":" + std::to_string(st.stx_btime.tv_sec) + "." + std::to_string(st.stx_btime.tv_nsec);
+  return identity;
+}
+
+std::optional<fs::path> journal_of_moved_folder(const fs::path& state, const std::string& folder) {
+  const std::string identity = folder_identity(folder);
+  if (identity.empty()) return std::nullopt;
+  std::error_code ec;
+  for (fs::directory_iterator it(state, ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->path().extension() != ".sqlite" || !it->is_regular_file(ec)) continue;
+    sqlite3* db = nullptr;
+    const bool opened =
+        sqlite3_open_v2(it->path().c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW, nullptr) == SQLITE_OK;
+    bool found = false;
+    if (opened && about(db, "identity") == identity) {
+      // Still where it was: another path to the same folder, or the same.
+      const std::string earlier = about(db, "folder");
+      found = earlier != folder && folder_identity(earlier) != identity && holds_files_of(db, folder);
+    }
+    sqlite3_close(db);
+    if (found) return it->path();
+  }
+  return std::nullopt;
+}
+
+bool adopt_journal(const fs::path& from, const fs::path& to, const std::string& folder) {
+  sqlite3* db = nullptr;
+  bool ok = sqlite3_open_v2(from.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr) == SQLITE_OK;
+  if (ok) {
+    Statement put(db, "UPDATE about SET value = ?1 WHERE key = 'folder'");
+    put.bind(1, folder);
+    ok = put.step() == SQLITE_DONE;
+  }
+  // Closed, its log is in the database file; side files left by a crash
+  // go with it all the same.
+  sqlite3_close(db);
+  std::error_code ec;
+  if (!ok) return false;
+  for (const char* side : {"-wal", "-shm"}) {
+    std::error_code none;
+    if (fs::exists(from.string() + side, none)) fs::rename(from.string() + side, to.string() + side, none);
+  }
+  fs::rename(from, to, ec);
+  return !ec;
+}
