@@ -8,6 +8,8 @@
 #include <map>
 #include <set>
 
+#include "actions/trash_files.h"
+#include "actions/trash_restore.h"
 #include "journal/rename_journal.h"
 #include "renaming/batch.h"
 #include "renaming/free_name.h"
@@ -99,6 +101,24 @@ TEST_F(BatchFaults, AFailedRenameIsReportedAndTheOthersGoOn) {
   UndoOutcome back = undo_renames(out.step);
   EXPECT_EQ(back.failures, 0) << back.first_failure;
   EXPECT_EQ(contents(dir.str()), before);
+}
+
+// Another program makes a file at a trashed photo's name in the instant
+// before it comes back: that file stays, and the photo takes a suffix.
+TEST_F(BatchFaults, ARestoreNeverReplacesAFileMadeAtItsNameMeanwhile) {
+  TempDir dir;
+  write_file(dir / "a.jpg", "content of a.jpg");
+  const TrashOutcome trashed = trash_groups({{dir / "a.jpg", "a.jpg", {}}}, {});
+  ASSERT_EQ(trashed.trashed.size(), 1u) << trashed.failure;
+  ASSERT_FALSE(fs::exists(dir / "a.jpg"));
+  faults().create_before_rename("/a.jpg");
+  const RestoreOutcome back = restore_from_trash(trashed.trashed);
+  EXPECT_GT(faults().hits(), 0);
+  faults().clear();
+  EXPECT_EQ(back.restored, 1) << restore_text(back);
+  EXPECT_EQ(back.renamed, 1);
+  EXPECT_EQ(read_file(dir / "a.jpg"), "made by another program");
+  EXPECT_EQ(read_file(dir / "a_1.jpg"), "content of a.jpg");
 }
 
 TEST_F(BatchFaults, SearchesEndWhereEveryNameIsTakenOrEveryRenameRefused) {

@@ -13,6 +13,7 @@ struct FaultControl {
   void (*write_into_created)(const char* part) = nullptr;
   void (*renumbered)(const char* part) = nullptr;
   void (*exit_at_rename)(const char* part) = nullptr;
+  void (*create_before_rename)(const char* part) = nullptr;
   void (*count_opens)(const char* part) = nullptr;
   long (*opens)() = nullptr;
   void (*clear)() = nullptr;
@@ -31,6 +32,8 @@ inline const FaultControl& faults() {
     c.hang_open = reinterpret_cast<decltype(c.hang_open)>(dlsym(RTLD_DEFAULT, "fault_hang_open"));
     c.write_into_created =
         reinterpret_cast<decltype(c.write_into_created)>(dlsym(RTLD_DEFAULT, "fault_write_into_created"));
+    c.create_before_rename =
+        reinterpret_cast<decltype(c.create_before_rename)>(dlsym(RTLD_DEFAULT, "fault_create_before_rename"));
     c.exit_at_rename = reinterpret_cast<decltype(c.exit_at_rename)>(dlsym(RTLD_DEFAULT, "fault_exit_at_rename"));
     c.renumbered = reinterpret_cast<decltype(c.renumbered)>(dlsym(RTLD_DEFAULT, "fault_renumbered"));
     c.count_opens = reinterpret_cast<decltype(c.count_opens)>(dlsym(RTLD_DEFAULT, "fault_count_opens"));

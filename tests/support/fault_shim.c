@@ -19,7 +19,7 @@
 
 enum {
   RENAME_FAIL, RENAME_DONE_THEN_FAIL, TAKEN, HANG_OPEN, WRITE_INTO_CREATED, COUNT_OPENS, RENAME_SLOW, RENAME_LIES,
-  RENUMBERED, EXIT_AT_RENAME
+  RENUMBERED, EXIT_AT_RENAME, CREATE_BEFORE_RENAME
 };
 
 struct rule {
@@ -93,6 +93,9 @@ void fault_renumbered(const char* part) { add(RENUMBERED, "", part, 0); }
 // The process ends at a plain rename onto a path holding part, as a crash
 // between a name's claim and the rename would end it.
 void fault_exit_at_rename(const char* part) { add(EXIT_AT_RENAME, "", part, 0); }
+// Another program makes a file at a path holding part just before a
+// rename or link onto it.
+void fault_create_before_rename(const char* part) { add(CREATE_BEFORE_RENAME, "", part, 0); }
 void fault_count_opens(const char* part) { add(COUNT_OPENS, part, "", 0); }
 long fault_opens(void) { return atomic_load(&opens); }
 void fault_clear(void) {
@@ -181,6 +184,15 @@ static int moved(enum move_call call, const char* from, const char* to, unsigned
     return -1;
   }
   if (call == CALL_RENAME && find_rule(EXIT_AT_RENAME, from, to, &r)) _exit(7);
+  if (find_rule(CREATE_BEFORE_RENAME, from, to, &r)) {
+    REAL(open);
+    const int fd = real_open(to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      static const char made[] = "made by another program";
+      if (write(fd, made, sizeof made - 1) < 0) {}
+      close(fd);
+    }
+  }
   if (find_rule(RENAME_SLOW, from, to, &r)) {
     const struct timespec pause = {r.error / 1000, (long)(r.error % 1000) * 1000 * 1000};
     nanosleep(&pause, NULL);

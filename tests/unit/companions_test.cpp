@@ -332,3 +332,21 @@ TEST(LivePhotos, FoundInTheListingWithTheirSidecars) {
   };
   for (const ListingCase& c : cases) EXPECT_EQ(groups_of(c.entries), c.groups) << c.what;
 }
+
+// A RAW alone is a photo of its own: the name it leaves is free for another
+// photo's RAW, which waits for it rather than take a suffix or replace it.
+TEST(GroupBatch, ACompanionsNameHeldByAPhotoOfTheBatchIsWaitedFor) {
+  TempDir dir;
+  make_files(dir, {"IMG_1.jpg", "IMG_1.CR2", "n_1.CR2"});
+  const auto before = contents(dir);
+  std::vector<BatchRow> rows = group_rows(dir, {{"IMG_1.jpg", true}, {"n_1.CR2", true}});
+  ASSERT_EQ(rows[0].companions, std::vector<std::string>{"IMG_1.CR2"});
+  BatchOutcome out = rename_batch(rows, pattern_settings("n_#"));
+  ASSERT_EQ(out.failures, 0) << out.first_failure;
+  const std::map<std::string, std::string> expected{
+      {"n_1.jpg", "IMG_1.jpg"}, {"n_1.CR2", "IMG_1.CR2"}, {"n_2.CR2", "n_1.CR2"}};
+  EXPECT_EQ(contents(dir), expected);
+  UndoOutcome back = undo_renames(out.step);
+  EXPECT_EQ(back.failures, 0) << back.first_failure;
+  EXPECT_EQ(contents(dir), before);
+}
