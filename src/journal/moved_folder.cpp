@@ -73,10 +73,17 @@ std::optional<fs::path> journal_of_moved_folder(const fs::path& state, const std
     const bool opened =
         sqlite3_open_v2(it->path().c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW, nullptr) == SQLITE_OK;
     bool found = false;
-    if (opened && about(db, "identity") == identity) {
-      // Still where it was: another path to the same folder, or the same.
+    if (opened) {
       const std::string earlier = about(db, "folder");
-      found = earlier != folder && folder_identity(earlier) != identity && holds_files_of(db, folder);
+      if (about(db, "identity") == identity) {
+        // Not where it was still: another path to the same folder.
+        found = earlier != folder && folder_identity(earlier) != identity && holds_files_of(db, folder);
+      } else {
+        // A card numbers its folders anew at each mount: there the folder
+        // is known by its files, if its old place is gone.
+        std::error_code none;
+        found = !earlier.empty() && earlier != folder && !fs::exists(earlier, none) && holds_files_of(db, folder);
+      }
     }
     sqlite3_close(db);
     if (found) return it->path();

@@ -11,10 +11,10 @@
 // the disk keeps none); empty when it cannot be read.
 std::string folder_identity(const std::string& folder);
 
-// Of the journals in state, the one whose folder had this identity, whose
-// recorded path is no longer that folder, and some of whose newest batch's
-// files are in folder (an inode number freed and given to a new folder is
-// no proof). Its path, or none.
+// Of the journals in state, the one whose folder had this identity and
+// whose recorded path is no longer that folder, or (on a card, which numbers
+// folders anew at each mount) whose recorded path is gone; and some of whose
+// newest batch's files are in folder, untouched. Its path, or none.
 std::optional<std::filesystem::path> journal_of_moved_folder(const std::filesystem::path& state,
                                                             const std::string& folder);
 

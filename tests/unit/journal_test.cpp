@@ -607,6 +607,37 @@ TEST_P(JournalOnRemovableDisk, UndoAfterTheCardWasMountedAgain) {
   unsetenv("XDG_STATE_HOME");
 }
 
+// A folder renamed on a card, whose folder numbers do not last, is known
+// by the files of its last batch.
+TEST_P(JournalOnRemovableDisk, AFolderRenamedOnTheCardKeepsItsHistory) {
+  // fusefat's rename of a folder leaves it listing nothing at all.
+  if (GetParam() == Kind::Fat) GTEST_SKIP() << "fusefat does not keep a renamed folder's entries";
+  const StateHome home;
+  FuseMount m(GetParam());
+  MOUNT_OR_SKIP(m);
+  const std::string before_move = m.path("DCIM"), after_move = m.path("Trip");
+  fs::create_directory(before_move);
+  for (const char* n : {"DSC_0001.JPG", "DSC_0002.JPG"}) write_file(before_move + "/" + n, n);
+  std::vector<BatchRow> batch;
+  for (const std::string& n : names_in(before_move)) batch.push_back({before_move + "/" + n, n, true});
+  {
+    RenameJournal journal;
+    journal.open(before_move);
+    EXPECT_EQ(rename_batch(batch, pattern_settings("trip_#"), &journal).failures, 0);
+  }
+  fs::rename(before_move, after_move);
+  ASSERT_TRUE(m.remount()) << "could not mount the disk again";
+  RenameJournal journal;
+  JournalHistory history = journal.open(after_move);
+  ASSERT_EQ(history.steps.size(), 1u);
+  const UndoStep step = journal.load_step(after_move, history.steps[0].journal_id);
+  journal.begin_undo(after_move, step.journal_id);
+  UndoOutcome back = undo_renames(step, &journal);
+  journal.end_undo(back.kept.actions.empty());
+  EXPECT_EQ(back.moved, 2) << undo_text(back);
+  EXPECT_EQ(names_in(after_move), (std::set<std::string>{"DSC_0001.JPG", "DSC_0002.JPG"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(FileSystems, JournalOnRemovableDisk, ::testing::Values(Kind::Fat, Kind::Exfat), kind_name);
 
 // Photos of one size and one time (a burst of uncompressed RAWs): a batch
@@ -729,4 +760,27 @@ TEST_F(JournalTest, AFolderRenamedBetweenTwoRunsKeepsItsHistory) {
   EXPECT_EQ(names_in(after_move), (std::set<std::string>{"photo_100.jpg", "photo_101.jpg", "photo_102.jpg"}));
   journal.close();
   EXPECT_TRUE(RenameJournal().open(after_move).note.empty()) << "found once, it is this folder's own";
+
+  // On a card the folder's numbers change at each mount (here: written
+  // over): the folder is known by its last batch's files, its old place gone.
+  journal.open(after_move);
+  ASSERT_TRUE(rename_batch(rows(after_move), pattern_settings("w_#"), &journal).logged);
+  journal.close();
+  std::string path;
+  for (const auto& e : fs::directory_iterator(state / "quillmark")) {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* s = nullptr;
+    if (e.path().extension() == ".sqlite" && sqlite3_open(e.path().c_str(), &db) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, "SELECT value FROM about WHERE key = 'folder'", -1, &s, nullptr) == SQLITE_OK &&
+        sqlite3_step(s) == SQLITE_ROW &&
+        std::string(static_cast<const char*>(sqlite3_column_blob(s, 0)), sqlite3_column_bytes(s, 0)) == after_move)
+      path = e.path().string();
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+  }
+  ASSERT_FALSE(path.empty());
+  craft(path, "UPDATE about SET value = CAST('1:1' AS BLOB) WHERE key = 'identity'");
+  const std::string renamed_again = root / "Wedding";
+  fs::rename(after_move, renamed_again);
+  EXPECT_EQ(RenameJournal().open(renamed_again).steps.size(), 1u);
 }

@@ -101,8 +101,9 @@ TEST_F(KeysTest, DeleteEditsTextFieldsAndTrashesOnlyFromTheGrid) {
     // With a modifier the whole text is selected first, as after Control+A.
     if (c.edited && c.state) c.edited->select_region(0, -1);
     if (c.edited && !c.state) c.edited->set_position(c.key == GDK_KEY_BackSpace ? -1 : 0);
-    drain_main_loop();
-    ASSERT_TRUE(c.focus->has_focus()) << c.where;
+    // After the last case's question the window gets the focus back when
+    // the window manager gives it.
+    ASSERT_TRUE(run_until([&] { return c.focus->has_focus(); })) << c.where;
     const std::string before = c.edited ? c.edited->get_text().raw() : "";
     DialogResponder no([](GtkWidget* d) { gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_NO); });
     press(w(), c.key, c.state);
