@@ -121,6 +121,40 @@ TEST_F(BatchFaults, ARestoreNeverReplacesAFileMadeAtItsNameMeanwhile) {
   EXPECT_EQ(read_file(dir / "a_1.jpg"), "content of a.jpg");
 }
 
+// The state folder's disk fills up: the journal is intact, its history is
+// read and kept as it is, batches still run, and the window is told that
+// they are not kept. An intact journal is never set aside for a failed write.
+TEST_F(BatchFaults, AFullStateDiskKeepsTheHistoryAsItIs) {
+  const StateHome home;
+  TempDir dir;
+  auto rows = rows_in(dir.str(), {"a.jpg", "b.jpg"});
+  {
+    RenameJournal journal;
+    journal.open(dir.str());
+    ASSERT_TRUE(rename_batch(rows, pattern_settings("a_#"), &journal).logged);
+  }
+  std::string path;
+  for (const auto& e : fs::directory_iterator(home.state.path() / "quillmark"))
+    if (e.path().extension() == ".sqlite") path = e.path().string();
+  const std::string before = read_file(path);
+  faults().disk_full("/quillmark/");
+  RenameJournal journal;
+  JournalHistory history = journal.open(dir.str());
+  EXPECT_EQ(history.steps.size(), 1u);
+  std::vector<BatchRow> again;
+  for (const std::string& n : names_in(dir.str())) again.push_back({dir / n, n, true});
+  BatchOutcome out = rename_batch(again, pattern_settings("b_#"), &journal);
+  EXPECT_EQ(out.failures, 0) << out.first_failure;
+  EXPECT_FALSE(out.logged);
+  EXPECT_FALSE(history.note.empty() && journal.failure().empty()) << "the window is told";
+  journal.close();
+  EXPECT_GT(faults().hits(), 0);
+  faults().clear();
+  EXPECT_EQ(read_file(path), before);
+  for (const auto& e : fs::directory_iterator(home.state.path() / "quillmark"))
+    EXPECT_EQ(e.path().string().find(".damaged"), std::string::npos) << e.path();
+}
+
 TEST_F(BatchFaults, SearchesEndWhereEveryNameIsTakenOrEveryRenameRefused) {
   struct Case {
     const char* what;

@@ -14,6 +14,7 @@ struct FaultControl {
   void (*renumbered)(const char* part) = nullptr;
   void (*exit_at_rename)(const char* part) = nullptr;
   void (*create_before_rename)(const char* part) = nullptr;
+  void (*disk_full)(const char* part) = nullptr;
   void (*count_opens)(const char* part) = nullptr;
   long (*opens)() = nullptr;
   void (*clear)() = nullptr;
@@ -32,6 +33,7 @@ inline const FaultControl& faults() {
     c.hang_open = reinterpret_cast<decltype(c.hang_open)>(dlsym(RTLD_DEFAULT, "fault_hang_open"));
     c.write_into_created =
         reinterpret_cast<decltype(c.write_into_created)>(dlsym(RTLD_DEFAULT, "fault_write_into_created"));
+    c.disk_full = reinterpret_cast<decltype(c.disk_full)>(dlsym(RTLD_DEFAULT, "fault_disk_full"));
     c.create_before_rename =
         reinterpret_cast<decltype(c.create_before_rename)>(dlsym(RTLD_DEFAULT, "fault_create_before_rename"));
     c.exit_at_rename = reinterpret_cast<decltype(c.exit_at_rename)>(dlsym(RTLD_DEFAULT, "fault_exit_at_rename"));

@@ -19,7 +19,7 @@
 
 enum {
   RENAME_FAIL, RENAME_DONE_THEN_FAIL, TAKEN, HANG_OPEN, WRITE_INTO_CREATED, COUNT_OPENS, RENAME_SLOW, RENAME_LIES,
-  RENUMBERED, EXIT_AT_RENAME, CREATE_BEFORE_RENAME
+  RENUMBERED, EXIT_AT_RENAME, CREATE_BEFORE_RENAME, DISK_FULL
 };
 
 struct rule {
@@ -96,6 +96,9 @@ void fault_exit_at_rename(const char* part) { add(EXIT_AT_RENAME, "", part, 0); 
 // Another program makes a file at a path holding part just before a
 // rename or link onto it.
 void fault_create_before_rename(const char* part) { add(CREATE_BEFORE_RENAME, "", part, 0); }
+// Writes through files opened at paths holding part fail with ENOSPC, as
+// on a disk that filled up: reads still work.
+void fault_disk_full(const char* part) { add(DISK_FULL, part, "", 0); }
 void fault_count_opens(const char* part) { add(COUNT_OPENS, part, "", 0); }
 long fault_opens(void) { return atomic_load(&opens); }
 void fault_clear(void) {
@@ -123,6 +126,50 @@ int fault_hanging(void) { return atomic_load(&hanging); }
 #define REAL(name)                      \
   static __typeof__(&name) real_##name; \
   if (!real_##name) real_##name = (__typeof__(&name))dlsym(RTLD_NEXT, #name)
+
+enum { most_fds = 4096 };
+static atomic_uchar full_fd[most_fds];  // opened where the disk is full
+
+static int opened(const char* path, int fd) {
+  struct rule r;
+  if (fd >= 0 && fd < most_fds) atomic_store(&full_fd[fd], find_rule(DISK_FULL, path, "", &r) ? 1 : 0);
+  return fd;
+}
+
+int close(int fd) {
+  REAL(close);
+  if (fd >= 0 && fd < most_fds) atomic_store(&full_fd[fd], 0);
+  return real_close(fd);
+}
+
+static int full(int fd) { return fd >= 0 && fd < most_fds && atomic_load(&full_fd[fd]); }
+
+ssize_t write(int fd, const void* data, size_t size) {
+  REAL(write);
+  if (full(fd)) {
+    errno = ENOSPC;
+    return -1;
+  }
+  return real_write(fd, data, size);
+}
+
+ssize_t pwrite(int fd, const void* data, size_t size, off_t at) {
+  REAL(pwrite);
+  if (full(fd)) {
+    errno = ENOSPC;
+    return -1;
+  }
+  return real_pwrite(fd, data, size, at);
+}
+
+ssize_t pwrite64(int fd, const void* data, size_t size, off64_t at) {
+  REAL(pwrite64);
+  if (full(fd)) {
+    errno = ENOSPC;
+    return -1;
+  }
+  return real_pwrite64(fd, data, size, at);
+}
 
 static int taken(const char* path) {
   struct rule r;
@@ -276,14 +323,14 @@ int open(const char* path, int flags, ...) {
       close(other);
     }
   }
-  return fd;
+  return opened(path, fd);
 }
 
 int open64(const char* path, int flags, ...) {
   REAL(open64);
   OPEN_MODE(flags, mode);
   block_if_asked(path);
-  return real_open64(path, flags, mode);
+  return opened(path, real_open64(path, flags, mode));
 }
 
 DIR* opendir(const char* path) {
@@ -296,5 +343,5 @@ int openat(int dir, const char* path, int flags, ...) {
   REAL(openat);
   OPEN_MODE(flags, mode);
   block_if_asked(path);
-  return real_openat(dir, path, flags, mode);
+  return opened(path, real_openat(dir, path, flags, mode));
 }
