@@ -29,12 +29,7 @@ bool holds_files_of(sqlite3* db, const std::string& folder) {
                   "FROM files f WHERE f.step = (SELECT MAX(id) FROM steps WHERE kind = 'rename') LIMIT 50");
   if (!files) return false;
   while (files.step() == SQLITE_ROW) {
-    FileIdentity recorded;
-    recorded.device = static_cast<unsigned long long>(files.integer(2));
-    recorded.inode = static_cast<unsigned long long>(files.integer(3));
-    recorded.size = files.integer(4);
-    recorded.mtime_ns = files.integer(5);
-    recorded.fingerprint = static_cast<std::uint64_t>(files.integer(6));
+    const FileIdentity recorded = files.identity(2);
     if (!recorded.known()) continue;
     for (const int column : {0, 1}) {
       const std::string name = files.blob(column);

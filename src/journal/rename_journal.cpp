@@ -439,12 +439,7 @@ UndoStep RenameJournal::read_step(long long id, const std::string& kind, const s
     const std::string old_name = files.blob(1), new_name = files.blob(2);
     if (!is_one_name(old_name) || !is_one_name(new_name)) continue;
     const std::string old_path = (fs::path(folder) / old_name).string();
-    FileIdentity file_id;
-    file_id.device = static_cast<unsigned long long>(files.integer(3));
-    file_id.inode = static_cast<unsigned long long>(files.integer(4));
-    file_id.size = files.integer(5);
-    file_id.mtime_ns = files.integer(6);
-    file_id.fingerprint = static_cast<std::uint64_t>(files.integer(7));
+    const FileIdentity file_id = files.identity(3);
     if (kind == "trash") {
       undo.trashed.push_back({old_path, file_id.device, file_id.inode, file_id.size, file_id.mtime_ns});
       continue;

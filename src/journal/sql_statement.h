@@ -3,7 +3,10 @@
 #include <sqlite3.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+
+#include "names/file_identity.h"
 
 // One prepared statement of a journal, finalized when it goes: every part of
 // the journal binds and reads its values the same way.
@@ -27,6 +30,17 @@ public:
   int step() { return s ? sqlite3_step(s) : SQLITE_ERROR; }
   void reset() { sqlite3_reset(s); }
   long long integer(int i) { return sqlite3_column_int64(s, i); }
+  // A file's identity from five columns from first on: device, inode,
+  // size, modification time and fingerprint.
+  FileIdentity identity(int first) {
+    FileIdentity id;
+    id.device = static_cast<unsigned long long>(integer(first));
+    id.inode = static_cast<unsigned long long>(integer(first + 1));
+    id.size = integer(first + 2);
+    id.mtime_ns = integer(first + 3);
+    id.fingerprint = static_cast<std::uint64_t>(integer(first + 4));
+    return id;
+  }
   std::string blob(int i) {
     const void* p = sqlite3_column_blob(s, i);
     return p ? std::string(static_cast<const char*>(p), static_cast<std::size_t>(sqlite3_column_bytes(s, i)))

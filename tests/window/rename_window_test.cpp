@@ -11,6 +11,13 @@ namespace {
 
 std::set<std::string> files_in(const TempDir& dir) { return names_in(dir.str()); }
 
+// As another program would swap two files' names, through a third.
+void swap_files(const TempDir& dir, const std::string& a, const std::string& b) {
+  fs::rename(dir / a, dir / "swap.tmp");
+  fs::rename(dir / b, dir / a);
+  fs::rename(dir / "swap.tmp", dir / b);
+}
+
 }  // namespace
 
 using RenameWindowTest = WindowTest;
@@ -244,9 +251,7 @@ TEST_F(RenameWindowTest, FilesSwappedBehindTheWindowKeepTheirNamesAndAreNamed) {
   p().sort_combo.set_active(1);
   load(dir.str());
   // Another program swaps a and b after the load.
-  fs::rename(dir / "a.jpg", dir / "t.jpg");
-  fs::rename(dir / "b.jpg", dir / "a.jpg");
-  fs::rename(dir / "t.jpg", dir / "b.jpg");
+  swap_files(dir, "a.jpg", "b.jpg");
   const std::string a = read_file(dir / "a.jpg"), b = read_file(dir / "b.jpg"), c = read_file(dir / "c.jpg");
   apply();
   EXPECT_EQ(status_text(), "2 images could not be renamed. \u201ca.jpg\u201d changed on the disk since it was shown: "
@@ -269,9 +274,7 @@ TEST_F(RenameWindowTest, WhatAnotherProgramDoesToTheFolderShows) {
   load(dir.str());
   ASSERT_EQ(row(0).info.find("300x200"), std::string::npos) << row(0).info;
   // A file manager swaps a and b, deletes c, and a card reader adds d.
-  fs::rename(dir / "a.jpg", dir / "t.jpg");
-  fs::rename(dir / "b.jpg", dir / "a.jpg");
-  fs::rename(dir / "t.jpg", dir / "b.jpg");
+  swap_files(dir, "a.jpg", "b.jpg");
   fs::remove(dir / "c.jpg");
   write_image(dir / "d.jpg");
   WAIT_FOR(filenames() == (std::vector<std::string>{"a.jpg", "b.jpg", "d.jpg"}) &&
