@@ -422,17 +422,27 @@ def scenario_german(app):
         geometry = subprocess.run(["xdotool", "getwindowgeometry", window], capture_output=True, text=True).stdout
         return int(geometry.split("Geometry:")[1].split("x")[0])
     wait_for(lambda: width() == 800, "the window at 800 pixels (its smallest width is more)")
-    # The frame as the accessibility bus has it takes in the border too.
-    right = app.frame.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    for role in ("push button", "toggle button", "combo box", "check box", "slider", "text"):
-        queue = [app.frame]
-        while queue:
-            node = queue.pop(0)
-            if node.getRoleName() == role and node.getState().contains(pyatspi.STATE_SHOWING):
-                e = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-                assert e.x + e.width <= right.x + right.width, (role, node.name, e.x + e.width, right.x + right.width)
-            if node.getRoleName() != "layered pane":
-                queue.extend(node[i] for i in range(node.childCount))
+
+    def overflowing():
+        """The first control past the window's right edge, or None."""
+        # The frame as the accessibility bus has it takes in the border too.
+        right = app.frame.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        for role in ("push button", "toggle button", "combo box", "check box", "slider", "text"):
+            queue = [app.frame]
+            while queue:
+                node = queue.pop(0)
+                if node.getRoleName() == role and node.getState().contains(pyatspi.STATE_SHOWING):
+                    e = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+                    if e.x + e.width > right.x + right.width:
+                        return (role, node.name, e.x + e.width, right.x + right.width)
+                if node.getRoleName() != "layered pane":
+                    queue.extend(node[i] for i in range(node.childCount))
+        return None
+    # The controls' places reach the bus after the window's new size does.
+    try:
+        wait_for(lambda: overflowing() is None, "every control within the window", timeout=10)
+    except StepFailed:
+        raise AssertionError(overflowing())
     step("the folder chooser, Cancel")
     app.click(app.find("push button", "Ordner öffnen"))
     dialog = app.find("file chooser", None)
