@@ -463,6 +463,37 @@ TEST_F(LoaderTest, ThumbnailsFarFromTheScreenAreLetGoAndComeBack) {
   EXPECT_LE(with_thumbnails().size(), thumbnails_in_budget(p().thumbnails.pixel_box(), thumbnail_memory_budget));
 }
 
+// A sort, or rows going, brings rows from far away onto the screen without
+// a scroll: their thumbnails, let go while they were far, come back.
+TEST_F(LoaderTest, RowsASortOrARemovalBringsOntoTheScreenGetTheirThumbnails) {
+  TempDir dir;
+  for (int i = 0; i < 200; ++i) write_image(dir / ("m" + std::to_string(1000 + i) + ".jpg"));
+  p().sort_combo.set_active(1);
+  p().zoom_scale.set_value(600);
+  w().set_default_size(900, 700);
+  w().show();
+  load(dir.str());
+  const std::size_t capacity = thumbnails_in_budget(p().thumbnails.pixel_box(), thumbnail_memory_budget);
+  ASSERT_LT(capacity, 200u);
+  const auto with_thumbnails = [&] {
+    std::size_t n = 0;
+    for (const auto& r : rows()) n += r.thumb_width > 0;
+    return n;
+  };
+  WAIT_FOR(with_thumbnails() <= capacity && row(0).thumb_width == 600);
+  ASSERT_LE(row(199).thumb_width, 0) << "far from the screen, let go";
+  p().sort_combo.set_active(3);  // Newest: the last files written come first
+  WAIT_FOR(row(0).filename == "m1199.jpg");
+  WAIT_FOR(row(0).thumb_width == 600 && row(1).thumb_width == 600);
+  // The rows on the screen go (to the trash): rows from far below take
+  // their places, with no scroll.
+  std::vector<std::size_t> shown;
+  for (std::size_t i = 0; i < 150; ++i) shown.push_back(i);
+  p().photos.remove(shown);
+  ASSERT_LE(row(0).thumb_width, 0) << "far from the screen before";
+  WAIT_FOR(row(0).thumb_width == 600 && row(1).thumb_width == 600);
+}
+
 TEST_F(LoaderTest, ThumbnailsAreReadBackForTheScreenNotForRowsAShiftBringsIntoTheKeptRange) {
   TempDir dir;
   for (int i = 0; i < 100; ++i) write_image(dir / ("m" + std::to_string(1000 + i) + ".jpg"));
