@@ -1,6 +1,7 @@
 #include <glibmm/convert.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 
 #include "actions/terminal_command.h"
@@ -92,6 +93,9 @@ void RenamerWindow::trash_finished(long long journal_step, TrashOutcome& outcome
     if (const std::optional<std::size_t> row = photos.find(path)) gone.push_back(*row);
   std::sort(gone.begin(), gone.end());
   photos.remove(std::move(gone));  // and a preview, when any went
+  // Not another program's doing, when the folder's watch hears of them.
+  for (const TrashAction& a : outcome.trashed)
+    session.gone_since_listing.insert(std::filesystem::path(a.original_path).filename().string());
   if (!outcome.trashed.empty()) {
     UndoStep step;
     step.trashed = std::move(outcome.trashed);

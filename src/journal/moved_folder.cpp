@@ -4,6 +4,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/xattr.h>
+
+#include <climits>
 
 #include "journal/sql_statement.h"
 #include "names/file_identity.h"
@@ -58,28 +61,68 @@ std::string folder_identity(const std::string& folder) {
   return identity;
 }
 
+namespace {
+
+constexpr const char* folder_mark = "user.quillmark.folder";
+constexpr const char* identity_mark = "user.quillmark.identity";
+
+std::optional<std::string> mark_of(const fs::path& journal, const char* name) {
+  char value[PATH_MAX + 64];
+  const ssize_t n = ::getxattr(journal.c_str(), name, value, sizeof value);
+  if (n < 0) return std::nullopt;
+  return std::string(value, static_cast<std::size_t>(n));
+}
+
+// A candidate of the search: the folder it was and its identity then.
+struct Marks {
+  std::string folder, identity;
+};
+
+// From the journal's marks, read without opening it; a journal without
+// them (older, or on a disk without extended attributes) is opened once
+// and marked, so that the next search reads the marks alone.
+std::optional<Marks> marks_of(const fs::path& journal) {
+  std::optional<std::string> folder = mark_of(journal, folder_mark), identity = mark_of(journal, identity_mark);
+  if (folder && identity) return Marks{std::move(*folder), std::move(*identity)};
+  sqlite3* db = nullptr;
+  std::optional<Marks> marks;
+  if (sqlite3_open_v2(journal.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW, nullptr) == SQLITE_OK)
+    marks = Marks{about(db, "folder"), about(db, "identity")};
+  sqlite3_close(db);
+  if (marks) mark_journal(journal, marks->folder, marks->identity);
+  return marks;
+}
+
+}  // namespace
+
+void mark_journal(const fs::path& journal, const std::string& folder, const std::string& identity) {
+  for (const auto& [name, value] : {std::pair{folder_mark, &folder}, std::pair{identity_mark, &identity}})
+    if (mark_of(journal, name) != *value) ::setxattr(journal.c_str(), name, value->data(), value->size(), 0);
+}
+
 std::optional<fs::path> journal_of_moved_folder(const fs::path& state, const std::string& folder) {
   const std::string identity = folder_identity(folder);
   if (identity.empty()) return std::nullopt;
+  const fs::path parent = fs::path(folder).parent_path();
   std::error_code ec;
+  // Every folder ever opened has a journal: each is judged by its marks,
+  // and only a candidate is opened.
   for (fs::directory_iterator it(state, ec), end; !ec && it != end; it.increment(ec)) {
     if (it->path().extension() != ".sqlite" || !it->is_regular_file(ec)) continue;
+    const std::optional<Marks> marks = marks_of(it->path());
+    if (!marks || marks->folder.empty() || marks->folder == folder) continue;
+    std::error_code none;
+    // Not where it was still: another path to the same folder. Or, since
+    // a card numbers its folders anew at each mount, a folder renamed in
+    // its place, whose old name is gone: then only its files tell.
+    const bool candidate = marks->identity == identity
+                               ? folder_identity(marks->folder) != identity
+                               : fs::path(marks->folder).parent_path() == parent && !fs::exists(marks->folder, none);
+    if (!candidate) continue;
     sqlite3* db = nullptr;
-    const bool opened =
-        sqlite3_open_v2(it->path().c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW, nullptr) == SQLITE_OK;
-    bool found = false;
-    if (opened) {
-      const std::string earlier = about(db, "folder");
-      if (about(db, "identity") == identity) {
-        // Not where it was still: another path to the same folder.
-        found = earlier != folder && folder_identity(earlier) != identity && holds_files_of(db, folder);
-      } else {
-        // A card numbers its folders anew at each mount: there the folder
-        // is known by its files, if its old place is gone.
-        std::error_code none;
-        found = !earlier.empty() && earlier != folder && !fs::exists(earlier, none) && holds_files_of(db, folder);
-      }
-    }
+    const bool found =
+        sqlite3_open_v2(it->path().c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW, nullptr) == SQLITE_OK &&
+        holds_files_of(db, folder);
     sqlite3_close(db);
     if (found) return it->path();
   }

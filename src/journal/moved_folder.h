@@ -11,10 +11,15 @@
 // the disk keeps none); empty when it cannot be read.
 std::string folder_identity(const std::string& folder);
 
+// Marks the journal's file with its folder and that folder's identity
+// (extended attributes), so that a search reads them without opening it.
+void mark_journal(const std::filesystem::path& journal, const std::string& folder, const std::string& identity);
+
 // Of the journals in state, the one whose folder had this identity and
 // whose recorded path is no longer that folder, or (on a card, which numbers
-// folders anew at each mount) whose recorded path is gone; and some of whose
-// newest batch's files are in folder, untouched. Its path, or none.
+// folders anew at each mount) a folder of the same parent whose path is
+// gone; and some of whose newest batch's files are in folder, untouched.
+// Its path, or none.
 std::optional<std::filesystem::path> journal_of_moved_folder(const std::filesystem::path& state,
                                                             const std::string& folder);
 

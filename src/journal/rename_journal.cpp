@@ -292,7 +292,7 @@ RenameJournal::Opened RenameJournal::open_database(const std::string& path) {
     const std::string identity = folder_identity(canonical_folder(folder));
     Statement put(db, "INSERT OR REPLACE INTO about(key, value) VALUES('identity', ?1)");
     put.bind(1, identity);
-    if (!identity.empty()) put.step();
+    if (!identity.empty() && put.step() == SQLITE_DONE) mark_journal(path, canonical_folder(folder), identity);
     sqlite3_prepare_v2(db, "INSERT INTO moves(step, n, seq, now_name) VALUES(?1, ?2, ?3, ?4)", -1, &insert_move, nullptr);
   }
   if (!ok || !insert_move) {

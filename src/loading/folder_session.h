@@ -46,6 +46,8 @@ struct FolderSession {
   std::atomic<int> items_done{0};
   // Rows' places and check boxes before a batch, by their paths after it.
   std::unordered_map<std::string, std::pair<int, bool>> rows_to_restore;
+  // Names the window's own trash took away since the folder was listed.
+  std::unordered_set<std::string> gone_since_listing;
 
   // The batches Undo walks back, newest on top; the journal keeps those of
   // journal_folder on disk.

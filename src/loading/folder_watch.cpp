@@ -16,9 +16,7 @@ void FolderWatch::watch(const std::string& f) {
   if (f == folder && (monitor || f.empty())) return;
   if (monitor) monitor->cancel();
   monitor.reset();
-  if (timer) timers.cancel(timer);
-  timer = 0;
-  names.clear();
+  forget_heard();
   folder = f;
   if (folder.empty()) return;
   try {
@@ -47,6 +45,12 @@ void FolderWatch::heard(const std::string& name) {
   if (timer && now - first_heard > longest_wait) return;
   if (timer) timers.cancel(timer);
   timer = timers.after(quiet, G_PRIORITY_DEFAULT_IDLE, [this] { quiet_now(); });
+}
+
+void FolderWatch::forget_heard() {
+  if (timer) timers.cancel(timer);
+  timer = 0;
+  names.clear();
 }
 
 void FolderWatch::quiet_now() {

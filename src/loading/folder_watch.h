@@ -27,6 +27,8 @@ public:
   void watch(const std::string& folder);
   // A name changed, as the monitor tells it; public for the tests.
   void heard(const std::string& name);
+  // What was heard so far is in a listing about to be made: let it go.
+  void forget_heard();
 
 private:
   void on_changed(const Glib::RefPtr<Gio::File>& file, const Glib::RefPtr<Gio::File>& other,

@@ -63,6 +63,9 @@ void RenamerWindow::load_folder(std::string folder,
   if (folder != session.folder) keeper.forget_failures();
   session.folder = folder;
   folder_watch.watch(folder);
+  // The listing this load makes shows all that was heard until now: the
+  // window's own renames, and what others did meanwhile.
+  folder_watch.forget_heard();
   remember_later();  // the folder the chooser starts in next time
   placeholder_label.hide();
   if (folder != session.journal_folder) open_journal(folder);
@@ -92,14 +95,17 @@ void RenamerWindow::on_folder_changed(std::set<std::string> names) {
     for (const std::string& name : names) folder_watch.heard(name);
     return;
   }
-  bool stale = false;
+  // A look at each name is a call to the disk on this thread: past a few
+  // hundred, the loader's listing looks instead.
+  constexpr std::size_t most_looked_at = 256;
+  bool stale = names.size() > most_looked_at;
   for (auto it = names.begin(); it != names.end() && !stale; ++it) {
     const std::string path = (std::filesystem::path(session.folder) / *it).string();
     const std::optional<FileIdentity> now = identity_of(path);
     if (const std::optional<std::size_t> row = photos.find(path))
       stale = !now || !still_the_file(photos[*row].identity, *now, session.camera_names_by_inode);
     else
-      stale = session.names.contains(*it) != now.has_value();
+      stale = (session.names.contains(*it) && !session.gone_since_listing.count(*it)) != now.has_value();
   }
   if (!stale) return;
   // Shown again as a batch leaves it: each row keeps its place and its box.
@@ -125,6 +131,7 @@ void RenamerWindow::apply_scan(const std::shared_ptr<FolderScan>& listing) {
   // taken whole.
   preview.forget_planned();
   session.names = std::move(scan.entry_names);
+  session.gone_since_listing.clear();
   for (const auto& [image, files] : scan.companions)
     session.companions.emplace(image, ImageCompanions{files, companions_note(image, files)});
   session.other_files = scan.other_files;

@@ -161,17 +161,17 @@ private:
   std::size_t running = 0;
 };
 
-int milliseconds_left(Clock::time_point deadline) {
+// Whether fd is ready for events before the deadline.
+bool ready_in_time(int fd, short events, Clock::time_point deadline) {
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-  return left > 0 ? static_cast<int>(left) : 0;
+  pollfd pfd{fd, events, 0};
+  return left > 0 && poll(&pfd, 1, static_cast<int>(left)) > 0;
 }
 
 bool send_all(int fd, const std::string& bytes, Clock::time_point deadline) {
   std::size_t sent = 0;
   while (sent < bytes.size()) {
-    pollfd pfd{fd, POLLOUT, 0};
-    const int left = milliseconds_left(deadline);
-    if (left == 0 || poll(&pfd, 1, left) <= 0) return false;
+    if (!ready_in_time(fd, POLLOUT, deadline)) return false;
     const ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
     if (n <= 0) return false;
@@ -191,9 +191,7 @@ std::optional<std::string> reply(int fd, const std::string& ready, Clock::time_p
     const std::size_t end = got.find("\n" + ready);
     if (end != std::string::npos) return got.substr(0, end + 1);
     if (got.size() > most_reply_bytes) return std::nullopt;
-    pollfd pfd{fd, POLLIN, 0};
-    const int left = milliseconds_left(deadline);
-    if (left == 0 || poll(&pfd, 1, left) <= 0) return std::nullopt;
+    if (!ready_in_time(fd, POLLIN, deadline)) return std::nullopt;
     const ssize_t n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
     if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
     if (n <= 0) return std::nullopt;

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -780,6 +781,7 @@ TEST_F(JournalTest, AFolderRenamedBetweenTwoRunsKeepsItsHistory) {
   }
   ASSERT_FALSE(path.empty());
   craft(path, "UPDATE about SET value = CAST('1:1' AS BLOB) WHERE key = 'identity'");
+  ::removexattr(path.c_str(), "user.quillmark.identity");  // the search reads the journal again
   const std::string renamed_again = root / "Wedding";
   fs::rename(after_move, renamed_again);
   EXPECT_EQ(RenameJournal().open(renamed_again).steps.size(), 1u);
